@@ -13,10 +13,10 @@ DVCriticalSectionChecked::~DVCriticalSectionChecked()
     if (holder != 0 || depth.load() != 0) {
         ShowErrorAlert("Error!", "Checked critical section error!", "~DVCriticalSectionChecked", 174);
         // Destroying a locked mutex is undefined; when the destroying thread
-        // is the holder, let go of every nesting level first.
+        // is the holder, let go of it first (nesting only counts `depth`,
+        // the region itself is entered once).
         if (holder == CurrentTaskID()) {
-            for (std::int64_t level = depth.load(); level >= 0; --level)
-                ExitCriticalRegion(region);
+            ExitCriticalRegion(region);
             depth.store(0);
             owner.store(0);
         }
