@@ -49,9 +49,10 @@ public:
 
     // Exact deep copy of size, format, layout, pixels and fingerprint.
     void CopyFrom(const Image& other);
-    // Copies a rectangle (inside this image) into `destination`, allocated as
-    // w x h in the requested format with this image's layout and alpha presence.
-    void CopyRect(int64_t x, int64_t y, int64_t w, int64_t h, Image& destination, ImageBitDepth depth) const;
+    // Copies a rectangle into `destination`, allocated as w x h in the
+    // requested format with this image's layout and alpha presence. False,
+    // with nothing changed, without pixels or for a rectangle not inside.
+    bool CopyRect(int64_t x, int64_t y, int64_t w, int64_t h, Image& destination, ImageBitDepth depth) const;
     // The three planes of the whole image as floats on the 0..255 scale.
     void CopyToFloat(float* out0, float* out1, float* out2) const;
     // Area-averaging resample into `destination` (allocated newWidth x

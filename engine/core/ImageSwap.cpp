@@ -1,0 +1,139 @@
+#include "core/Image.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The raw swap file: plane 0, planes 1 and 2 unless single-plane, then the
+// alpha plane, each width * height * bytesPerSample bytes in host order, no
+// header. Opened with O_NOFOLLOW (a planted link must not redirect the write)
+// and created private to the user.
+
+namespace {
+
+// Large planes go in pieces: one write or read call moves at most 1 GiB.
+constexpr int64_t IoChunk = int64_t(1) << 30;
+
+bool WriteAll(int fd, const uint8_t* data, int64_t count)
+{
+    while (count > 0) {
+        ssize_t n = ::write(fd, data, static_cast<size_t>(count < IoChunk ? count : IoChunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool ReadAll(int fd, uint8_t* data, int64_t count)
+{
+    while (count > 0) {
+        ssize_t n = ::read(fd, data, static_cast<size_t>(count < IoChunk ? count : IoChunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        count -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Image::SwapOut(const char* path)
+{
+    if (swappedOut)
+        return false;
+    if (!allocated || attached) {
+        swappedOut = true;
+        return true;
+    }
+    if (!path)
+        return false;
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const int64_t bytes = PlaneBytes();
+    bool ok = WriteAll(fd, plane[0], bytes);
+    if (ok && !singlePlane)
+        ok = WriteAll(fd, plane[1], bytes) && WriteAll(fd, plane[2], bytes);
+    if (ok && alphaPlane)
+        ok = WriteAll(fd, alphaPlane, bytes);
+    // A failed close can mean lost data (delayed write errors): only a file
+    // that closed cleanly may replace the pixels.
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(path);
+        return false;
+    }
+    swappedAlpha = alphaPlane != nullptr;
+    FreeBuffers();
+    allocated = false;
+    swappedOut = true;
+    return true;
+}
+
+bool Image::SwapIn(const char* path)
+{
+    if (!swappedOut)
+        return false;
+    if (allocated || attached) {
+        swappedOut = false;
+        return true;
+    }
+    if (!path || !IsValidBitDepth(bitDepth) || width < 0 || height < 0)
+        return false;
+    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    // The file must be exactly what SwapOut wrote; anything else is not ours
+    // to read, and checking first avoids allocating for a bad file.
+    const int64_t bytes = width * height * SampleBytes[bitDepth];
+    const int64_t planes = (singlePlane ? 1 : 3) + (swappedAlpha ? 1 : 0);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<int64_t>(info.st_size) != bytes * planes) {
+        ::close(fd);
+        return false;
+    }
+
+    const int64_t w = width, h = height;
+    const bool grey = singlePlane, withAlpha = swappedAlpha;
+    auto backToSwapped = [&]() {
+        FreeBuffers();
+        allocated = false;
+        swappedOut = true;
+        width = w;
+        height = h;
+        swappedAlpha = withAlpha;
+    };
+    try {
+        Allocate(w, h, bitDepth, grey, withAlpha, false);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        backToSwapped();
+        return false;
+    }
+    bool ok = ReadAll(fd, plane[0], bytes);
+    if (ok && !singlePlane)
+        ok = ReadAll(fd, plane[1], bytes) && ReadAll(fd, plane[2], bytes);
+    if (ok && alphaPlane)
+        ok = ReadAll(fd, alphaPlane, bytes);
+    ::close(fd);
+    if (!ok) {
+        // The new planes hold no valid pixels: drop them, so that a later
+        // SwapIn reads the file again instead of reporting success.
+        backToSwapped();
+        return false;
+    }
+    allocated = true;
+    swappedOut = false;
+    return true;
+}
