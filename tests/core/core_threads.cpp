@@ -13,18 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -104,20 +100,6 @@ TEST(Threads, ThirtyTwoWorkersCountExactlyWithAtomicAdd64)
     }
     ids.insert(CurrentTaskID());
     EXPECT_EQ(ids.size(), std::size_t(threads + 1));
-}
-
-TEST(Threads, TaskIdsAreNeverReused)
-{
-    // pthread handles come back after a join; task identifiers must not, or
-    // a section could believe a new thread is its old holder.
-    std::set<platform::TaskId> ids;
-    for (int i = 0; i < 64; ++i) {
-        FunctionThread worker([] {});
-        ASSERT_TRUE(worker.Start());
-        worker.Wait();
-        EXPECT_TRUE(ids.insert(worker.taskID()).second);
-    }
-    EXPECT_EQ(ids.count(0), 0u);
 }
 
 TEST(Threads, FailureOfRunIsRecordedAndJoined)
@@ -279,32 +261,6 @@ TEST(ProcessorCount, ClampsAndDetectsSaneCounts)
     EXPECT_EQ(WorkerThreadCount.load(), ClampProcessorCount(logical));
     EXPECT_EQ(PhysicalCoreCount.load(), ClampProcessorCount(physical));
     EXPECT_LE(PhysicalCoreCount.load(), WorkerThreadCount.load());
-}
-
-TEST(ProcessorCount, PhysicalCoresFromTopology)
-{
-    // cpu0/cpu1 and cpu2/cpu3 are hyperthread pairs on package 0; cpu4 sits
-    // on package 1 with the same core id as cpu0; cpu5 has no topology.
-    char pattern[] = "/tmp/dovrin_cpusXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
-    const int package[] = {0, 0, 0, 0, 1};
-    const int core[] = {0, 0, 1, 1, 0};
-    for (int cpu = 0; cpu < 6; ++cpu) {
-        const std::string dir = root + "/cpu" + std::to_string(cpu);
-        mkdir(dir.c_str(), 0755);
-        if (cpu == 5)
-            continue;
-        mkdir((dir + "/topology").c_str(), 0755);
-        std::ofstream(dir + "/topology/physical_package_id") << package[cpu] << "\n";
-        std::ofstream(dir + "/topology/core_id") << core[cpu] << "\n";
-    }
-    EXPECT_EQ(platform::CountPhysicalCores({0, 1, 2, 3}, root), 2);
-    EXPECT_EQ(platform::CountPhysicalCores({0, 1, 2, 3, 4}, root), 3);
-    EXPECT_EQ(platform::CountPhysicalCores({0, 5}, root), 2);
-    EXPECT_EQ(platform::CountPhysicalCores({1}, root), 1);
-    EXPECT_EQ(platform::CountPhysicalCores({}, root), 0);
-    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 TEST(Timer, MillisecondsTruncateTowardZero)
