@@ -15,6 +15,10 @@ DVThread::~DVThread()
 
 bool DVThread::Start()
 {
+    // A thread is started once; a second call must not touch the state the
+    // running thread writes.
+    if (thread.Started())
+        return false;
     failed.store(false);
     failureText.clear();
     finished.store(false, std::memory_order_release);

@@ -25,7 +25,7 @@ public:
 
     // Starts the thread with a 0x120000-byte stack. When the system refuses
     // the thread, returns false, marks it finished and failed, so Wait
-    // returns at once.
+    // returns at once. A second call returns false and changes nothing.
     bool Start();
 
     // Returns when the thread has ended (at once when it never started).

@@ -119,6 +119,7 @@ TEST(Threads, FailureOfRunIsRecordedAndJoined)
     oversize.Wait();
     fine.Wait();
     fine.Wait();  // a second wait on a finished thread returns at once
+    EXPECT_FALSE(throwing.Start());  // started once only; the record stays
 
     EXPECT_TRUE(throwing.Finished());
     EXPECT_TRUE(throwing.Failed());
