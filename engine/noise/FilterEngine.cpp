@@ -1,0 +1,85 @@
+#include "noise/FilterEngine.h"
+
+#include <cmath>
+
+#include "core/GrowingMemoryStack.h"
+#include "core/Image.h"
+#include "noise/FilterPreset.h"
+
+FilterEngine::FilterEngine()
+    : progress(0.0f),
+      cancelRequested(0),
+      workers{},
+      profile(nullptr),
+      baseParams(nullptr),
+      preset(nullptr),
+      frameList(nullptr),
+      multiFrame(nullptr),
+      frameSplitterA(nullptr),
+      frameSplitterB(nullptr),
+      frameChannelScale{1.0f, 1.0f, 1.0f},
+      frameStacks(nullptr),
+      frameImages{},
+      frameSlotFlags{},
+      frameResult(nullptr),
+      frameCounters{0, 0},
+      frameStep(1),
+      frameSettingsSum(0),
+      gpuFailed(0) {}
+
+FilterEngine::~FilterEngine() {
+  // workProfile is a member: it is destroyed after this body also when
+  // ReleaseAll throws.
+  ReleaseAll();
+}
+
+void FilterEngine::ReleaseAll() {
+  // The multi-frame context and its tile splitters belong to the multi-frame
+  // path, which no caller of this system starts; the engine never creates
+  // them, so they are always null here.
+  if (frameResult != nullptr) {
+    delete frameResult;
+    frameResult = nullptr;
+  }
+  for (Image*& image : frameImages) {
+    if (image != nullptr) {
+      delete image;
+      image = nullptr;
+    }
+  }
+  if (frameStacks != nullptr) {
+    for (int i = 0; i < kMaxStacks; ++i) frameStacks[i].FreeUnused();
+    delete[] frameStacks;  // destroyed in reverse order of construction
+    frameStacks = nullptr;
+  }
+}
+
+void FilterEngine::AddProgress(float share) {
+  float current = progress.load();
+  while (!progress.compare_exchange_weak(current, current + share)) {
+  }
+}
+
+void FilterEngine::Cancel() { cancelRequested.store(1); }
+
+void FilterEngine::ClearGPUFailure() { gpuFailed.store(0); }
+
+int64_t FilterEngine::FilterVolume(const Image& image, const FilterPreset* otherPreset) const {
+  const FilterPreset* p = otherPreset != nullptr ? otherPreset : preset;
+  float k = (p != nullptr && p->veryLowFreq == 1) ? 1.15f : 1.0f;
+  if (p != nullptr && p->highResolution == 0) k = k - 0.1f;
+  if (p != nullptr && p->reducedQuality == 1) k = k - 0.34f;
+  if (image.singlePlane) k = k - 0.5f;
+  const float product = static_cast<float>(image.width * image.height) * k;
+  const int64_t units = static_cast<int64_t>(std::trunc(product)) >> 10;
+  return units == 0 ? 1 : units;
+}
+
+int64_t FilterEngine::AutoFineTuneVolume(const Image& image) const {
+  const float product = static_cast<float>(image.width * image.height) * 0.66f * 0.5f;
+  return static_cast<int64_t>(std::trunc(product)) >> 10;
+}
+
+int64_t FilterEngine::AreaSearchVolume(const Image&) const { return 48; }
+
+int64_t FilterEngine::BuildProfileVolume(const Image& image) const { return (image.width * 3 * image.height) >> 10; }

@@ -1,0 +1,113 @@
+#pragma once
+// The processing context of one noise-engine job: the profile and preset in
+// use, the per-channel parameters and noise curves derived from them before
+// each run, the progress fraction and cancel flag another thread watches and
+// sets, the GPU-failure flag, and the objects the multi-frame path keeps
+// between its calls.
+
+#include <atomic>
+#include <cstdint>
+
+#include "noise/FilterParams.h"
+#include "noise/NoiseProfile.h"
+
+class FilterWorker;
+class GrowingMemoryStack;
+class Image;
+class MultiFrameContext;
+class TileSplitterA;
+class TileSplitterB;
+struct BandStatistics;
+struct FilterPreset;
+struct MultiFrameSettings;
+
+// Work area of the fine-tuning over many small blocks: per channel a table of
+// block-statistics buffers, the block buffer, the block count, the shared
+// next-block counter and the block size.
+struct FineTuneWorkArea {
+  BandStatistics* blockStats[3] = {nullptr, nullptr, nullptr};
+  float* blocks = nullptr;
+  int64_t blockCount = 0;
+  std::atomic<int64_t> nextBlock{0};
+  int64_t blockSize = 32;
+};
+
+class FilterEngine {
+ public:
+  static constexpr int kMaxWorkers = 31;
+  static constexpr int kMaxStacks = 32;
+  static constexpr int kFrameImages = 10;
+
+  FilterEngine();
+  ~FilterEngine();
+  FilterEngine(const FilterEngine&) = delete;
+  FilterEngine& operator=(const FilterEngine&) = delete;
+
+  // Frees the multi-frame objects and the kept scratch stacks.
+  void ReleaseAll();
+
+  // Store the pointer; nothing is copied or validated. The owners keep the
+  // objects alive while the engine may use them.
+  void SetProfile(NoiseProfile* newProfile) { profile = newProfile; }
+  void SetFilterParams(const FilterParams* params) { baseParams = params; }
+  void SetPreset(const FilterPreset* newPreset) { preset = newPreset; }
+
+  void CopyProfileToWork() { workProfile = *profile; }
+  void CopyWorkToProfile() { *profile = workProfile; }
+
+  // Units of work, so that a caller can turn the progress fraction into a
+  // percentage over a job of several steps.
+  int64_t FilterVolume(const Image& image, const FilterPreset* otherPreset = nullptr) const;
+  int64_t AutoFineTuneVolume(const Image& image) const;
+  int64_t AreaSearchVolume(const Image& image) const;
+  int64_t BuildProfileVolume(const Image& image) const;
+
+  void ResetProgress() { progress.store(0.0f); }
+  float Progress() const { return progress.load(); }
+  // Adds a finished share; several workers may add at once.
+  void AddProgress(float share);
+  void SetProgress(float value) { progress.store(value); }
+
+  // Asks the running call to stop before its next tile.
+  void Cancel();
+  bool PollCancel() const { return cancelRequested.load() != 0; }
+  // Filter calls clear the flag at their start: a cancel that arrives
+  // before a call starts does not stop it.
+  void ClearCancel() { cancelRequested.store(0); }
+
+  void ClearGPUFailure();
+  void SetGPUFailed() { gpuFailed.store(1); }
+  bool GPUFailed() const { return gpuFailed.load() != 0; }
+
+  // Fills params[0..2] from the base parameters, the preset and the
+  // profile's colour space.
+  void ComputeFilterParams(float residualNoiseCap);
+  // Fills noiseCurves from the profile's equalizer; each channel's curve is
+  // then squared with its factor.
+  void BuildNoiseCurves(float factor0, float factor1, float factor2);
+
+  std::atomic<float> progress;
+  std::atomic<uint8_t> cancelRequested;
+  FilterWorker* workers[kMaxWorkers];
+  // [RGB channel][band 0 finest .. 3][brightness 0..256]: noise variance.
+  float noiseCurves[3][4][257];
+  FilterParams params[3];
+  NoiseProfile* profile;
+  NoiseProfile workProfile;
+  const FilterParams* baseParams;
+  const FilterPreset* preset;
+  MultiFrameSettings* frameList;
+  MultiFrameContext* multiFrame;
+  TileSplitterA* frameSplitterA;
+  TileSplitterB* frameSplitterB;
+  float frameChannelScale[3];
+  GrowingMemoryStack* frameStacks;  // array of kMaxStacks, owned
+  Image* frameImages[kFrameImages];
+  uint8_t frameSlotFlags[16];
+  Image* frameResult;
+  int64_t frameCounters[2];
+  int64_t frameStep;
+  uint32_t frameSettingsSum;
+  FineTuneWorkArea aftState;
+  std::atomic<uint8_t> gpuFailed;
+};

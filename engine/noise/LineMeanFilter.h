@@ -1,0 +1,43 @@
+#pragma once
+// Running means along rows, columns or digital straight lines at an angle.
+// Prepared once per plane size and angle, then applied with a radius r: each
+// output is the mean of 2r + 1 consecutive samples along the direction.
+
+#include <cstdint>
+#include <vector>
+
+class LineMeanFilter {
+ public:
+  struct Line {
+    int64_t start;  // plane index of the line's step 0 (may be negative)
+    int64_t first;  // index of the first step used
+    int64_t count;  // samples on the line
+  };
+
+  // Prepares the filter for a width x height plane. Rows when the angle is
+  // within 0.01 of 0, columns when within 0.01 of pi/2, otherwise digital
+  // lines; angles above pi/2 run mirrored.
+  void Setup(int64_t width, int64_t height, float angle);
+
+  // dst = mean along the direction; src and dst are distinct planes of the
+  // prepared size. Rows and columns use mirrored ends; lines truncate the
+  // window at their ends and divide by the samples it holds. Radius 0 copies.
+  void Apply(const float* src, float* dst, int64_t radius) const;
+
+  int64_t stepCount = 0;
+  // Step and line tables are sized to the plane: a fixed table would
+  // overflow on planes longer than it.
+  std::vector<int64_t> steps;
+  int64_t lineCount = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+  float angle = 0;
+  uint8_t horizontal = 0;
+  uint8_t vertical = 0;
+  std::vector<Line> lines;
+
+ private:
+  void ApplyRows(const float* src, float* dst, int64_t radius) const;
+  void ApplyColumns(const float* src, float* dst, int64_t radius) const;
+  void ApplyLines(const float* src, float* dst, int64_t radius) const;
+};
