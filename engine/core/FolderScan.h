@@ -17,6 +17,9 @@
 void ListImageFiles(std::vector<std::string>& out, const std::string& folder, bool recursive);
 std::vector<std::string> ListImageFiles(const std::string& folder, bool recursive);
 
+// The pattern of device noise profile files, for FindFiles.
+constexpr const char* ProfileFilePattern = "*.dnp";
+
 // Appends the regular files whose name matches the shell pattern `pattern`
 // without regard to case: the folder's own files first, then its
 // sub-folders level by level (breadth first), each folder in the system's

@@ -242,7 +242,9 @@ int MemFile::SaveFile(const char* path) const
     mode_t keepMode = 0;
     bool exists = false;
     if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
+        // A folder, or a file we may not write (marked read-only), is not
+        // replaced: an in-place write could not have opened it either.
+        if (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0)
             return 1;
         exists = true;
         keepMode = st.st_mode & 07777;

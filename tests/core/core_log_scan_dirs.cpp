@@ -20,7 +20,7 @@ namespace {
 //   a.tiff b.JPG c.png d.Tif e.jpe f.JPEG notes.txt x.tiff.bak photo.jpgx
 //   dir.jpg/ (a folder, not an image)   pipe.png (a FIFO)
 //   .hidden/j.jpg   .svn/k.jpg
-//   sub/g.PnG sub/h.tif sub/deeper/i.jpeg
+//   sub/g.PnG sub/h.tif sub/deeper/i.jpeg   p.DNP sub/q.dnp sub/dnp
 //   sub/loop -> ..   sub/self -> .   sub/deeper/up -> ../../sub
 class ScanTree : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ protected:
             ASSERT_EQ(mkdir((root + "/" + d).c_str(), 0755), 0) << d;
         for (const char* f : {"a.tiff", "b.JPG", "c.png", "d.Tif", "e.jpe", "f.JPEG", "notes.txt", "x.tiff.bak",
                               "photo.jpgx", ".hidden/j.jpg", ".svn/k.jpg", "sub/g.PnG", "sub/h.tif",
-                              "sub/deeper/i.jpeg"})
+                              "sub/deeper/i.jpeg", "p.DNP", "sub/q.dnp", "sub/dnp"})
             Touch(root + "/" + f);
         ASSERT_EQ(mkfifo((root + "/pipe.png").c_str(), 0600), 0);
         ASSERT_EQ(symlink("..", (root + "/sub/loop").c_str()), 0);
@@ -97,6 +97,10 @@ TEST_F(ScanTree, FindFilesGoesLevelByLevelAndSkipsSvn)
     FindFiles(out, root + "/", "*.jpeg", true);
     // The top folder's files come before those one level down.
     EXPECT_EQ(out, Under({"f.JPEG", "sub/deeper/i.jpeg"}));
+
+    out.clear();
+    FindFiles(out, root, ProfileFilePattern, true);
+    EXPECT_EQ(out, Under({"p.DNP", "sub/q.dnp"}));
 
     out.clear();
     FindFiles(out, root, "?.t*", false);

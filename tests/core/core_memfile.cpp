@@ -433,6 +433,24 @@ TEST_F(MemFileSave, ReadOnlyFolderKeepsTheOldFile)
     EXPECT_EQ(Names(dir.path), std::vector<std::string>{"profile.dnp"});
 }
 
+TEST_F(MemFileSave, ReadOnlyFileIsNotReplaced)
+{
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    // As the superuser, own the folder and file by an ordinary user and save
+    // as that user, so the read-only mark binds.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    }
+    const int code = SaveInChild([] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(99);
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(Contents(target), oldBytes);
+    EXPECT_EQ(Names(dir.path), std::vector<std::string>{"profile.dnp"});
+}
+
 TEST_F(MemFileSave, RefusesAFolderAsTarget)
 {
     CountingAllocator alloc;
