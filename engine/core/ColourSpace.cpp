@@ -23,6 +23,18 @@ constexpr float CbScaleTail = 0x1.211a2ap-1f;
 
 constexpr float Centre = 127.5f;
 
+// Inverse coefficients. Red and blue are 1 / 0.71316504 and 1 / 0.56465274,
+// which 1.4022 and 1.771 already are to float precision. Green must undo the
+// luminance weights as well: (0.2989 / 0.5866) / 0.71316504 = 0.71448614 and
+// (0.1145 / 0.5866) / 0.56465274 = 0.34568616. The four-digit values 0.7145
+// and 0.3456 shifted green by up to 0.011 on a round trip (three 16-bit
+// steps), so an image that passed through the filter untouched came back
+// changed.
+constexpr float InverseRed = 1.4022f;
+constexpr float InverseGreenFromCr = 0.71448614f;
+constexpr float InverseGreenFromCb = 0.34568616f;
+constexpr float InverseBlue = 1.771f;
+
 inline void ForwardOne(float r, float g, float b, float crScale, float cbScale, float* y, float* cr,
                        float* cb)
 {
@@ -38,10 +50,10 @@ inline void InverseOne(float luma, float crIn, float cbIn, float* r, float* g, f
 {
     float c = crIn - Centre;
     float d = cbIn - Centre;
-    float red = luma + 1.4022f * c;
-    float green = luma - 0.7145f * c;
-    green = green - 0.3456f * d;
-    float blue = luma + 1.771f * d;
+    float red = luma + InverseRed * c;
+    float green = luma - InverseGreenFromCr * c;
+    green = green - InverseGreenFromCb * d;
+    float blue = luma + InverseBlue * d;
     *r = red;
     *g = green;
     *b = blue;
@@ -79,8 +91,8 @@ void YCrCb2RGBVector(const float* y, const float* cr, const float* cb, float* r,
                      int64_t n)
 {
     const __m128 centre = _mm_set1_ps(Centre);
-    const __m128 kr = _mm_set1_ps(1.4022f), kgc = _mm_set1_ps(0.7145f), kgd = _mm_set1_ps(0.3456f),
-                 kb = _mm_set1_ps(1.771f);
+    const __m128 kr = _mm_set1_ps(InverseRed), kgc = _mm_set1_ps(InverseGreenFromCr),
+                 kgd = _mm_set1_ps(InverseGreenFromCb), kb = _mm_set1_ps(InverseBlue);
     for (int64_t i = 0; i + 4 <= n; i += 4) {
         __m128 luma = _mm_loadu_ps(y + i);
         __m128 c = _mm_sub_ps(_mm_loadu_ps(cr + i), centre);
