@@ -240,6 +240,8 @@ int MemFile::SaveFile(const char* path) const
         }
     }
     mode_t keepMode = 0;
+    uid_t keepOwner = 0;
+    gid_t keepGroup = 0;
     bool exists = false;
     if (stat(target.c_str(), &st) == 0) {
         // A folder, or a file we may not write (marked read-only), is not
@@ -248,6 +250,8 @@ int MemFile::SaveFile(const char* path) const
             return 1;
         exists = true;
         keepMode = st.st_mode & 07777;
+        keepOwner = st.st_uid;
+        keepGroup = st.st_gid;
     }
 
     std::string temporary;
@@ -263,9 +267,14 @@ int MemFile::SaveFile(const char* path) const
         return 1;
 
     bool ok = true;
-    // Keep the old file's permissions; a failure here costs no data.
-    if (exists)
+    // Keep the old file's owner (where we may) and permissions; a failure
+    // here costs no data. The owner goes first: changing it clears set-id bits.
+    if (exists) {
+        if (fchown(fd, keepOwner, keepGroup) != 0) {
+            // Only the superuser may give a file away; ours stays ours.
+        }
         (void)fchmod(fd, keepMode);
+    }
     if (size > 0 && data != nullptr)
         ok = WriteAll(fd, data, size);
     if (ok && fsync(fd) != 0)

@@ -379,12 +379,19 @@ TEST_F(MemFileSave, ReplacesTheFileWhole)
     MemFile f(&alloc);
     Put(f, newBytes);
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    }
     EXPECT_EQ(f.SaveFile(target.c_str()), 0);
     EXPECT_EQ(Contents(target), newBytes);
     EXPECT_EQ(Names(dir.path), std::vector<std::string>{"profile.dnp"});
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
 
     MemFile empty(&alloc);
     const std::string fresh = dir.path + "/empty.bin";
