@@ -1,0 +1,18 @@
+# Tests that run the DovrinCL program find it through DOVRINCL_PATH and have
+# it built before they are.
+foreach(dovrin_cli_test cli_usage cli_refusals cli_no_qt)
+  if(TARGET ${dovrin_cli_test} AND TARGET DovrinCL)
+    target_compile_definitions(${dovrin_cli_test} PRIVATE DOVRINCL_PATH="$<TARGET_FILE:DovrinCL>")
+    add_dependencies(${dovrin_cli_test} DovrinCL)
+  endif()
+endforeach()
+
+# The agreement test writes through the desktop application's settings store;
+# it is only built against Qt when Qt is there, and only it links Qt.
+if(TARGET prefs_agreement)
+  find_package(Qt6 COMPONENTS Core QUIET)
+  if(Qt6_FOUND)
+    target_link_libraries(prefs_agreement PRIVATE Qt6::Core)
+    target_compile_definitions(prefs_agreement PRIVATE DOVRIN_HAVE_QT=1)
+  endif()
+endif()
