@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/Image.h"
 #include "core/MemFile.h"
 #include "core/StandardAllocator.h"
 #include "noise/FilterPreset.h"
@@ -70,10 +71,11 @@ void ExerciseProfileInto(const Bytes& bytes, int32_t& result)
     if (p.hasSample) {
         ASSERT_LE(p.sampleWidth, 512);
         ASSERT_LE(p.sampleHeight, 512);
-        const int64_t count = int64_t(p.sampleWidth) * p.sampleHeight;
-        std::unique_ptr<uint8_t[]> plane(new uint8_t[size_t(count) + 1]);
-        for (int c = 0; c < 3; ++c)
-            SampleImageCodec::Decode(p.samplePlane[c], p.samplePlaneSize[c], plane.get(), count);
+        Image image;
+        p.DecodeSampleImage(image);
+        if (p.sampleWidth > 0 && p.sampleHeight > 0) {
+            ASSERT_EQ(image.width, p.sampleWidth);
+        }
     }
     // Whatever loaded saves and loads again.
     MemFile again(&DefaultStandardAllocator);

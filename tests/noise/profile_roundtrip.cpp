@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/Image.h"
 #include "core/MemFile.h"
 #include "core/StandardAllocator.h"
 #include "noise/NoiseProfile.h"
@@ -313,4 +314,44 @@ TEST(NoiseProfileRecord, ExifBlobOperations)
     ExifBlob empty;
     EXPECT_TRUE(empty.SaveToFile(dir.Path("none.tif").c_str()));
     EXPECT_TRUE(ReadFileBytes(dir.Path("none.tif")).empty());
+}
+
+TEST(NoiseProfileRecord, DecodeSampleImageGivesThePlanes)
+{
+    const int32_t width = 9, height = 4;
+    Bytes planes[3], coded[3];
+    const uint8_t* codedPtr[3];
+    int32_t sizes[3];
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < width * height; ++i)
+            planes[c].push_back(uint8_t(i * 7 + c * 50));
+        coded[c].resize(200);
+        coded[c].resize(size_t(SampleImageCodec::Encode(planes[c].data(), width * height, coded[c].data(), 200)));
+        codedPtr[c] = coded[c].data();
+        sizes[c] = int32_t(coded[c].size());
+    }
+    NoiseProfile p;
+    p.SetSample(codedPtr, sizes, width, height);
+    Image image;
+    ASSERT_TRUE(p.DecodeSampleImage(image));
+    ASSERT_TRUE(image.HoldsPixels());
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_EQ(image.bitDepth, BitDepth8);
+    EXPECT_FALSE(image.singlePlane);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Bytes(image.plane[c], image.plane[c] + width * height), planes[c]);
+
+    // A damaged plane decodes as far as it can and says so.
+    const uint8_t corrupt[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    const uint8_t* damaged[3] = {codedPtr[0], corrupt, codedPtr[2]};
+    const int32_t damagedSizes[3] = {sizes[0], 4, sizes[2]};
+    p.SetSample(damaged, damagedSizes, width, height);
+    EXPECT_FALSE(p.DecodeSampleImage(image));
+    EXPECT_EQ(Bytes(image.plane[2], image.plane[2] + width * height), planes[2]);
+    EXPECT_EQ(Bytes(image.plane[1], image.plane[1] + width * height), Bytes(size_t(width * height), 0));
+
+    p.FreeSample();
+    EXPECT_FALSE(p.DecodeSampleImage(image));
+    EXPECT_FALSE(image.HoldsPixels());
 }
