@@ -1,0 +1,3 @@
+#include "core/tiff/TiffHandleIO.h"
+
+TiffHandleIO::~TiffHandleIO() = default;
