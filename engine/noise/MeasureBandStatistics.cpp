@@ -164,16 +164,17 @@ float FindQuantile(const float* values, int64_t n, float fraction) {
   float step = r;
   int reversals = 0;
   for (;;) {
-    v = v + step;
+    // A probe beyond the float range can only count everything: keep the
+    // last finite one.
+    const float probe = v + step;
+    if (!std::isfinite(probe)) break;
+    v = probe;
     const int64_t c = CountBelow(values, n, v);
     if (c == target) break;
     if ((c > target && step > 0.0f) || (c < target && step < 0.0f)) {
       step = -step / 2.0f;
       if (++reversals >= 8) break;
     }
-    // A probe that no longer moves (or has run out of range) cannot get
-    // closer.
-    if (!std::isfinite(v)) break;
   }
   return v;
 }
