@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/ExifSummary.h"
+#include "core/Image.h"
+#include "core/ImageFileType.h"
+#include "core/ImageIOResult.h"
+#include "core/PngMetadata.h"
+#include "core/SavedMarkerList.h"
+
+#include <atomic>
+#include <cstdint>
+
+class TiffDirectory;
+class TiffImageFile;
+
+namespace Dovrin {
+
+// An image together with what its file carried and what saving it again
+// needs: the source type and times, the JPEG segments, the PNG chunks, the
+// EXIF data as a TIFF directory with its device facts, the resolution and
+// the quality to save with.
+class ImageIO : public Image {
+public:
+    ImageIO();
+    ~ImageIO() override;
+    ImageIO(const ImageIO&) = delete;
+    ImageIO& operator=(const ImageIO&) = delete;
+
+    int64_t sourceAccessTime = 0;   // seconds since 1970
+    int64_t sourceModifyTime = 0;
+    uint8_t hasSourceTimes = 0;     // both times valid (set only by a successful load)
+    char* tempPath = nullptr;       // prepared output file, system heap; this object deletes it
+    SavedMarkerList markers;
+    // Set by Cancel from any thread and polled by the loading thread between
+    // rows or strips; a late observation only means one more row is read.
+    std::atomic<bool> cancelLoad{false};
+    // Cleared at the start of every save; the JPEG writer stops between rows
+    // when it is set.
+    std::atomic<bool> cancelSave{false};
+    PngMetadata* png = nullptr;
+    TiffImageFile* exifFile = nullptr;       // lists exifDirectory but does not free it
+    TiffDirectory* exifDirectory = nullptr;  // the EXIF data with its sub-directories
+    int8_t quality = 75;                     // JPEG quality, or PNG compression level
+    ExifSummary exif;
+    float xResolution = 72.0f;               // dots per inch
+    float yResolution = 72.0f;
+    ImageFileType sourceType = FileTypeNone;
+
+    // The metadata reset: EXIF, markers, summary, resolution, quality,
+    // source type and times, PNG chunks, the pixels and a prepared output
+    // file all go; the cancel flags stay.
+    void Clear();
+    // Asks a running load to stop; the only call allowed from another thread.
+    void Cancel() { cancelLoad.store(true); }
+    // Makes this object's metadata a copy of `source`'s and drops the pixels.
+    void CopyMetadata(const ImageIO& source);
+    void DropExif();
+    void DropPngMetadata();
+    void CopyPngMetadata(const ImageIO& source);
+
+    // Reads pixels and metadata of a JPEG, TIFF or PNG file. `reducedSize`
+    // asks the JPEG reader for a fast reduced decode; `resetCancel` clears a
+    // cancel that was asked before the load began.
+    ImageIOResult Load(const char* path, bool reducedSize, bool resetCancel);
+    // The same without pixels: size, format, plane layout and metadata; the
+    // image ends swapped out.
+    ImageIOResult LoadInfo(const char* path, bool resetCancel);
+
+    ImageIOResult ReadJpeg(const char* path, bool reducedSize, bool decode);
+    ImageIOResult ReadPng(const char* path, bool decode);
+    ImageIOResult ReadTiff(const char* path, bool decode);
+    // Fills `exif` from a directory and marks uncompressed sources.
+    void ReadExifSummary(TiffDirectory* directory);
+    // Keeps a deep copy of `directory` as this image's EXIF data.
+    void KeepExifDirectory(TiffDirectory* directory);
+    // Header-only loads: width, height, format and plane layout without
+    // planes; the image counts as swapped out.
+    void SetHeaderOnly(int64_t w, int64_t h, int depth, bool grey, bool alpha);
+
+private:
+    ImageIOResult LoadCommon(const char* path, bool reducedSize, bool resetCancel, bool decode);
+};
+
+// True when a plane of w x h samples of `bytesPerSample` bytes has a byte
+// count that the memory manager can be asked for at all (checked without
+// overflow); dimensions from files are refused before any allocation.
+bool PlaneSizeAcceptable(int64_t w, int64_t h, int64_t bytesPerSample);
+
+// Decodes the strips of an LZW or Deflate TIFF file into an allocated
+// image, polling `cancelFlag` before each strip.
+bool ReadTiffWithLibtiff(const char* path, ImageIO* image, const std::atomic<bool>* cancelFlag);
+
+}  // namespace Dovrin

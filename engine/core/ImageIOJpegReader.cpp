@@ -1,0 +1,193 @@
+#include "core/ImageIO.h"
+
+#include "core/JpegErrorExit.h"
+#include "core/tiff/TiffDirectory.h"
+#include "core/tiff/TiffImageFile.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace Dovrin {
+
+namespace {
+
+const uint8_t MarkerApp1 = 0xE1;
+const uint32_t MaxSavedSegment = 0xFFFF;
+const int32_t ReducedMaxWidth = 512;
+const int ReducedMaxHalvings = 3;
+// A progressive file of a few kilobytes can hold thousands of scans, each a
+// full pass over the coefficients; real encoders write a dozen or so.
+const int MaxProgressiveScans = 1000;
+const int SampleDepth8 = 0;
+
+// Everything the libjpeg part touches lives here, outside the function that
+// sets the recovery point, so that a jump back skips no destructor.
+struct JpegReadState {
+    jpeg_decompress_struct codec;
+    JpegErrorManager error;
+    jpeg_progress_mgr progress;
+    FILE* file = nullptr;
+    bool created = false;
+};
+
+void LimitScans(j_common_ptr common) {
+    if (!common->is_decompressor) return;
+    auto* codec = reinterpret_cast<j_decompress_ptr>(common);
+    if (codec->input_scan_number > MaxProgressiveScans) JpegErrorExit(common);
+}
+
+template <class T>
+uint8_t* Bytes(T* p) {
+    return (uint8_t*)(void*)p;
+}
+
+// The libjpeg part of the reader; returns the load code. Any libjpeg error
+// comes back through the recovery point with code 3.
+int32_t DecodeJpeg(ImageIO& image, JpegReadState& s, bool reducedSize, bool decode) {
+    if (setjmp(s.error.recovery)) return LoadBadJpeg;
+    s.codec.err = InstallJpegErrorManager(s.error);
+    jpeg_create_decompress(&s.codec);
+    s.created = true;
+    s.progress.progress_monitor = LimitScans;
+    s.codec.progress = &s.progress;
+    jpeg_stdio_src(&s.codec, s.file);
+    jpeg_save_markers(&s.codec, JPEG_COM, MaxSavedSegment);
+    for (int m = 0; m < 16; ++m) jpeg_save_markers(&s.codec, JPEG_APP0 + m, MaxSavedSegment);
+    jpeg_read_header(&s.codec, TRUE);
+    image.markers.Capture(&s.codec);
+
+    const int components = s.codec.num_components;
+    if (s.codec.image_width == 0 || s.codec.image_height == 0) return LoadBadJpeg;
+    if (components != 1 && components != 3) return LoadBadJpeg;
+    const bool grey = components == 1;
+
+    image.xResolution = 72.0f;
+    image.yResolution = 72.0f;
+    if (s.codec.saw_JFIF_marker) {
+        if (s.codec.density_unit == 1) {
+            image.xResolution = float(s.codec.X_density);
+            image.yResolution = float(s.codec.Y_density);
+        } else if (s.codec.density_unit == 2) {
+            image.xResolution = float(s.codec.X_density * 2.54);
+            image.yResolution = float(s.codec.Y_density * 2.54);
+        }
+    }
+
+    if (!decode) {
+        image.SetHeaderOnly(s.codec.image_width, s.codec.image_height, SampleDepth8, grey, false);
+        return LoadOk;
+    }
+
+    if (reducedSize) {
+        s.codec.dct_method = JDCT_IFAST;
+        s.codec.do_fancy_upsampling = FALSE;
+        s.codec.do_block_smoothing = FALSE;
+        unsigned int w = s.codec.image_width;
+        int halvings = 0;
+        while (int64_t(w) > ReducedMaxWidth && halvings < ReducedMaxHalvings) {
+            w /= 2;
+            ++halvings;
+        }
+        s.codec.scale_num = 1;
+        s.codec.scale_denom = 1u << halvings;
+    }
+    s.codec.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_calc_output_dimensions(&s.codec);
+    const int64_t w = s.codec.output_width;
+    const int64_t h = s.codec.output_height;
+    if (s.codec.output_components != components) return LoadBadJpeg;
+    // The planes come first, may-fail: a small hostile file can claim
+    // 65500 x 65500 pixels, and libjpeg's own buffers follow from the same
+    // size.
+    if (!PlaneSizeAcceptable(w, h, 1) ||
+        !image.Allocate(w, h, static_cast<ImageBitDepth>(SampleDepth8), grey, false, true))
+        return LoadBadJpeg;
+
+    jpeg_start_decompress(&s.codec);
+    JSAMPARRAY row = (*s.codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.codec), JPOOL_IMAGE,
+                                                  JDIMENSION(w * components), 1);
+    while (s.codec.output_scanline < s.codec.output_height) {
+        if (image.cancelLoad.load()) {
+            jpeg_abort_decompress(&s.codec);
+            return LoadOk;
+        }
+        const int64_t y = s.codec.output_scanline;
+        if (jpeg_read_scanlines(&s.codec, row, 1) != 1) return LoadBadJpeg;
+        const JSAMPLE* src = row[0];
+        if (grey) {
+            std::memcpy(Bytes(image.plane[0]) + y * w, src, size_t(w));
+        } else {
+            uint8_t* r = Bytes(image.plane[0]) + y * w;
+            uint8_t* g = Bytes(image.plane[1]) + y * w;
+            uint8_t* b = Bytes(image.plane[2]) + y * w;
+            for (int64_t x = 0; x < w; ++x) {
+                r[x] = src[3 * x];
+                g[x] = src[3 * x + 1];
+                b[x] = src[3 * x + 2];
+            }
+        }
+    }
+    jpeg_finish_decompress(&s.codec);
+    return LoadOk;
+}
+
+// The EXIF block of the first APP1 segment, when it is one: its summary and
+// resolution. Damaged EXIF never fails the load.
+void ReadJpegExif(ImageIO& image) {
+    SavedMarker* app1 = image.markers.Find(MarkerApp1);
+    if (app1 == nullptr || app1->length <= 6 || std::memcmp(app1->data, "Exif\0", 5) != 0) return;
+    TiffImageFile file;
+    try {
+        file.openMemory(static_cast<const void*>(app1->data + 6), int64_t(app1->length) - 6, "r");
+        TiffDirectory* d = file.getDirectory(0);
+        if (d != nullptr) image.ReadExifSummary(d);
+    } catch (...) {
+    }
+    CloseQuietly(file);
+    image.exif.ForceTerminators();
+    if (image.exif.xResolution != 0.0f && image.exif.yResolution != 0.0f) {
+        image.xResolution = image.exif.xResolution;
+        image.yResolution = image.exif.yResolution;
+    }
+}
+
+}  // namespace
+
+ImageIOResult ImageIO::ReadJpeg(const char* path, bool reducedSize, bool decode) {
+    ImageIOResult result;
+    JpegReadState* s = new JpegReadState();
+    s->file = std::fopen(path, "rb");
+    if (s->file == nullptr) {
+        delete s;
+        Clear();
+        result.code = LoadBadJpeg;
+        return result;
+    }
+    try {
+        result.code = DecodeJpeg(*this, *s, reducedSize, decode);
+    } catch (...) {
+        result.code = LoadBadJpeg;
+    }
+    if (s->created) jpeg_destroy_decompress(&s->codec);
+    std::fclose(s->file);
+    delete s;
+    if (result.code != LoadOk) {
+        Clear();
+        return result;
+    }
+    sourceType = FileTypeJpeg;
+    ReadJpegExif(*this);
+    if (decode) {
+        allocated = true;
+        swappedOut = false;
+    }
+    if (cancelLoad.load()) {
+        ReleasePixels();
+        result.code = LoadCancelled;
+    }
+    return result;
+}
+
+}  // namespace Dovrin

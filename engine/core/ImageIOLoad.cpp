@@ -1,0 +1,88 @@
+#include "core/ImageIO.h"
+
+#include "core/Memory.h"
+#include "core/tiff/TiffDirectory.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace Dovrin {
+
+namespace {
+const int32_t UncompressedBitsPerPixel = 255;
+}  // namespace
+
+bool PlaneSizeAcceptable(int64_t w, int64_t h, int64_t bytesPerSample) {
+    if (w <= 0 || h <= 0 || bytesPerSample <= 0) return false;
+    if (w > MaxRequestBytes / bytesPerSample) return false;
+    const int64_t row = w * bytesPerSample;
+    return h < MaxRequestBytes / row;
+}
+
+void ImageIO::SetHeaderOnly(int64_t w, int64_t h, int depth, bool grey, bool alpha) {
+    Free();
+    width = w;
+    height = h;
+    bitDepth = static_cast<ImageBitDepth>(depth);
+    bytesPerSample = SampleBytes[depth];
+    swappedAlpha = alpha;
+    singlePlane = grey;
+    allocated = false;
+    swappedOut = true;
+}
+
+void ImageIO::ReadExifSummary(TiffDirectory* directory) {
+    if (directory == nullptr) return;
+    exif.FillFromDirectory(directory);
+    if (!exif.compressedBitsPerPixelPresent && (sourceType == FileTypeTiff || sourceType == FileTypeBmp)) {
+        exif.compressedBitsPerPixel = UncompressedBitsPerPixel;
+        exif.compressedBitsPerPixelPresent = 1;
+    }
+}
+
+ImageIOResult ImageIO::LoadCommon(const char* path, bool reducedSize, bool resetCancel, bool decode) {
+    Clear();
+    if (resetCancel) cancelLoad.store(false);
+    ImageIOResult result;
+    struct stat status;
+    if (path == nullptr || path[0] == 0 || ::stat(path, &status) != 0) {
+        result.code = LoadFileMissing;
+        cancelLoad.store(false);
+        return result;
+    }
+    // Only regular files are opened: a FIFO would block the reader for ever
+    // and a folder cannot be read as an image.
+    FILE* probe = S_ISREG(status.st_mode) ? std::fopen(path, "rb") : nullptr;
+    if (probe == nullptr) {
+        result.code = LoadFileUnreadable;
+        cancelLoad.store(false);
+        return result;
+    }
+    std::fclose(probe);
+
+    switch (GetImageFileType(path)) {
+    case FileTypeJpeg: result = ReadJpeg(path, decode && reducedSize, decode); break;
+    case FileTypeTiff: result = ReadTiff(path, decode); break;
+    case FileTypePng: result = ReadPng(path, decode); break;
+    default: result.code = LoadUnknownType; break;
+    }
+    if (decode) UpdateFingerprint();
+    cancelLoad.store(false);
+    if (result.code == LoadOk && ::stat(path, &status) == 0) {
+        sourceAccessTime = int64_t(status.st_atime);
+        sourceModifyTime = int64_t(status.st_mtime);
+        hasSourceTimes = 1;
+    }
+    return result;
+}
+
+ImageIOResult ImageIO::Load(const char* path, bool reducedSize, bool resetCancel) {
+    return LoadCommon(path, reducedSize, resetCancel, true);
+}
+
+ImageIOResult ImageIO::LoadInfo(const char* path, bool resetCancel) {
+    return LoadCommon(path, false, resetCancel, false);
+}
+
+}  // namespace Dovrin

@@ -1,0 +1,274 @@
+// TIFF loading across sample formats, colour layouts, planar
+// configurations, compressions and byte orders, with exact samples, and the
+// codes of the files the reader refuses.
+
+#include "core/ImageIO.h"
+#include "core/support/ImageFileFixtures.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <tuple>
+
+using Dovrin::ImageIO;
+using Dovrin::ImageIOResult;
+
+namespace {
+
+// The float mapping as the file format documentation of the product puts
+// it: v^(1/2.2) x 255, mirrored for negative values.
+float ExpectedFloat(float v) {
+    const float e = 0.45454545f;
+    return (v > 0 ? std::pow(v, e) : -std::pow(-v, e)) * 255.0f;
+}
+
+enum class Colour { Grey, Rgb, Rgba };
+
+struct MatrixCase {
+    uint16_t bits;
+    Colour colour;
+};
+
+class TiffMatrix : public testing::TestWithParam<std::tuple<uint16_t, Colour>> {};
+
+void ExpectPattern(const ImageIO& image, const TiffSpec& spec, const std::string& what) {
+    ASSERT_EQ(image.width, int64_t(spec.width)) << what;
+    ASSERT_EQ(image.height, int64_t(spec.height)) << what;
+    const bool grey = spec.photometric != 2;
+    ASSERT_EQ(image.singlePlane, grey) << what;
+    ASSERT_EQ(image.alphaPlane, nullptr) << what;
+    const int planes = grey ? 1 : 3;
+    int mismatches = 0;
+    for (int c = 0; c < planes; ++c)
+        for (uint32_t y = 0; y < spec.height; ++y)
+            for (uint32_t x = 0; x < spec.width; ++x) {
+                const int64_t i = x + int64_t(y) * spec.width;
+                bool same;
+                if (spec.bits == 8) {
+                    uint8_t v = Pattern8(x, y, c);
+                    if (spec.photometric == 0) v = uint8_t(255 - v);
+                    same = image.plane[c][i] == v;
+                } else if (spec.bits == 16) {
+                    uint16_t v = Pattern16(x, y, c);
+                    if (spec.photometric == 0) v = uint16_t(65535 - v);
+                    same = reinterpret_cast<const uint16_t*>(image.plane[c])[i] == v;
+                } else {
+                    float v = ExpectedFloat(PatternFloat(x, y, c));
+                    if (spec.photometric == 0) v = 255.0f - v;
+                    same = reinterpret_cast<const float*>(image.plane[c])[i] == v;
+                }
+                if (!same && ++mismatches < 4) ADD_FAILURE() << what << " plane " << c << " at " << x << "," << y;
+            }
+    EXPECT_EQ(mismatches, 0) << what;
+}
+
+}  // namespace
+
+TEST_P(TiffMatrix, EveryLayoutCompressionAndByteOrderLoadsExactly) {
+    const uint16_t bits = std::get<0>(GetParam());
+    const Colour colour = std::get<1>(GetParam());
+    ScratchFolder folder;
+    // Deflate is TIFF compression 8, which libtiff names ADOBE_DEFLATE.
+    const uint16_t compressions[] = {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW,
+                                     COMPRESSION_ADOBE_DEFLATE};
+    for (uint16_t planar : {1, 2})
+        for (uint16_t compression : compressions)
+            for (bool big : {false, true}) {
+                TiffSpec spec;
+                spec.width = 19;
+                spec.height = 11;
+                spec.rowsPerStrip = 4;
+                spec.bits = bits;
+                spec.sampleFormat = bits == 32 ? 3 : 1;
+                spec.photometric = colour == Colour::Grey ? 1 : 2;
+                spec.samples = colour == Colour::Grey ? 1 : colour == Colour::Rgb ? 3 : 4;
+                spec.planar = planar;
+                spec.compression = compression;
+                spec.bigEndian = big;
+                const std::string what = "bits " + std::to_string(bits) + " samples " +
+                                         std::to_string(spec.samples) + " planar " + std::to_string(planar) +
+                                         " compression " + std::to_string(compression) + (big ? " MM" : " II");
+                const std::string path = folder.Path("m.tif");
+                ASSERT_TRUE(WriteTiffFile(path, spec)) << what;
+                ImageIO image;
+                const ImageIOResult r = image.Load(path.c_str(), false, true);
+                ASSERT_EQ(r.code, 0) << what;
+                EXPECT_TRUE(image.allocated);
+                EXPECT_FALSE(image.swappedOut);
+                EXPECT_EQ(image.sourceType, Dovrin::FileTypeTiff);
+                EXPECT_EQ(int(image.bitDepth), bits == 8 ? 0 : bits == 16 ? 1 : 2);
+                EXPECT_TRUE(image.hasSourceTimes);
+                EXPECT_NE(image.exifDirectory, nullptr);
+                ExpectPattern(image, spec, what);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, TiffMatrix,
+                         testing::Combine(testing::Values<uint16_t>(8, 16, 32),
+                                          testing::Values(Colour::Grey, Colour::Rgb, Colour::Rgba)));
+
+TEST(TiffSamples, WhiteIsZeroIsInvertedInEveryFormat) {
+    ScratchFolder folder;
+    for (uint16_t bits : {8, 16, 32})
+        for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+            TiffSpec spec;
+            spec.bits = bits;
+            spec.sampleFormat = bits == 32 ? 3 : 1;
+            spec.photometric = 0;
+            spec.compression = compression;
+            const std::string path = folder.Path("w.tif");
+            ASSERT_TRUE(WriteTiffFile(path, spec));
+            ImageIO image;
+            ASSERT_EQ(image.Load(path.c_str(), false, true).code, 0);
+            ExpectPattern(image, spec, "white is zero " + std::to_string(bits));
+        }
+}
+
+TEST(TiffSamples, GreyWithAlphaLoadsItsGreyChannel) {
+    ScratchFolder folder;
+    for (uint16_t planar : {1, 2})
+        for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_ADOBE_DEFLATE}) {
+            TiffSpec spec;
+            spec.samples = 2;
+            spec.planar = planar;
+            spec.compression = compression;
+            const std::string path = folder.Path("ga.tif");
+            ASSERT_TRUE(WriteTiffFile(path, spec));
+            ImageIO image;
+            ASSERT_EQ(image.Load(path.c_str(), false, true).code, 0);
+            ExpectPattern(image, spec, "grey alpha");
+        }
+}
+
+TEST(TiffSamples, FloatMappingValues) {
+    struct Case {
+        float v, expected;
+    } cases[] = {{1.0f, 255.0f}, {0.5f, 186.08f}, {0.0f, 0.0f}, {-0.25f, -135.79f}, {2.0f, 349.44f}};
+    for (const Case& c : cases) EXPECT_NEAR(ExpectedFloat(c.v), c.expected, 0.01f) << c.v;
+}
+
+TEST(TiffRefusals, CodesOfUnsupportedFiles) {
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+        int32_t code;
+    };
+    std::vector<Case> cases;
+    TiffSpec tiled;
+    tiled.tiled = true;
+    tiled.width = tiled.height = 32;
+    cases.push_back({"tiled", tiled, 5});
+    TiffSpec oldDeflate;
+    oldDeflate.compression = COMPRESSION_DEFLATE;  // 32946, the pre-standard code
+    cases.push_back({"compression 32946", oldDeflate, 6});
+    TiffSpec fiveSamples;
+    fiveSamples.photometric = 2;
+    fiveSamples.samples = 5;
+    cases.push_back({"five samples", fiveSamples, 9});
+    TiffSpec twoSamplesRgb;
+    twoSamplesRgb.photometric = 2;
+    twoSamplesRgb.samples = 2;
+    cases.push_back({"two samples rgb", twoSamplesRgb, 9});
+    TiffSpec twelveBits;
+    twelveBits.bits = 12;
+    cases.push_back({"12 bits", twelveBits, 5});
+    TiffSpec int32Samples;
+    int32Samples.bits = 32;
+    int32Samples.sampleFormat = 1;
+    cases.push_back({"32-bit integers", int32Samples, 5});
+    TiffSpec halfFloat;
+    halfFloat.bits = 16;
+    halfFloat.sampleFormat = 3;
+    cases.push_back({"16-bit floats", halfFloat, 5});
+    TiffSpec photometric5;
+    photometric5.photometric = 5;
+    photometric5.samples = 4;
+    cases.push_back({"separated", photometric5, 5});
+    TiffSpec layers;
+    layers.layerData.assign(200, 7);
+    cases.push_back({"layer data", layers, 7});
+
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        const std::string path = folder.Path("r.tif");
+        ASSERT_TRUE(WriteTiffFile(path, c.spec)) << c.name;
+        ImageIO image;
+        EXPECT_EQ(image.Load(path.c_str(), false, true).code, c.code) << c.name;
+        EXPECT_FALSE(image.allocated) << c.name;
+        EXPECT_EQ(image.exifDirectory, nullptr) << c.name;
+        ImageIO info;
+        EXPECT_EQ(info.LoadInfo(path.c_str(), true).code, c.code) << c.name;
+    }
+}
+
+TEST(TiffRefusals, SmallLayerDataStillLoads) {
+    ScratchFolder folder;
+    TiffSpec spec;
+    spec.layerData.assign(100, 7);
+    const std::string path = folder.Path("l.tif");
+    ASSERT_TRUE(WriteTiffFile(path, spec));
+    ImageIO image;
+    EXPECT_EQ(image.Load(path.c_str(), false, true).code, 0);
+}
+
+TEST(TiffHeader, LoadInfoResolutionAndExifSummary) {
+    ScratchFolder folder;
+    TiffSpec spec;
+    spec.width = 30;
+    spec.height = 20;
+    spec.bits = 16;
+    spec.photometric = 2;
+    spec.samples = 3;
+    const std::string path = folder.Path("h.tif");
+    ASSERT_TRUE(WriteTiffFile(path, spec));
+    ImageIO info;
+    ASSERT_EQ(info.LoadInfo(path.c_str(), true).code, 0);
+    EXPECT_EQ(info.width, 30);
+    EXPECT_EQ(info.height, 20);
+    EXPECT_FALSE(info.allocated);
+    EXPECT_TRUE(info.swappedOut);
+    EXPECT_EQ(info.plane[0], nullptr);
+    EXPECT_EQ(int(info.bitDepth), 1);
+    EXPECT_FALSE(info.singlePlane);
+    EXPECT_EQ(info.exif.compressedBitsPerPixel, 255);
+    EXPECT_EQ(info.exif.width, 30);
+}
+
+TEST(TiffHeader, CentimetreUnitWithoutResolutionTags) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("cm.tif");
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 1);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    uint8_t row[4] = {1, 2, 3, 4};
+    TIFFWriteScanline(tif, row, 0, 0);
+    TIFFWriteScanline(tif, row, 1, 0);
+    TIFFClose(tif);
+    ImageIO image;
+    ASSERT_EQ(image.Load(path.c_str(), false, true).code, 0);
+    EXPECT_NEAR(image.xResolution, 182.88f, 1e-3);
+    EXPECT_NEAR(image.yResolution, 182.88f, 1e-3);
+
+    tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 1);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 150.0f);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFWriteScanline(tif, row, 0, 0);
+    TIFFClose(tif);
+    ASSERT_EQ(image.Load(path.c_str(), false, true).code, 0);
+    EXPECT_FLOAT_EQ(image.xResolution, 300.0f);
+    EXPECT_FLOAT_EQ(image.yResolution, 150.0f);
+}
