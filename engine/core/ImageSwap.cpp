@@ -9,7 +9,7 @@
 // The raw swap file: plane 0, planes 1 and 2 unless single-plane, then the
 // alpha plane, each width * height * bytesPerSample bytes in host order, no
 // header. Opened with O_NOFOLLOW (a planted link must not redirect the write)
-// and created private to the user.
+// and created private to the user; only regular files are read or written.
 
 namespace {
 
@@ -56,9 +56,16 @@ bool Image::SwapOut(const char* path)
     }
     if (!path)
         return false;
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // O_NONBLOCK: a FIFO planted at the path must not block the open; only a
+    // regular file is accepted, and only a regular file is ever removed.
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     const int64_t bytes = PlaneBytes();
     bool ok = WriteAll(fd, plane[0], bytes);
     if (ok && !singlePlane)
@@ -90,7 +97,7 @@ bool Image::SwapIn(const char* path)
     }
     if (!path || !IsValidBitDepth(bitDepth) || width < 0 || height < 0)
         return false;
-    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
 
