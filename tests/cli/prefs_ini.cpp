@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,6 +183,44 @@ TEST(PrefsIni, DamagedFilesEndCleanly)
     EXPECT_EQ(file.Find("A")->text, "abc  ");
     file.Parse("[General]\nA=\\x10041");
     EXPECT_EQ(file.Find("A")->text, "\x41"); // a code unit wraps at 16 bits
+}
+
+TEST(PrefsIni, RandomDamageDecodesSafely)
+{
+    // Settings files are outside input: mutated copies of the fixture and
+    // texts drawn from the characters the format gives meaning to must decode
+    // without reading out of bounds, whatever they hold.
+    const std::string original = clitest::ReadFile(Fixture);
+    ASSERT_FALSE(original.empty());
+    static const char alphabet[] = "[]=;,\"\\@%\r\n\t xU0aF()General\xC3\xBC\xF0\x9F\x98\x80\xFF";
+    std::mt19937 random(12);
+    std::uniform_int_distribution<int> letter(0, sizeof alphabet - 2);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = original;
+        if (round % 2 == 0) {
+            for (int edits = 1 + static_cast<int>(random() % 8); edits > 0; --edits) {
+                const std::size_t at = random() % (text.size() + 1);
+                switch (random() % 3) {
+                case 0: text.insert(at, 1, alphabet[letter(random)]); break;
+                case 1: if (at < text.size()) text.erase(at, 1 + random() % 16); break;
+                default: text.resize(at); break;
+                }
+            }
+        } else {
+            text.clear();
+            for (int n = static_cast<int>(random() % 200); n > 0; --n)
+                text += alphabet[letter(random)];
+        }
+        IniSettingsFile file;
+        file.Parse(text);
+        for (const char* key : {"NumThreads", "List", "JobWin", "General", "a"}) {
+            const IniValue* v = file.Find(key);
+            if (v && v->kind == IniValue::Text) {
+                int i = 0;
+                Dovrin::ParseSettingInt(v->text, i);
+            }
+        }
+    }
 }
 
 TEST(PrefsIni, NumbersAndTruthValuesOfTexts)
