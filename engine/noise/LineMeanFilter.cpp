@@ -142,6 +142,15 @@ void LineMeanFilter::ApplyLines(const float* src, float* dst, int64_t r) const {
     const int64_t* step = steps.data() + line.first;
     const int64_t base = line.start;
     for (int64_t p = 0; p < count; ++p) buffer[p] = src[base + step[p]];
+    if (count < 2 * r + 1) {
+      // A line shorter than the window: every sample gets the whole line's
+      // mean.
+      double total = 0.0;
+      for (int64_t p = 0; p < count; ++p) total += buffer[p];
+      const float mean = static_cast<float>(total / static_cast<double>(count));
+      for (int64_t p = 0; p < count; ++p) dst[base + step[p]] = mean;
+      continue;
+    }
     // Window p - r .. p + r truncated to the line; the sum runs in double so
     // that long lines do not drift.
     double sum = 0.0;

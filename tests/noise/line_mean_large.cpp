@@ -56,7 +56,12 @@ std::vector<float> NaiveAngled(const std::vector<float>& src, int64_t w, int64_t
     for (int64_t p = 0; p < count; ++p) {
       double sum = 0;
       int64_t used = 0;
-      for (int64_t q = std::max<int64_t>(0, p - r); q <= std::min(count - 1, p + r); ++q, ++used) sum += src[line[q]];
+      // Windows are truncated at the line's ends; a line shorter than the
+      // window is averaged whole.
+      const bool whole = count < 2 * r + 1;
+      const int64_t lo = whole ? 0 : std::max<int64_t>(0, p - r);
+      const int64_t hi = whole ? count - 1 : std::min(count - 1, p + r);
+      for (int64_t q = lo; q <= hi; ++q, ++used) sum += src[line[q]];
       out[line[p]] = static_cast<float>(sum / used);
     }
   }
