@@ -53,9 +53,4 @@ private:
     std::map<std::u16string, IniValue> values;
 };
 
-// UTF-8 and UTF-16 conversions of the decoder. An invalid UTF-8 sequence
-// becomes U+FFFD (ok is then false) and so does a lone surrogate.
-std::u16string Utf8ToUtf16(const std::string& text, bool* ok = nullptr);
-std::string Utf16ToUtf8(const std::u16string& text);
-
 } // namespace Dovrin

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <utility>
 
+#include "Utf16Text.h"
 #include "core/ApplicationNames.h"
 
 namespace Dovrin {
