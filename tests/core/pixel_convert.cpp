@@ -259,6 +259,19 @@ TEST(PixelConvert, RectanglesIntoFloats)
             EXPECT_NEAR(out[y * 4 + x], (x + 2) + (y + 1) * 7, 1e-4);
     EXPECT_EQ(out[12], -1.0f);
 
+    // The whole image into three float buffers; a single plane serves all three.
+    Image image;
+    ASSERT_TRUE(image.Allocate(3, 2, BitDepth16, true, false, false));
+    for (int i = 0; i < 6; ++i)
+        reinterpret_cast<uint16_t*>(image.plane[0])[i] = static_cast<uint16_t>(i * 257 * 50);
+    std::vector<float> f0(6), f1(6), f2(6);
+    image.CopyToFloat(f0.data(), f1.data(), f2.data());
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(f0[i], i * 50.0f, 1e-3);
+        EXPECT_EQ(f1[i], f0[i]);
+        EXPECT_EQ(f2[i], f0[i]);
+    }
+
     std::vector<uint8_t> bytes = {0, 10, 20, 30, 40, 50};
     std::vector<float> asFloat(6);
     CopyBytes2FloatRect(bytes.data(), 3, asFloat.data(), 12, 3, 2);
