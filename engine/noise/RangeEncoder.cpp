@@ -34,6 +34,12 @@ int32_t RangeEncoder::Encode(FrequencyModel& model, int32_t symbol)
         error = ErrorSymbol;
         return -1;
     }
+    // A model whose total exceeds the range (Init refused its counts) would
+    // leave a zero range, and normalising that never ends.
+    if (range / model.Total() == 0) {
+        error = ErrorSymbol;
+        return -1;
+    }
     const uint32_t s = static_cast<uint32_t>(symbol);
     const uint32_t cumulative = model.CumulativeBelow(s);
     range /= model.Total();

@@ -200,6 +200,16 @@ TEST(SampleCodec, EncoderRejectsSymbolOutsideAlphabet)
     EXPECT_EQ(encoder.Encode(model, 16), -1);
     EXPECT_EQ(encoder.ErrorState(), RangeEncoder::ErrorSymbol);
     EXPECT_EQ(model.Total(), 16u);
+
+    // Counts the model refused (total over 0x10000) must not hang the coder.
+    uint32_t heavy[2] = {0x1000, 0x7FFFFF00};
+    ASSERT_EQ(model.Init(2, counts, heavy, 4, 0xFFFF, 0), 1);
+    uint8_t out[64];
+    encoder.Init(nullptr, out, sizeof out);
+    int refused = 0;
+    for (int i = 0; i < 1000; ++i)
+        refused += encoder.Encode(model, i % 2) < 0;
+    EXPECT_GT(refused, 0);
 }
 
 TEST(SampleCodec, RandomPlane512RoundTrips)
