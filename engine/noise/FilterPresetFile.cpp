@@ -9,6 +9,9 @@
 #include "noise/FilterPreset.h"
 #include "noise/ProfileVersion.h"
 
+// Records go to the file as they lie in memory: the format is little-endian.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "profile and preset files assume a little-endian host");
+
 namespace {
 
 constexpr uint16_t PresetMagic = 0x2DFA;

@@ -45,6 +45,9 @@
 #include "noise/ProfileVersion.h"
 #include "noise/SampleImageCodec.h"
 
+// Records go to the file as they lie in memory: the format is little-endian.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "profile and preset files assume a little-endian host");
+
 static_assert(ScrambleAddend == 0x5D, "the scrambler's addend is fixed by the profile file format");
 
 namespace {
