@@ -86,6 +86,15 @@ private:
 // overflow); dimensions from files are refused before any allocation.
 bool PlaneSizeAcceptable(int64_t w, int64_t h, int64_t bytesPerSample);
 
+// True when a file of `fileBytes` bytes can hold `decodedBytes` of samples
+// under a compression that packs at most `maxRatio` decoded bytes into one
+// stored byte (plus a megabyte of slack). A header that claims far more
+// pixels than its file could ever encode is refused before its planes are
+// asked for: the decoders would only pad the missing rows.
+bool DecodedSizePlausible(uint64_t decodedBytes, uint64_t fileBytes, uint64_t maxRatio);
+// The size of a regular file, or 0.
+uint64_t FileSizeOf(const char* path);
+
 // Decodes the strips of an LZW or Deflate TIFF file into an allocated
 // image, polling `cancelFlag` before each strip.
 bool ReadTiffWithLibtiff(const char* path, ImageIO* image, const std::atomic<bool>* cancelFlag);

@@ -29,6 +29,7 @@ struct JpegReadState {
     JpegErrorManager error;
     jpeg_progress_mgr progress;
     FILE* file = nullptr;
+    uint64_t fileBytes = 0;
     bool created = false;
 };
 
@@ -98,6 +99,13 @@ int32_t DecodeJpeg(ImageIO& image, JpegReadState& s, bool reducedSize, bool deco
     const int64_t w = s.codec.output_width;
     const int64_t h = s.codec.output_height;
     if (s.codec.output_components != components) return LoadBadJpeg;
+    // Every 8 x 8 block of every component costs at least one bit of
+    // Huffman-coded data (arithmetic coding: a 64th of that).
+    uint64_t blocks = 0;
+    for (int c = 0; c < s.codec.num_components; ++c)
+        blocks += uint64_t(s.codec.comp_info[c].width_in_blocks) * s.codec.comp_info[c].height_in_blocks;
+    const uint64_t blocksPerByte = s.codec.arith_code ? 8 * 64 : 8;
+    if (!DecodedSizePlausible(blocks, s.fileBytes, blocksPerByte)) return LoadBadJpeg;
     // The planes come first, may-fail: a small hostile file can claim
     // 65500 x 65500 pixels, and libjpeg's own buffers follow from the same
     // size.
@@ -159,6 +167,7 @@ ImageIOResult ImageIO::ReadJpeg(const char* path, bool reducedSize, bool decode)
     ImageIOResult result;
     JpegReadState* s = new JpegReadState();
     s->file = std::fopen(path, "rb");
+    s->fileBytes = FileSizeOf(path);
     if (s->file == nullptr) {
         delete s;
         Clear();

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace Dovrin {
@@ -18,6 +19,18 @@ bool PlaneSizeAcceptable(int64_t w, int64_t h, int64_t bytesPerSample) {
     if (w > MaxRequestBytes / bytesPerSample) return false;
     const int64_t row = w * bytesPerSample;
     return h < MaxRequestBytes / row;
+}
+
+bool DecodedSizePlausible(uint64_t decodedBytes, uint64_t fileBytes, uint64_t maxRatio) {
+    const uint64_t slack = 1u << 20;
+    if (maxRatio != 0 && fileBytes > (UINT64_MAX - slack) / maxRatio) return true;
+    return decodedBytes <= fileBytes * maxRatio + slack;
+}
+
+uint64_t FileSizeOf(const char* path) {
+    struct stat status;
+    if (path == nullptr || ::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return uint64_t(status.st_size);
 }
 
 void ImageIO::SetHeaderOnly(int64_t w, int64_t h, int depth, bool grey, bool alpha) {

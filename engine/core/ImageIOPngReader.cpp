@@ -15,11 +15,13 @@ namespace {
 const uint32_t TagPngRows = 0x506E6752;
 const int SampleDepth8 = 0;
 const int SampleDepth16 = 1;
+const uint64_t PngMaxDeflateRatio = 1100;
 
 // Everything the libpng part touches lives here, outside the function that
 // sets the recovery point, so that a jump back skips no destructor.
 struct PngReadState {
     FILE* file = nullptr;
+    uint64_t fileBytes = 0;
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_infop endInfo = nullptr;
@@ -216,7 +218,11 @@ int32_t DecodePng(ImageIO& image, PngReadState& s, bool decode) {
     }
     const int64_t bytesPerSample = depth == SampleDepth16 ? 2 : 1;
     if (decode) {
-        if (!PlaneSizeAcceptable(w, h, bytesPerSample) ||
+        // Deflate packs at most about 1032 bytes into one; filter bytes
+        // add one a row.
+        const uint64_t stored = (uint64_t(png_get_rowbytes(s.png, s.info)) + 1) * h;
+        if (!DecodedSizePlausible(stored, s.fileBytes, PngMaxDeflateRatio) ||
+            !PlaneSizeAcceptable(w, h, bytesPerSample) ||
             !image.Allocate(w, h, static_cast<ImageBitDepth>(depth), grey, alpha, true))
             return LoadBadPng;
     } else {
@@ -289,6 +295,7 @@ ImageIOResult ImageIO::ReadPng(const char* path, bool decode) {
     ImageIOResult result;
     PngReadState* s = new PngReadState();
     s->file = std::fopen(path, "rb");
+    s->fileBytes = FileSizeOf(path);
     if (s->file == nullptr) {
         delete s;
         Clear();

@@ -40,6 +40,19 @@ const uint16_t SampleFormatUnsigned = 1;
 const uint16_t SampleFormatFloat = 3;
 const uint16_t SampleFormatVoid = 4;
 
+// How many decoded bytes one stored byte can give at most: PackBits
+// repeats a byte up to 128 times in a 2-byte packet; LZW codes of up to 12
+// bits grow by one byte each until the table resets; Deflate copies at most
+// 258 bytes with a few bits.
+uint64_t MaxCompressionRatio(uint16_t compression) {
+    switch (compression) {
+    case CompressionPackBits: return 64;
+    case CompressionLzw: return 1400;
+    case CompressionDeflate: return 1100;
+    default: return 1;
+    }
+}
+
 // A refusal with its load code, raised inside the reader and turned into
 // the result in one place.
 struct TiffRefusal {
@@ -139,7 +152,9 @@ int32_t ReadTiffFile(ImageIO& image, TiffImageFile& file, const char* path, bool
     if (grey && samplesPerPixel == 0) Refuse(LoadBadTiff);
 
     if (decode) {
+        const uint64_t stored = uint64_t(width) * uint64_t(height) * SampleBytes[depth] * (grey ? 1 : 3);
         if (width == 0 || height == 0 || !PlaneSizeAcceptable(width, height, SampleBytes[depth]) ||
+            !DecodedSizePlausible(stored, FileSizeOf(path), MaxCompressionRatio(compression)) ||
             !image.Allocate(width, height, depth, grey, false, true))
             Refuse(LoadBadTiff);
     } else {
