@@ -69,6 +69,12 @@ void TiffImage::initImage()
     if (!codec->initCodec(directory, io, this))
         throw TiffError::format(TiffErrorCode::General, "%s: Problem intializing codec in;", io->name.c_str());
     computeUnitSize();
+    // Callers size their row buffer from this; a row that even PackBits at
+    // its best (2 bytes for 128) could not have stored in the stream is a
+    // hostile size, refused before anyone allocates for it.
+    if (static_cast<uint64_t>(unitSize) / 64 > io->handle->readLimit())
+        throw TiffError::format(TiffErrorCode::General, "%s: Row of %ld bytes larger than the data", io->name.c_str(),
+            static_cast<long>(unitSize));
 }
 
 int TiffImage::readScanline(void* buffer, uint32_t row, uint16_t sample)

@@ -227,6 +227,7 @@ TEST(TiffCodecs, DefaultStripAndTileSizes)
     for (const auto& c : {std::pair<uint32_t, uint32_t>{1000, 2}, {3334, 1}, {0, 8192}}) {
         Image im;
         im.width = c.first; // 3 bytes per pixel below
+        im.pad = 200;       // room enough for rows that size
         const std::vector<uint8_t> bytes = makeImage(im, {0});
         Opened o(bytes, "rc");
         o.directory()->setTag(TiffShortEntry(277, TiffFieldType::Short, 1, 3));
