@@ -37,6 +37,15 @@ class LineMeanFilter {
   std::vector<Line> lines;
 
  private:
+  // Offsets across the main axis per step, and the form of the lines
+  // (steep: the row advances by one per step; mirrored: angle above pi/2).
+  std::vector<int64_t> offsets;
+  bool steepForm = false;
+  bool mirroredForm = false;
+
+
+ private:
+  void SweepSteep(const float* src, float* dst, int64_t w, int64_t h, int64_t r) const;
   void ApplyRows(const float* src, float* dst, int64_t radius) const;
   void ApplyColumns(const float* src, float* dst, int64_t radius) const;
   void ApplyLines(const float* src, float* dst, int64_t radius) const;
