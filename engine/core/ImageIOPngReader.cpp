@@ -12,7 +12,6 @@ namespace Dovrin {
 
 namespace {
 
-const uint32_t TagPngRows = 0x506E6752;
 const int SampleDepth8 = 0;
 const int SampleDepth16 = 1;
 const uint64_t PngMaxDeflateRatio = 1100;

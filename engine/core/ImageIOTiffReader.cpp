@@ -24,7 +24,6 @@ const uint32_t TagPhotometric = 262;
 const uint32_t TagSamplesPerPixel = 277;
 const uint32_t TagXResolution = 282;
 const uint32_t TagYResolution = 283;
-const uint32_t TagPlanarConfiguration = 284;
 const uint32_t TagResolutionUnit = 296;
 const uint32_t TagSubIfds = 330;
 const uint32_t TagSampleFormat = 339;

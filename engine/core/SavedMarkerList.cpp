@@ -10,7 +10,6 @@
 namespace Dovrin {
 
 namespace {
-const uint32_t TagMarkerPayload = 0x4D6B5031;
 
 uint8_t* CopyPayload(const uint8_t* data, uint32_t length) {
     // May fail: a segment is optional metadata and never worth an alert.

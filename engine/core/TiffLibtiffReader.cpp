@@ -12,7 +12,6 @@ namespace Dovrin {
 
 namespace {
 
-const uint32_t TagLibtiffStrip = 0x4C745374;
 // libtiff may never allocate more for one request than a strip of this
 // image can need (plus room for its own tables); a hostile strip byte count
 // then fails inside libtiff instead of reaching the heap.
