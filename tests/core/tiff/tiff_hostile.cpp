@@ -422,6 +422,38 @@ TEST_F(TiffHostile, StripListsAndCountsThatDisagreeWithTheGeometry)
     }
 }
 
+TEST_F(TiffHostile, PackBitsPacketsPastTheRowOrTheStripStayInTheirBuffers)
+{
+    // Rows of 5 bytes: a run of 128, then a literal that claims 128 bytes
+    // with 3 left in the strip.
+    TiffBlock b(false);
+    b.header(0);
+    const uint8_t strip[] = {0x81, 0x55, 0x7F, 1, 2, 3};
+    const auto at = static_cast<uint32_t>(b.append(strip, sizeof strip));
+    b.put32(4, static_cast<uint32_t>(b.appendDirectory({
+        b.longEntry(256, 4, 1, 5),
+        b.longEntry(257, 4, 1, 2),
+        b.shortEntry(258, 3, 1, 8),
+        b.shortEntry(259, 3, 1, 32773),
+        b.longEntry(273, 4, 1, at),
+        b.longEntry(279, 4, 1, sizeof strip),
+    })));
+    open(b.bytes, [](TiffImageFile& f) {
+        TiffImage* image = f.getDirectory(0)->getImage();
+        ASSERT_NE(image, nullptr);
+        std::vector<uint8_t> row(5);
+        ASSERT_EQ(image->readScanline(row.data(), 0), 1);
+        EXPECT_EQ(row, std::vector<uint8_t>(5, 0x55));
+        try {
+            image->readScanline(row.data(), 1);
+            FAIL() << "no error";
+        } catch (const TiffError& e) {
+            EXPECT_EQ(e.message(), "PackBitsDecode: Not enough data for scanline 1");
+        }
+        EXPECT_EQ(std::vector<uint8_t>(row.begin(), row.begin() + 3), (std::vector<uint8_t>{1, 2, 3}));
+    });
+}
+
 TEST_F(TiffHostile, GeometryThatWouldWrapIn32BitsIsRefused)
 {
     std::vector<uint8_t> buffer(256);
