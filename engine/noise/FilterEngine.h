@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/ImageBitDepth.h"
 #include "noise/FilterParams.h"
 #include "noise/NoiseProfile.h"
 
@@ -85,6 +86,20 @@ class FilterEngine {
   // Fills noiseCurves from the profile's equalizer; each channel's curve is
   // then squared with its factor.
   void BuildNoiseCurves(float factor0, float factor1, float factor2);
+
+  // Denoises a whole image in overlapping tiles on all threads; alpha is
+  // copied. False when stopped or refused (an output sharing the source's
+  // buffers, a source without pixels); a side under 40 is copied.
+  bool Filter(const Image& source, Image& destination, ImageBitDepth outDepth);
+  // As Filter, and band image j, when given, receives working channel j's
+  // filtered bands 0..2 in its three planes (4 x band + 127.5). A side
+  // under 40 gives false with nothing touched.
+  bool FilterPreview(const Image& source, Image& destination, ImageBitDepth outDepth, Image* bandImage0 = nullptr,
+                     Image* bandImage1 = nullptr, Image* bandImage2 = nullptr);
+  // Bands 0..2 of one working channel as an 8-bit three-plane image. False
+  // with nothing done for a grey source's channel 1 or 2 or a side under 40,
+  // and when stopped.
+  bool ComputeFreqImage(const Image& source, int64_t channel, Image& destination);
 
   std::atomic<float> progress;
   std::atomic<uint8_t> cancelRequested;

@@ -1,0 +1,37 @@
+#pragma once
+// The worker threads of one fan-out call, kept in the engine's `workers`
+// while they run. Whatever way the call leaves, every worker is joined and
+// deleted before the crew is gone, so no thread outlives the stack objects
+// (splitter, scratch stacks, images) it works on.
+
+#include <cstdint>
+
+class FilterEngine;
+class FilterWorker;
+
+class FilterCrew {
+ public:
+  explicit FilterCrew(FilterEngine& engine) : engine(engine) {}
+  ~FilterCrew() { WaitAll(); }
+  FilterCrew(const FilterCrew&) = delete;
+  FilterCrew& operator=(const FilterCrew&) = delete;
+
+  // A new worker in the next free entry of the engine's `workers`; the
+  // caller fills in its mode and fields, then calls Start. Null when all
+  // entries are in use or no memory was left for it.
+  FilterWorker* Add();
+  // Starts the worker added last.
+  void Start(FilterWorker* worker);
+  // Waits for the workers in creation order and deletes them. Returns the
+  // AND of their success flags; a worker the system refused to start
+  // counts for nothing, since the others took its share of the items.
+  bool WaitAll();
+
+ private:
+  FilterEngine& engine;
+  int64_t count = 0;
+  bool started[32] = {};
+};
+
+// Threads of one call, the caller included: the engine's thread count.
+int64_t CallThreadCount();

@@ -1,0 +1,38 @@
+#include "noise/FilterWorker.h"
+
+#include "noise/FilterEngine.h"
+#include "noise/FilterTilesCPU.h"
+#include "noise/FreqImageTiles.h"
+#include "noise/ProcessingError.h"
+
+void FilterWorker::Run() {
+  switch (mode) {
+    case fwmTiles:
+      succeeded = TileShare(*engine, *source, *destination, weightPlane, bandImages, *splitter, stack) ? 1 : 0;
+      break;
+    case fwmAutoFineTuneBlocks:
+      if (blockShare == nullptr) return;
+      succeeded = blockShare(*engine, *source, auxiliary, blockParam, stack);
+      break;
+    case fwmFreqImage:
+      succeeded = FreqImageTiles(*engine, *source, channel, *destination, *splitter, stack) ? 1 : 0;
+      break;
+    default:
+      // The multi-frame modes have no loop here; an unset mode does nothing.
+      return;
+  }
+}
+
+bool FilterWorker::TileShare(FilterEngine& engine, const Image& source, Image& destination,
+                             const float* weightPlane, Image* const bandImages[3], TileSplitter& splitter,
+                             GrowingMemoryStack* stack) {
+  // No GPU manager hands out device slots yet, so every thread is a CPU
+  // thread; a stop request ends the share with failure.
+  try {
+    FilterTilesCPU(engine, source, destination, weightPlane, bandImages[0], bandImages[1], bandImages[2], splitter,
+                   stack);
+  } catch (const ProcessingError&) {
+    return false;
+  }
+  return true;
+}
