@@ -220,14 +220,15 @@ void TiffDirectoryReader::readDirectory(TiffDirectory& directory, int depth)
                     continue; // not offsets: not followed, dropped
                 if (entry->tag == kExifPointer && !(entry->type == TiffFieldType::Long && entry->count == 1))
                     continue;
+                // Every sub-directory object counts from the moment it is
+                // made, read or not.
+                const uint32_t made = std::min(limits.directories, TiffReadLimits::maxDirectories);
+                if (offsets.size() > TiffReadLimits::maxDirectories - made)
+                    continue;
                 const bool seen = std::any_of(offsets.begin(), offsets.end(), [this](uint32_t o) {
                     return std::find(visited.begin(), visited.end(), static_cast<int64_t>(o)) != visited.end();
                 });
                 if (seen)
-                    continue;
-                // Every sub-directory object counts from the moment it is
-                // made, read or not.
-                if (offsets.size() > TiffReadLimits::maxDirectories - std::min(limits.directories, TiffReadLimits::maxDirectories))
                     continue;
                 limits.directories += static_cast<uint32_t>(offsets.size());
             }
