@@ -134,7 +134,8 @@ int32_t parseOpenMode(const char* mode)
     case 'a':
         return O_RDWR | O_CREAT;
     default:
-        throw TiffError(TiffErrorCode::OpenError, std::string("Invalid file mode specification: ") + first);
+        throw TiffError(TiffErrorCode::OpenError,
+            std::string("Invalid file mode specification: ") + (first ? std::string(1, first) : std::string()));
     }
 }
 
