@@ -1,0 +1,107 @@
+// Stopping a running filter from another thread: the call returns false
+// only after every worker has ended, with nothing left allocated; a stop
+// asked before the call starts has no effect on it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "core/Image.h"
+#include "core/Memory.h"
+#include "core/ProcessorCount.h"
+#include "noise/FilterEngine.h"
+#include "noise/FilterPreset.h"
+#include "noise/NoiseProfile.h"
+#include "noise/support/FilterImages.h"
+
+namespace {
+
+class ThreadCount {
+ public:
+  explicit ThreadCount(int64_t n) : saved(WorkerThreadCount.load()) { WorkerThreadCount = n; }
+  ~ThreadCount() { WorkerThreadCount = saved; }
+
+ private:
+  int64_t saved;
+};
+
+struct Fixture {
+  filterimages::NoisyScene scene = filterimages::MakeNoisyScene(1000, 760, 6.0f, 0.0f, 31);
+  std::unique_ptr<Image> source =
+      filterimages::MakeImage(scene.noisy[0], &scene.noisy[1], &scene.noisy[2], BitDepth8);
+  NoiseProfile profile;
+  FilterPreset preset = FilterPreset::Default(1);
+  FilterEngine engine;
+  Fixture() {
+    filterimages::MeasureProfile(profile, *source, scene.scene.flatLow, 1);
+    engine.SetProfile(&profile);
+    engine.SetFilterParams(&kDefaultFilterParams);
+    engine.SetPreset(&preset);
+  }
+};
+
+// Cancels once the call has made some progress (or has ended).
+class Canceller {
+ public:
+  explicit Canceller(FilterEngine& engine)
+      : thread([this, &engine] {
+          while (!done.load() && engine.Progress() < 0.05f) std::this_thread::yield();
+          engine.Cancel();
+        }) {}
+  ~Canceller() {
+    done = true;
+    thread.join();
+  }
+  std::atomic<bool> done{false};
+  std::thread thread;
+};
+
+TEST(FilterCancel, CancelMidRunJoinsEveryWorkerAndLeaksNothing) {
+  ThreadCount threads(8);
+  Fixture f;
+  const int64_t blocksBefore = LiveBlocks[0].load();
+  {
+    Image out;
+    bool result;
+    {
+      Canceller canceller(f.engine);
+      result = f.engine.Filter(*f.source, out, BitDepth8);
+      canceller.done = true;
+    }
+    EXPECT_FALSE(result);
+    EXPECT_LT(f.engine.Progress(), 0.9f);
+    for (FilterWorker* worker : f.engine.workers) EXPECT_EQ(worker, nullptr);
+    EXPECT_TRUE(f.engine.PollCancel()) << "the flag stays as the caller left it";
+  }
+  EXPECT_EQ(LiveBlocks[0].load(), blocksBefore);
+
+  // The frequency image stops the same way.
+  {
+    Image freq;
+    bool result;
+    {
+      Canceller canceller(f.engine);
+      result = f.engine.ComputeFreqImage(*f.source, 0, freq);
+      canceller.done = true;
+    }
+    EXPECT_FALSE(result);
+    for (FilterWorker* worker : f.engine.workers) EXPECT_EQ(worker, nullptr);
+  }
+  EXPECT_EQ(LiveBlocks[0].load(), blocksBefore);
+}
+
+TEST(FilterCancel, CancelBeforeTheCallHasNoEffect) {
+  ThreadCount threads(4);
+  Fixture f;
+  f.engine.Cancel();
+  Image out;
+  EXPECT_TRUE(f.engine.Filter(*f.source, out, BitDepth8));
+  EXPECT_NEAR(f.engine.Progress(), 1.0f, 1e-3f);
+  f.engine.Cancel();
+  Image freq;
+  EXPECT_TRUE(f.engine.ComputeFreqImage(*f.source, 2, freq));
+}
+
+}  // namespace
