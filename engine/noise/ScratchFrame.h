@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/GrowingMemoryStack.h"
+#include "gpu/GPUBackends.h"
 
 class ScratchFrame {
  public:
@@ -43,6 +44,10 @@ class ScratchFrame {
   GrowingMemoryStack* stack;
   int64_t pushed;
 };
+
+// The back-end (CUDA or OpenCL) of the calling thread's GPU slot; null when
+// the thread holds none.
+inline GPUApi* CurrentGPUApi() { return CurrentThreadGPUApi(); }
 
 // Bytes of a float plane of n samples, rounded up to whole 32-byte steps so
 // that every plane of a frame starts on a vector boundary.

@@ -105,6 +105,16 @@ TEST(BandFilterHonest, NoWorkReturnsTheInputBitForBit) {
   for (int k = 0; k < 4; ++k) none.reduction[k] = none.sharpening[k] = 0.0f;
   const Plane out = Filter(noisy, none);
   EXPECT_EQ(0, std::memcmp(out.ptr(), noisy.ptr(), noisy.data.size() * sizeof(float)));
+  // A plane under 8 samples on a side is refused: copied, whatever the amounts.
+  Plane narrow(7, 40);
+  synthetic::AddGaussianNoise(narrow, kSigma, 6);
+  const Plane narrowOut = Filter(narrow, Cleaning(2));
+  EXPECT_EQ(0, std::memcmp(narrowOut.ptr(), narrow.ptr(), narrow.data.size() * sizeof(float)));
+  // The smallest accepted plane is filtered without reading outside it.
+  Plane small(8, 8);
+  synthetic::AddGaussianNoise(small, kSigma, 7);
+  const Plane smallOut = Filter(small, Cleaning(2));
+  for (float v : smallOut.data) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(BandFilterHonest, BandImagesOfAnUnchangedTileAndOddSizes) {
