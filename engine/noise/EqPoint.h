@@ -29,6 +29,16 @@ struct EqPoint {
         suspect = 0;
         pad = 0;
     }
+
+    // A value entered or filled in: scale, band factors 1, no measurement,
+    // autoFilled 1, suspect when scale > 3; clipped unchanged.
+    void Init(float newScale);
+    // Combines a new measurement with the point by `mode` (an EqMergeMode;
+    // other values change nothing). Returns `newScale`.
+    float Merge(const float factors[BandCount], uint8_t newClipped, int32_t mode, float newScale);
+    // Measured and trusted: a measurement, not filled in, not clipped, not
+    // suspect.
+    bool Good() const { return measureCount != 0 && autoFilled == 0 && clipped == 0 && suspect == 0; }
 };
 
 static_assert(sizeof(EqPoint) == 28, "the profile file stores points as 28-byte records");

@@ -10,6 +10,7 @@
 
 #include "core/ImageBitDepth.h"
 #include "noise/FilterParams.h"
+#include "noise/FineTuneWorkArea.h"
 #include "noise/NoiseProfile.h"
 
 class FilterWorker;
@@ -19,19 +20,9 @@ class MultiFrameContext;
 class TileSplitterA;
 class TileSplitterB;
 struct BandStatistics;
+struct BlockDispersion;
 struct FilterPreset;
 struct MultiFrameSettings;
-
-// Work area of the fine-tuning over many small blocks: per channel a table of
-// block-statistics buffers, the block buffer, the block count, the shared
-// next-block counter and the block size.
-struct FineTuneWorkArea {
-  BandStatistics* blockStats[3] = {nullptr, nullptr, nullptr};
-  float* blocks = nullptr;
-  int64_t blockCount = 0;
-  std::atomic<int64_t> nextBlock{0};
-  int64_t blockSize = 32;
-};
 
 class FilterEngine {
  public:
@@ -100,6 +91,28 @@ class FilterEngine {
   // with nothing done for a grey source's channel 1 or 2 or a side under 40,
   // and when stopped.
   bool ComputeFreqImage(const Image& source, int64_t channel, Image& destination);
+
+  // Auto Profile: the uniform-area search, building the profile from an
+  // area, fine-tuning from an area or over a whole image, and the
+  // uniformity check of a selected area (FilterEngineAreaSearch.cpp,
+  // FilterEngineBuildProfile.cpp, FilterEngineFineTune.cpp,
+  // FilterEngineAutoFineTune.cpp). Status of FindUniformArea: 0 found, 1
+  // none, 2 found but under 128 pixels, 3 not uniform in every channel.
+  int32_t FindUniformArea(const Image& image, uint8_t mode, int64_t& x, int64_t& y, int64_t& w, int64_t& h);
+  // 1 built, 0 cancelled (the profile then unchanged).
+  int32_t BuildProfile(const Image& area, uint8_t resetEqualizer);
+  void MeasureBlockDispersion(const float* plane, int64_t width, int64_t height, const BandStatistics& whole,
+                              BlockDispersion& out, GrowingMemoryStack* stack);
+  // 1 done; 0 cancelled or the area too small to measure (profile unchanged).
+  int32_t FineTune(const Image& area, GrowingMemoryStack* stack);
+  // mode 0 after a build from this image, 1 a profile from elsewhere, 2
+  // measure only (outputs per channel, -1 without a usable bin). stacks:
+  // kMaxStacks scratch stacks or null. 1 completed, 0 cancelled.
+  uint8_t AutoFineTune(const Image& image, int32_t mode, const Image* second, float* outR, float* outG,
+                       float* outB, GrowingMemoryStack* stacks);
+  // One thread's share of AutoFineTune's blocks.
+  uint8_t AutoFineTuneBlocks(const Image& image, const Image* second, int32_t mode, GrowingMemoryStack* stack);
+  void CheckAreaUniformity(const Image& area, uint8_t flags[3]);
 
   std::atomic<float> progress;
   std::atomic<uint8_t> cancelRequested;

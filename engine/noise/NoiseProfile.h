@@ -75,6 +75,16 @@ public:
     // decoded, the rest zero).
     bool DecodeSampleImage(Image& image) const;
 
+    // Measures (ProfileMeasures.cpp). Quality: 0..1, 0 without analysis.
+    float Quality() const;
+    // Summary levels for display: overall, per band 0-3 and per channel of
+    // the colour space, the channels adding up in quadrature to the overall.
+    void NoiseLevels(float& overall, float perBand[4], float& channel0, float& channel1, float& channel2) const;
+    // How far another measurement's RGB noise (its analysis block:
+    // bandStats and meanLevel) lies from what this profile predicts at the
+    // other's brightness: 0 for a match, 0.5 or more a mismatch.
+    float Mismatch(const NoiseProfile& other) const;
+
     uint8_t* samplePlane[ChannelCount];
     int32_t samplePlaneSize[ChannelCount];
     int32_t sampleWidth;

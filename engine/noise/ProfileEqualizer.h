@@ -32,6 +32,19 @@ struct ProfileEqualizer {
                 p.Reset();
         undoAvailable = 0;
     }
+
+    // One level of undo (EqualizerOps.cpp).
+    void SaveUndo();
+    void Undo();
+    // Fills the points that are not good in R, G and B from the good ones;
+    // force 0 leaves points that were already filled in alone.
+    void AutoComplete(uint8_t force);
+    // 1 when all 27 points are cleanly measured, 1/3 when all are filled in.
+    float FineTuningScore() const;
+    // Merges one measurement per channel into the bin of its mean level.
+    void StoreMeasurement(const float factorsR[4], const float factorsG[4], const float factorsB[4], float scaleR,
+                          float scaleG, float scaleB, float meanR, float meanG, float meanB, uint8_t clippedR,
+                          uint8_t clippedG, uint8_t clippedB);
 };
 
 static_assert(sizeof(ProfileEqualizer::points[0]) == 252, "a channel's points are 252 bytes");
