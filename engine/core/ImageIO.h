@@ -69,6 +69,24 @@ public:
     ImageIOResult ReadJpeg(const char* path, bool reducedSize, bool decode);
     ImageIOResult ReadPng(const char* path, bool decode);
     ImageIOResult ReadTiff(const char* path, bool decode);
+    // Writes the pixels to `path` in the format its extension names (JPEG,
+    // PNG, TIFF, BMP), with the source's metadata when `keepMetadata`. The
+    // file is written under a temporary name and renamed over `path` only
+    // when complete: a failed or cancelled save leaves an existing file as
+    // it was. Codes: ImageSaveCode.
+    ImageIOResult Save(const char* path, bool keepMetadata, bool allowOverwrite, bool keepFileTimes);
+    // The JPEG encoder behind Save.
+    ImageIOResult WriteJpeg(const char* path, bool keepMetadata);
+    // Builds an "Exif" APP1 segment from exifDirectory into markers; false,
+    // with markers unchanged, when there is none or it cannot be written.
+    bool BuildExifSegment();
+    // The TIFF structure inside the first APP1 segment when it is "Exif".
+    bool FindExifSegment(const uint8_t*& data, uint32_t& length);
+    // Serialises the EXIF data as a TIFF structure into `buffer`; the bytes
+    // used, 0 without EXIF data. Errors of the TIFF library (a structure
+    // larger than `capacity`, say) reach the caller as TiffError.
+    uint32_t WriteExif(uint8_t* buffer, uint32_t capacity);
+
     // Fills `exif` from a directory and marks uncompressed sources.
     void ReadExifSummary(TiffDirectory* directory);
     // Keeps a deep copy of `directory` as this image's EXIF data.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct jpeg_decompress_struct;
+struct jpeg_compress_struct;
 
 namespace Dovrin {
 
@@ -43,6 +44,10 @@ public:
     // Copies the decoder's saved markers in file order, at most Capacity;
     // later segments are dropped.
     void Capture(jpeg_decompress_struct* decoder);
+    // Writes the segments in list order into a started JPEG stream; the
+    // source's JFIF segment gives way to the encoder's own, and an Adobe
+    // segment is never copied.
+    void WriteAll(jpeg_compress_struct* encoder) const;
 };
 
 }  // namespace Dovrin

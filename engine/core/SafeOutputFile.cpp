@@ -1,0 +1,143 @@
+#include "core/SafeOutputFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Dovrin {
+
+namespace {
+
+// Hidden, short enough for any name limit, unique within this process;
+// O_EXCL guards against everything else.
+std::string TemporaryNameFor(const std::string& path, unsigned serial) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.size() > 160) base.resize(160);
+    return folder + "." + base + ".~" + std::to_string(long(getpid())) + "." + std::to_string(serial) + ".tmp";
+}
+
+std::atomic<unsigned> temporarySerial{0};
+
+void SyncFolderOf(const std::string& path) {
+    // Makes the rename itself durable; the file is complete either way.
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)fsync(fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
+std::string ResolveSaveTarget(const char* path) {
+    std::string target = path != nullptr ? path : "";
+    struct stat st;
+    if (!target.empty() && lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = realpath(target.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    return target;
+}
+
+SafeOutputFile::SafeOutputFile(const char* target) : target_(ResolveSaveTarget(target)) {}
+
+SafeOutputFile::~SafeOutputFile() { Discard(); }
+
+bool SafeOutputFile::Create() {
+    if (created_ || target_.empty()) return false;
+    struct stat st;
+    const bool exists = stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = TemporaryNameFor(target_, temporarySerial.fetch_add(1));
+        // 0666 lets the umask decide, as for any newly created file.
+        fd_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        temporary_.clear();
+        return false;
+    }
+    created_ = true;
+    if (exists) {
+        // The owner goes first: changing it clears set-id bits. Only the
+        // superuser may give a file away; otherwise ours stays ours.
+        if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
+        }
+        (void)fchmod(fd_, st.st_mode & 07777);
+    }
+    return true;
+}
+
+FILE* SafeOutputFile::Stream() {
+    if (stream_ == nullptr && fd_ >= 0) {
+        stream_ = fdopen(fd_, "wb");
+        if (stream_ != nullptr) fd_ = -1;  // the stream owns the descriptor now
+    }
+    return stream_;
+}
+
+void SafeOutputFile::ReleaseDescriptor() {
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool SafeOutputFile::CloseChecked() {
+    bool ok = true;
+    if (stream_ != nullptr) {
+        if (std::fflush(stream_) != 0 || std::ferror(stream_)) ok = false;
+        if (ok && fsync(fileno(stream_)) != 0) ok = false;
+        if (std::fclose(stream_) != 0) ok = false;
+        stream_ = nullptr;
+        return ok;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    // Written and closed by another writer: open it again only to sync it.
+    if (fd < 0) fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    return ok;
+}
+
+bool SafeOutputFile::Commit() {
+    if (!created_) return false;
+    bool ok = CloseChecked();
+    if (ok && rename(temporary_.c_str(), target_.c_str()) != 0) ok = false;
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    created_ = false;
+    temporary_.clear();
+    SyncFolderOf(target_);
+    return true;
+}
+
+void SafeOutputFile::Discard() {
+    ReleaseDescriptor();
+    if (created_) {
+        unlink(temporary_.c_str());
+        created_ = false;
+    }
+    temporary_.clear();
+}
+
+}  // namespace Dovrin

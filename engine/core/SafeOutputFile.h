@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace Dovrin {
+
+// A file written beside its target under a temporary name and renamed over
+// the target only when every write, the flush to disk and the close have
+// succeeded. Until then the old file stays as it was; an abandoned or failed
+// output removes its temporary file, so nothing is left behind.
+class SafeOutputFile {
+public:
+    // `target` is the path to replace; a symbolic link is followed, so the
+    // file it points to is replaced and the link stays.
+    explicit SafeOutputFile(const char* target);
+    ~SafeOutputFile();
+    SafeOutputFile(const SafeOutputFile&) = delete;
+    SafeOutputFile& operator=(const SafeOutputFile&) = delete;
+
+    // Creates the temporary file (exclusively, in the target's folder) with
+    // the permissions and, where the process may, the owner of the file it
+    // will replace. False when it cannot be created.
+    bool Create();
+    // A buffered stream on the temporary file, made on first use; null when
+    // it cannot be made.
+    FILE* Stream();
+    // Closes our descriptor so that another writer can open the temporary
+    // file by name (it stays ours to rename or remove).
+    void ReleaseDescriptor();
+    const std::string& TemporaryPath() const { return temporary_; }
+    // The path that Commit replaces (the link's target for a link).
+    const std::string& TargetPath() const { return target_; }
+
+    // Flushes, syncs and closes the temporary file and renames it over the
+    // target. False, with the temporary file removed, when any step fails.
+    bool Commit();
+    // Closes and removes the temporary file; the target is untouched.
+    void Discard();
+
+private:
+    bool CloseChecked();
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    FILE* stream_ = nullptr;
+    bool created_ = false;
+};
+
+// The target a save replaces: `path`, or the file a symbolic link at `path`
+// points to.
+std::string ResolveSaveTarget(const char* path);
+
+}  // namespace Dovrin
