@@ -1,0 +1,134 @@
+// Speed of the whole-image filter: a 24-megapixel (6000 x 4000) RGB image
+// of 8-bit and of 16-bit samples, filtered with the default preset on 1, 2,
+// 4 and 8 threads. Reported in megapixels per second of wall time.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "core/ColourSpace.h"
+#include "core/GrowingMemoryStack.h"
+#include "core/Image.h"
+#include "core/ProcessorCount.h"
+#include "noise/FilterEngine.h"
+#include "noise/FilterPreset.h"
+#include "noise/MeasureBandStatistics.h"
+#include "noise/NoiseProfile.h"
+
+namespace {
+
+constexpr int64_t kWidth = 6000;
+constexpr int64_t kHeight = 4000;
+constexpr float kSigma = 5.0f;
+// A flat 256 x 256 patch at the top left, where the profile is measured.
+constexpr int64_t kPatch = 256;
+
+// Near-Gaussian noise from the sum of four uniform values: cheap enough for
+// 72 million samples.
+class NoiseSource {
+ public:
+  explicit NoiseSource(uint32_t seed) : state(seed | 1) {}
+  float Next() {
+    float sum = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      sum += static_cast<float>(state & 0xFFFF) * (1.0f / 65536.0f);
+    }
+    return (sum - 2.0f) * 1.7320508f;  // unit variance
+  }
+
+ private:
+  uint32_t state;
+};
+
+// Flat patch, gradients, a grid of edges: something for every band.
+float Scene(int64_t x, int64_t y, int c) {
+  if (x < kPatch && y < kPatch) return 100.0f + 20.0f * c;
+  const float ramp = 40.0f + 150.0f * static_cast<float>(x) / kWidth;
+  const float blocks = ((x / 97 + y / 131) & 1) ? 30.0f : 0.0f;
+  return ramp + blocks + 10.0f * std::sin(static_cast<float>(y) * 0.01f + c);
+}
+
+struct Fixture {
+  Image image[2];  // 8-bit, 16-bit
+  NoiseProfile profile[2];
+  FilterPreset preset = FilterPreset::Default(1);
+
+  Fixture() {
+    for (int d = 0; d < 2; ++d) {
+      Image& im = image[d];
+      im.Allocate(kWidth, kHeight, d == 0 ? BitDepth8 : BitDepth16, false, false, false);
+      for (int c = 0; c < 3; ++c) {
+        NoiseSource noise(1234 + 77 * c);
+        for (int64_t y = 0; y < kHeight; ++y) {
+          for (int64_t x = 0; x < kWidth; ++x) {
+            float v = Scene(x, y, c) + kSigma * noise.Next();
+            v = std::fmin(255.0f, std::fmax(0.0f, v));
+            const int64_t i = y * kWidth + x;
+            if (d == 0) {
+              im.plane[c][i] = static_cast<uint8_t>(v + 0.5f);
+            } else {
+              reinterpret_cast<uint16_t*>(im.plane[c])[i] = static_cast<uint16_t>(v * 257.0f + 0.5f);
+            }
+          }
+        }
+      }
+      MeasurePatch(im, profile[d]);
+    }
+  }
+
+  // The profile as a build from the flat patch would measure it.
+  static void MeasurePatch(const Image& im, NoiseProfile& profile) {
+    Image patch;
+    im.CopyRect(0, 0, kPatch, kPatch, patch, BitDepthFloat);
+    const int64_t n = kPatch * kPatch;
+    std::unique_ptr<float[]> planes(new float[6 * n]);
+    float* p[6];
+    for (int k = 0; k < 6; ++k) p[k] = planes.get() + k * n;
+    patch.CopyToFloat(p[0], p[1], p[2]);
+    profile.colourSpace = 1;
+    ColourSpaceTable.forward[1](p[0], p[1], p[2], p[3], p[4], p[5], n);
+    GrowingMemoryStack stack;
+    for (int k = 0; k < 6; ++k) MeasureBandStatistics(p[k], kPatch, kPatch, profile.bandStats[k], 4, -1, &stack);
+    profile.equalizer.Reset();
+    profile.hasProfile = 1;
+  }
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+// range(0): 0 for 8-bit, 1 for 16-bit; range(1): threads.
+void FilterWholeImage(benchmark::State& state) {
+  Fixture& f = Shared();
+  const int d = static_cast<int>(state.range(0));
+  const int64_t saved = WorkerThreadCount.load();
+  WorkerThreadCount = state.range(1);
+  FilterEngine engine;
+  engine.SetProfile(&f.profile[d]);
+  engine.SetFilterParams(&kDefaultFilterParams);
+  engine.SetPreset(&f.preset);
+  Image out;
+  for (auto _ : state) {
+    if (!engine.Filter(f.image[d], out, f.image[d].bitDepth)) state.SkipWithError("the filter stopped");
+  }
+  WorkerThreadCount = saved;
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) * 1e-6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel(d == 0 ? "8-bit RGB" : "16-bit RGB");
+}
+
+BENCHMARK(FilterWholeImage)
+    ->ArgNames({"16bit", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
