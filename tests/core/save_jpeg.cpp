@@ -4,8 +4,10 @@
 #include "core/ImageIO.h"
 #include "core/ImageSaveCode.h"
 #include "core/tiff/TiffDirectory.h"
+#include "core/tiff/TiffError.h"
 #include "core/tiff/TiffFieldType.h"
 #include "core/tiff/TiffImageFile.h"
+#include "support/ExifBlockBuilder.h"
 #include "support/ImageFileFixtures.h"
 #include "support/SaveFixtures.h"
 
@@ -266,4 +268,121 @@ TEST_F(SaveJpeg, SixteenBitAndFloatEdgeValues) {
     // state: the same image gives the same file every time.
     ASSERT_EQ(words.Save(Path("w2.jpg").c_str(), false, true, false).code, SaveOk);
     EXPECT_EQ(ReadBytes(Path("w.jpg")), ReadBytes(Path("w2.jpg")));
+}
+
+namespace {
+
+// Reads a serialised EXIF block with the engine's TIFF library: the main
+// directory's tags and the EXIF sub-directory's, as numbers where they are.
+struct ExifView {
+    bool ok = false;
+    bool hasCompression = false;
+    uint16_t compression = 0;
+    bool hasIso = false;
+    uint16_t iso = 0;
+    bool hasMakerNote = false;
+    std::string model;
+};
+
+ExifView View(const uint8_t* data, size_t n) {
+    ExifView v;
+    TiffImageFile file;
+    try {
+        file.openMemory(static_cast<const void*>(data), int64_t(n), "r");
+        TiffDirectory* d = file.getDirectory(0);
+        if (d != nullptr) {
+            v.ok = true;
+            if (const uint16_t* c = d->getValue<uint16_t>(259)) v.hasCompression = true, v.compression = *c;
+            if (const std::string* m = d->getValue<std::string>(272)) v.model = *m;
+            if (TiffDirectory* sub = d->getSubDirectory(34665, 0)) {
+                if (const uint16_t* i = sub->getValue<uint16_t>(34855)) v.hasIso = true, v.iso = *i;
+                v.hasMakerNote = sub->getTag(37500) != nullptr;
+            }
+        }
+        file.closeFile();
+    } catch (...) {
+        v.ok = false;
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST_F(SaveJpeg, WriteExifSerialisesForProfiles) {
+    std::vector<uint8_t> buffer(786432);
+    ImageIO none;
+    FillSavePattern(none, 8, 8, BitDepth8, true, false);
+    EXPECT_EQ(none.WriteExif(buffer.data(), uint32_t(buffer.size())), 0u);
+
+    // From a directory: an uncompressed source gets Compression 1, and an
+    // ISO value the sub-directory lacks is added from the summary.
+    ExifBlockBuilder b;
+    b.Ascii(272, "Shooter 5").WithExifDirectory().ExifRational(33434, 1, 60);
+    ImageIO tiff;
+    FillSavePattern(tiff, 8, 8, BitDepth8, true, false);
+    tiff.sourceType = FileTypeTiff;
+    ASSERT_TRUE(GiveExif(tiff, b.Build()));
+    tiff.exif.iso = 1600;
+    tiff.exif.isoPresent = 1;
+    ASSERT_EQ(tiff.exif.compressedBitsPerPixel, 255);
+    const uint32_t n = tiff.WriteExif(buffer.data(), uint32_t(buffer.size()));
+    ASSERT_GT(n, 8u);
+    ExifView v = View(buffer.data(), n);
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.model, "Shooter 5");
+    EXPECT_TRUE(v.hasCompression);
+    EXPECT_EQ(v.compression, 1);
+    EXPECT_TRUE(v.hasIso);
+    EXPECT_EQ(v.iso, 1600);
+
+    // From a JPEG source's segment; an ISO value already there stays.
+    JpegSpec spec;
+    ASSERT_TRUE(WriteJpegFile(Path("j.jpg"), spec));
+    ASSERT_TRUE(WriteBytes(Path("e.jpg"), JpegWithExif(ReadBytes(Path("j.jpg")), CameraExifBlock())));
+    ImageIO jpeg;
+    ASSERT_EQ(jpeg.Load(Path("e.jpg").c_str(), false, true).code, 0);
+    ASSERT_EQ(jpeg.exifDirectory, nullptr);
+    jpeg.exif.iso = 3200;
+    const uint32_t m = jpeg.WriteExif(buffer.data(), uint32_t(buffer.size()));
+    v = View(buffer.data(), m);
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.model, "Shooter 5");
+    EXPECT_EQ(v.iso, 400);
+    EXPECT_FALSE(v.hasCompression);
+
+    // A buffer too small is the caller's error to handle.
+    EXPECT_THROW(tiff.WriteExif(buffer.data(), 16), TiffError);
+}
+
+TEST_F(SaveJpeg, ExifSegmentDropsLargeMakerNotes) {
+    for (size_t noteBytes : {size_t(60000), size_t(60001)}) {
+        ExifBlockBuilder b;
+        b.Ascii(272, "Shooter 5").ExifShort(34855, {200});
+        b.ExifRaw(b.UndefinedEntry(37500, std::vector<uint8_t>(noteBytes, 0x5A)));
+        ImageIO image;
+        FillSavePattern(image, 16, 8, BitDepth8, false, false);
+        ASSERT_TRUE(GiveExif(image, b.Build()));
+        ASSERT_TRUE(image.BuildExifSegment()) << noteBytes;
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        ASSERT_TRUE(image.FindExifSegment(data, length));
+        const ExifView v = View(data, length);
+        ASSERT_TRUE(v.ok);
+        EXPECT_EQ(v.hasMakerNote, noteBytes <= 60000) << noteBytes;
+        EXPECT_EQ(v.iso, 200);
+    }
+}
+
+TEST_F(SaveJpeg, TiffFromJpegSourceCarriesItsExif) {
+    JpegSpec spec;
+    ASSERT_TRUE(WriteJpegFile(Path("j.jpg"), spec));
+    ASSERT_TRUE(WriteBytes(Path("e.jpg"), JpegWithExif(ReadBytes(Path("j.jpg")), CameraExifBlock())));
+    ImageIO jpeg;
+    ASSERT_EQ(jpeg.Load(Path("e.jpg").c_str(), false, true).code, 0);
+    ASSERT_EQ(jpeg.Save(Path("t.tif").c_str(), true, true, false).code, SaveOk);
+    ImageIO back;
+    ASSERT_EQ(back.Load(Path("t.tif").c_str(), false, true).code, 0);
+    EXPECT_TRUE(SamePixels(back, jpeg, false));
+    EXPECT_EQ(back.exif.iso, 400);
+    EXPECT_STREQ(back.exif.model, "Shooter 5");
 }
