@@ -224,6 +224,37 @@ TEST_F(SaveRoundTrip, PngChunksThatMayBeCopiedComeBack) {
     EXPECT_EQ(std::memcmp(back.png->unknownChunks[0].data, "abc", 3), 0);
 }
 
+TEST_F(SaveRoundTrip, DoubtfulPngChunksAreLeftOutNotFatal) {
+    ImageIO image;
+    FillSavePattern(image, 6, 4, BitDepth16, true, true);
+    image.png = new PngMetadata();
+    PngMetadata& m = *image.png;
+    m.iccPresent = 1;  // not an ICC profile at all
+    m.iccName = strdup("junk");
+    m.iccLength = 40;
+    m.iccData = static_cast<uint8_t*>(std::calloc(40, 1));
+    m.srgbPresent = 1;
+    m.srgbIntent = 99;
+    m.timePresent = 1;  // month 0
+    m.textCount = 1;
+    m.texts = static_cast<PngTextChunk*>(std::calloc(1, sizeof(PngTextChunk)));
+    m.texts[0].compression = 7;
+    m.texts[0].key = strdup("Odd");
+    m.texts[0].text = strdup("x");
+    m.unknownCountAfter = 1;
+    m.unknownAfter = static_cast<PngUnknownChunk*>(std::calloc(1, sizeof(PngUnknownChunk)));
+    std::memcpy(m.unknownAfter[0].name, "IDAT", 5);  // critical: never copied
+    ASSERT_EQ(image.Save(Path("d.png").c_str(), true, true, false).code, SaveOk);
+    ImageIO back;
+    ASSERT_EQ(back.Load(Path("d.png").c_str(), false, true).code, 0);
+    EXPECT_TRUE(SamePixels(back, image, true));
+    ASSERT_NE(back.png, nullptr);
+    EXPECT_FALSE(back.png->iccPresent);
+    EXPECT_FALSE(back.png->srgbPresent);
+    EXPECT_FALSE(back.png->timePresent);
+    EXPECT_EQ(back.png->textCount, 0);
+}
+
 TEST_F(SaveRoundTrip, PngCompressionLevelAndFloatImages) {
     ImageIO image;
     FillSavePattern(image, 64, 48, BitDepth8, false, false);
