@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -145,4 +146,23 @@ TEST_F(SaveCodes, FileTimesFollowTheSourceOnlyWhenAsked) {
     // An image that did not come from a file has no times to give.
     ASSERT_EQ(image.Save(Path("own.png").c_str(), false, true, true).code, SaveOk);
     EXPECT_GT(ModifyTime(Path("own.png")), 1200000000);
+}
+
+TEST_F(SaveCodes, ReadOnlyFileIsNotReplaced) {
+    ASSERT_TRUE(WriteBytes(Path("ro.jpg"), OldBytes));
+    ASSERT_EQ(chmod(Path("ro.jpg").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(Folder().c_str(), 0777), 0);
+    // The superuser may write anything: the check runs as another user.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        _exit(image.Save(Path("ro.jpg").c_str(), false, true, false).code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), SaveNotWritable);
+    EXPECT_EQ(ReadBytes(Path("ro.jpg")), OldBytes);
+    EXPECT_EQ(FolderEntries(Folder()), std::vector<std::string>{"ro.jpg"});
 }
