@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,44 @@ TEST_F(CacheFile, SummaryTextsWithoutTerminatorAreEnded)
     EXPECT_EQ(std::string(info.summary.make), std::string(sizeof summary.make - 1, 'M'));
     EXPECT_EQ(std::string(info.summary.model), std::string(sizeof summary.model - 1, 'N'));
     EXPECT_EQ(std::string(info.summary.software), std::string(sizeof summary.software - 1, 'S'));
+}
+
+TEST_F(CacheFile, MutatedEntriesWithAValidTrailerReadSafely)
+{
+    // What a fuzzer does, briefly: damage the entries, keep the trailer
+    // valid, and demand that whatever reads writes back the same way.
+    std::mt19937 rng(7);
+    const size_t body = expected.size() - 4;
+    for (int round = 0; round < 400; ++round) {
+        Bytes b(expected.begin(), expected.begin() + body);
+        const int changes = 1 + int(rng() % 4);
+        for (int k = 0; k < changes; ++k) {
+            const size_t at = rng() % b.size();
+            switch (rng() % 3) {
+            case 0:
+                b[at] = uint8_t(rng());
+                break;
+            case 1:
+                b.resize(at);
+                break;
+            default:
+                b.insert(b.begin() + long(at), uint8_t(rng()));
+                break;
+            }
+            if (b.empty())
+                break;
+        }
+        PutTrailer(b);
+        ProfileMatcher matcher;
+        if (!ReadBytes(matcher, b)) {
+            ExpectDropped(matcher);
+            continue;
+        }
+        const Bytes written = Written(matcher);
+        ProfileMatcher again;
+        ASSERT_TRUE(ReadBytes(again, written));
+        EXPECT_EQ(Written(again), written);
+    }
 }
 
 TEST(CacheFileLimits, ACacheTooLargeForItsLengthsIsWrittenAsARescanRequest)
