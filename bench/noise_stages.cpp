@@ -98,6 +98,6 @@ void LineMean(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kTile * kTile);
 }
-BENCHMARK(LineMean)->Arg(0)->Arg(1571)->Arg(785)->Arg(464);
+BENCHMARK(LineMean)->Arg(0)->Arg(1571)->Arg(785)->Arg(464)->Arg(1107);
 
 }  // namespace

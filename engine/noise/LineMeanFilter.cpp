@@ -180,86 +180,78 @@ float* ThreadScratch(int64_t floats) {
 }  // namespace
 
 // Lines in steep form, all at once, row by row. Along a steep line the row
-// changes by one per step, so the window of the sample at (x, y) takes from
-// row y + d the sample at column x + off(y + d) - off(y): a shift that is the
-// same for the whole row. Every output row is therefore a sum of up to
-// 2r + 1 shifted source rows, divided by the number of terms that fall on the
-// plane, which is exactly the window truncated at the line's ends.
-void LineMeanFilter::SweepSteep(const float* src, float* dst, int64_t w, int64_t h, int64_t r) const {
+// advances by one per step, and in each row the lines present are a run of
+// consecutive line numbers (line j sits at column j + off(y)). So one running
+// sum per line, updated a whole row at a time, gives every window: the row
+// entering the windows is added to its run of lines, the row leaving them is
+// subtracted, and the output row is the sums of its run divided by the
+// number of samples each window holds. That number is the window's length
+// except near a line's ends, where the window is truncated.
+void LineMeanFilter::SweepSteep(const float* src, float* dst, int64_t w, int64_t h, int64_t r,
+                                float* sums) const {
   const int64_t* off = offsets.data();
-  std::vector<const float*> rows(static_cast<size_t>(2 * r + 1));
-  std::vector<int64_t> shifts(static_cast<size_t>(2 * r + 1));
-  for (int64_t Y = 0; Y < h; ++Y) {
-    const int64_t y = mirroredForm ? h - 1 - Y : Y;
-    int64_t terms = 0;
-    int64_t lowest = 0;
-    int64_t highest = 0;
-    for (int64_t d = -r; d <= r; ++d) {
-      if (y + d < 0 || y + d >= h) continue;
-      const int64_t sourceRow = mirroredForm ? Y - d : Y + d;
-      const int64_t shift = off[y + d] - off[y];
-      rows[terms] = src + sourceRow * w + shift;
-      shifts[terms] = shift;
-      lowest = std::min(lowest, shift);
-      highest = std::max(highest, shift);
-      ++terms;
+  const int64_t total = w + off[h - 1];
+  std::memset(sums, 0, static_cast<size_t>(total) * sizeof(float));
+  auto rowOf = [&](int64_t y) { return (mirroredForm ? h - 1 - y : y) * w; };
+  // Line numbers of a row's samples start at -off(y); stored from the first line.
+  auto runOf = [&](int64_t y) { return off[h - 1] - off[y]; };
+  auto update = [&](int64_t y, bool add) {
+    float* s = sums + runOf(y);
+    const float* in = src + rowOf(y);
+    int64_t x = 0;
+    if (add) {
+      for (; x + 4 <= w; x += 4) _mm_storeu_ps(s + x, _mm_add_ps(_mm_loadu_ps(s + x), _mm_loadu_ps(in + x)));
+      for (; x < w; ++x) s[x] = s[x] + in[x];
+    } else {
+      for (; x + 4 <= w; x += 4) _mm_storeu_ps(s + x, _mm_sub_ps(_mm_loadu_ps(s + x), _mm_loadu_ps(in + x)));
+      for (; x < w; ++x) s[x] = s[x] - in[x];
     }
-    float* out = dst + Y * w;
-    const int64_t xlo = std::min(-lowest, w);
-    const int64_t xhi = std::max(w - highest, xlo);
-    const __m128 count = _mm_set1_ps(static_cast<float>(terms));
-    int64_t x = xlo;
-    // Four independent vectors per step keep the adds and divisions in
-    // flight together.
-    for (; x + 16 <= xhi; x += 16) {
-      __m128 s0 = _mm_loadu_ps(rows[0] + x);
-      __m128 s1 = _mm_loadu_ps(rows[0] + x + 4);
-      __m128 s2 = _mm_loadu_ps(rows[0] + x + 8);
-      __m128 s3 = _mm_loadu_ps(rows[0] + x + 12);
-      for (int64_t t = 1; t < terms; ++t) {
-        const float* row = rows[t] + x;
-        s0 = _mm_add_ps(s0, _mm_loadu_ps(row));
-        s1 = _mm_add_ps(s1, _mm_loadu_ps(row + 4));
-        s2 = _mm_add_ps(s2, _mm_loadu_ps(row + 8));
-        s3 = _mm_add_ps(s3, _mm_loadu_ps(row + 12));
+  };
+  for (int64_t y = 0; y < std::min(r, h); ++y) update(y, true);
+  for (int64_t y = 0; y < h; ++y) {
+    if (y + r < h) update(y + r, true);
+    if (y - r - 1 >= 0) update(y - r - 1, false);
+    const float* s = sums + runOf(y);
+    float* out = dst + rowOf(y);
+    const int64_t top = std::max<int64_t>(y - r, 0);
+    const int64_t bottom = std::min(y + r, h - 1);
+    // Columns whose whole window lies on the plane.
+    const int64_t xa = std::min(off[y] - off[top], w);
+    const int64_t xb = std::max(w - (off[bottom] - off[y]), xa);
+    // Full windows are scaled by 1 / n like the row and column means; the
+    // truncated ones are divided by what they hold.
+    const __m128 scale = _mm_set1_ps(1.0f / static_cast<float>(bottom - top + 1));
+    int64_t x = xa;
+    for (; x + 8 <= xb; x += 8) {
+      _mm_storeu_ps(out + x, _mm_mul_ps(_mm_loadu_ps(s + x), scale));
+      _mm_storeu_ps(out + x + 4, _mm_mul_ps(_mm_loadu_ps(s + x + 4), scale));
+    }
+    for (; x + 4 <= xb; x += 4) _mm_storeu_ps(out + x, _mm_mul_ps(_mm_loadu_ps(s + x), scale));
+    const float fullScale = 1.0f / static_cast<float>(bottom - top + 1);
+    auto truncated = [&](int64_t column) {
+      int64_t held = 0;
+      for (int64_t p = top; p <= bottom; ++p) {
+        const int64_t at = column - off[y] + off[p];
+        held += (at >= 0 && at < w) ? 1 : 0;
       }
-      _mm_storeu_ps(out + x, _mm_div_ps(s0, count));
-      _mm_storeu_ps(out + x + 4, _mm_div_ps(s1, count));
-      _mm_storeu_ps(out + x + 8, _mm_div_ps(s2, count));
-      _mm_storeu_ps(out + x + 12, _mm_div_ps(s3, count));
-    }
-    for (; x + 4 <= xhi; x += 4) {
-      __m128 sum = _mm_loadu_ps(rows[0] + x);
-      for (int64_t t = 1; t < terms; ++t) sum = _mm_add_ps(sum, _mm_loadu_ps(rows[t] + x));
-      _mm_storeu_ps(out + x, _mm_div_ps(sum, count));
-    }
-    auto scalar = [&](int64_t column) {
-      float sum = 0.0f;
-      int64_t used = 0;
-      for (int64_t t = 0; t < terms; ++t) {
-        const int64_t at = column + shifts[t];
-        if (at < 0 || at >= w) continue;
-        sum = sum + rows[t][column];
-        ++used;
-      }
-      out[column] = sum / static_cast<float>(used);
+      out[column] = s[column] / static_cast<float>(held);
     };
-    for (; x < xhi; ++x) scalar(x);
-    for (int64_t c = 0; c < xlo; ++c) scalar(c);
-    for (int64_t c = xhi; c < w; ++c) scalar(c);
+    for (; x < xb; ++x) out[x] = s[x] * fullScale;
+    for (int64_t c = 0; c < xa; ++c) truncated(c);
+    for (int64_t c = xb; c < w; ++c) truncated(c);
   }
 }
 
 void LineMeanFilter::ApplyLines(const float* src, float* dst, int64_t r) const {
   if (stepCount <= 0) return;
+  const int64_t area = width * height;
   if (steepForm) {
-    SweepSteep(src, dst, width, height, r);
+    SweepSteep(src, dst, width, height, r, ThreadScratch(lineCount));
   } else {
     // A shallow line is a steep one of the transposed plane.
-    const int64_t area = width * height;
-    float* t = ThreadScratch(2 * area);
+    float* t = ThreadScratch(2 * area + lineCount);
     Transpose(src, t, width, height);
-    SweepSteep(t, t + area, height, width, r);
+    SweepSteep(t, t + area, height, width, r, t + 2 * area);
     Transpose(t + area, dst, height, width);
   }
   // A line shorter than the window: every sample gets the whole line's mean.

@@ -45,7 +45,7 @@ class LineMeanFilter {
 
 
  private:
-  void SweepSteep(const float* src, float* dst, int64_t w, int64_t h, int64_t r) const;
+  void SweepSteep(const float* src, float* dst, int64_t w, int64_t h, int64_t r, float* sums) const;
   void ApplyRows(const float* src, float* dst, int64_t radius) const;
   void ApplyColumns(const float* src, float* dst, int64_t radius) const;
   void ApplyLines(const float* src, float* dst, int64_t radius) const;
