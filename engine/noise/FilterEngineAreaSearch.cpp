@@ -119,7 +119,7 @@ int32_t FilterEngine::FindUniformArea(const Image& image, uint8_t mode, int64_t&
         U[c] = MappedUniformity(ProfileUniformity(s, luma), luma);
       }
       const float L = candL[i];
-      const double brightnessWeight = double(std::fabs(L - 128.0f)) * double(0.008f) + 1.0;
+      const double brightnessWeight = std::fabs(double(L) - 128.0) * double(0.008f) + 1.0;
       const double extremes = 1.0 + (L < 8.0f ? 1.0 : 0.0) + (L > 248.0f ? 1.0 : 0.0);
       const double uniformity =
           (0.5 + double(U[0])) * (0.5 + double(U[1])) * (0.5 + double(U[2])) + 0.25;
