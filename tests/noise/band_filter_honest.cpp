@@ -97,6 +97,20 @@ TEST(BandFilterHonest, CleansFlatAreasKeepsRampAndEdge) {
   EXPECT_FALSE(blur.Honest()) << "a blur smears the edge";
 }
 
+TEST(BandFilterHonest, SharpeningRaisesTheEdge) {
+  const synthetic::Scene scene = synthetic::MakeScene(160, 160);
+  Plane noisy = scene.clean;
+  synthetic::AddGaussianNoise(noisy, kSigma, 77);
+  FilterParams sharp = Cleaning(2);
+  sharp.sharpening[0] = 1.0f;
+  const Verdict plain = Judge(scene, Filter(noisy, Cleaning(2)));
+  const Verdict sharpened = Judge(scene, Filter(noisy, sharp));
+  EXPECT_GT(sharpened.edgeStep, plain.edgeStep + 0.05);
+  // Conservative sharpening adds at most v / (v + 1) of the local energy:
+  // the flat areas stay clean.
+  EXPECT_LT(sharpened.flatNoise, 0.2 * kSigma);
+}
+
 TEST(BandFilterHonest, NoWorkReturnsTheInputBitForBit) {
   const synthetic::Scene scene = synthetic::MakeScene(96, 72);
   Plane noisy = scene.clean;
@@ -169,6 +183,19 @@ TEST(BandFilterHonest, BandStageGatesAndCarriedState) {
   for (float& v : s.entry) v = 1e-3f;
   FilterBand(band.ptr(), Q.data(), noise.data(), cols, rows, 0, p, s, C.data(), J.data(), &stack);
   for (float q : Q) ASSERT_EQ(q, 0.0f);
+
+  // Residual-noise cap: with t = 1 it changes nothing; with t = 0.5 where
+  // the noise level (4) exceeds the cap (2), the remaining noise is held at
+  // (1 - t) x cap, a quarter of the band here.
+  for (float& v : s.entry) v = 100.0f;
+  std::vector<float> high(n, 4.0f), plain(n);
+  FilterBand(band.ptr(), plain.data(), high.data(), cols, rows, 0, p, s, C.data(), J.data(), &stack);
+  p.residualNoiseCap = 2.0f;
+  FilterBand(band.ptr(), Q.data(), high.data(), cols, rows, 0, p, s, C.data(), J.data(), &stack);
+  EXPECT_EQ(Q, plain);
+  p.reduction[0] = 0.5f;
+  FilterBand(band.ptr(), Q.data(), high.data(), cols, rows, 0, p, s, C.data(), J.data(), &stack);
+  for (int64_t i = 0; i < n; ++i) ASSERT_NEAR(band.data[i] + Q[i], 0.25f * band.data[i], 1e-4f);
 
   // Carrying directions: J comes back holding this band's own winners,
   // all of them valid direction indexes.
