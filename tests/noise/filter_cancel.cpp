@@ -42,12 +42,13 @@ struct Fixture {
   }
 };
 
-// Cancels once the call has made some progress (or has ended).
+// Cancels as soon as the first tile of the call is written (or the call
+// has ended).
 class Canceller {
  public:
   explicit Canceller(FilterEngine& engine)
       : thread([this, &engine] {
-          while (!done.load() && engine.Progress() < 0.05f) std::this_thread::yield();
+          while (!done.load() && engine.Progress() <= 0.0f) std::this_thread::yield();
           engine.Cancel();
         }) {}
   ~Canceller() {
@@ -77,7 +78,9 @@ TEST(FilterCancel, CancelMidRunJoinsEveryWorkerAndLeaksNothing) {
   }
   EXPECT_EQ(LiveBlocks[0].load(), blocksBefore);
 
-  // The frequency image stops the same way.
+  // The frequency image stops the same way. The canceller waits for this
+  // call's progress, not for what the last call left.
+  f.engine.ResetProgress();
   {
     Image freq;
     bool result;
