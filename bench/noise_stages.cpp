@@ -65,6 +65,10 @@ void BandFilter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kept.columns * kept.rows);
 }
 BENCHMARK(BandFilter)->Arg(0)->Arg(1)->Arg(2);
+// One luminance and two chroma channels per tile on every core at once: the
+// stage share of the whole-image rate.
+BENCHMARK(BandFilter)->Arg(2)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BandFilter)->Arg(1)->Threads(8)->UseRealTime();
 
 void NoiseMaps(benchmark::State& state) {
   const std::vector<float> r = NoisyTile(1), g = NoisyTile(2), b = NoisyTile(3);

@@ -28,9 +28,13 @@ FilterEngine::FilterEngine()
       gpuFailed(0) {}
 
 FilterEngine::~FilterEngine() {
-  // workProfile is a member: it is destroyed after this body also when
-  // ReleaseAll throws.
-  ReleaseAll();
+  // Freeing kept GPU scratch can fail; an exception leaving a destructor
+  // would end the process, so the failure stops here. The working profile
+  // is destroyed after this body in every case.
+  try {
+    ReleaseAll();
+  } catch (...) {
+  }
 }
 
 void FilterEngine::ReleaseAll() {
