@@ -1,6 +1,7 @@
 #include "noise/FilterBand.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/SimdArray.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr uint32_t kTagFilterBand = 0x46424E44;
+
+inline bool Measured(float entry) { return entry > 0.0f && std::isfinite(entry); }
 
 // sqrt of the box mean of radius r of src squared; tmp and tmp2 are scratch.
 void LocalEnergy(const float* src, float* dst, float* tmp, float* tmp2, const LineMeanFilter& h,
@@ -32,7 +35,20 @@ void FilterBand(const float* B, float* Q, const float* N, int64_t cols, int64_t 
                 GrowingMemoryStack* stack) {
   const int64_t n = cols * rows;
   if (n <= 0) return;
-  const int64_t mode = (params.directionMode >= 0 && params.directionMode <= 2) ? params.directionMode : 0;
+  // Without a measured noise threshold nothing can be told apart from
+  // noise: the band is left as it is rather than judged against -1.
+  if (k < 0 || k > 3 || !Measured(S[4 + k])) {
+    std::memset(Q, 0, static_cast<size_t>(n) * sizeof(float));
+    return;
+  }
+  int64_t mode = (params.directionMode >= 0 && params.directionMode <= 2) ? params.directionMode : 0;
+  // A mode whose directional entries were not measured falls back to the
+  // plain local-energy test.
+  if (mode > 0) {
+    bool complete = Measured(S[72 + 40 * mode + k]) && Measured(S[76 + 40 * mode + k]);
+    for (int64_t i = 0; i < DirectionSet[mode].count; ++i) complete = complete && Measured(S[40 + 40 * mode + 8 * k + i]);
+    if (!complete) mode = 0;
+  }
   const DirectionMode& dirs = DirectionSet[mode];
   const int64_t count = dirs.count;
   const int64_t R = dirs.lineRadius;

@@ -197,6 +197,20 @@ TEST(BandFilterHonest, BandStageGatesAndCarriedState) {
   FilterBand(band.ptr(), Q.data(), high.data(), cols, rows, 0, p, s, C.data(), J.data(), &stack);
   for (int64_t i = 0; i < n; ++i) ASSERT_NEAR(band.data[i] + Q[i], 0.25f * band.data[i], 1e-4f);
 
+  // Unmeasured statistics: no threshold leaves the band alone; missing
+  // directional entries fall back to the plain energy test.
+  p = Cleaning(2);
+  BandStatistics unmeasured;
+  unmeasured.Reset();
+  FilterBand(band.ptr(), Q.data(), noise.data(), cols, rows, 0, p, unmeasured, C.data(), J.data(), &stack);
+  for (float q : Q) ASSERT_EQ(q, 0.0f);
+  BandStatistics plainOnly = NoiseStatistics();
+  for (int e = 40; e < BandStatistics::kCount; ++e) plainOnly[e] = -1.0f;
+  FilterBand(band.ptr(), Q.data(), noise.data(), cols, rows, 0, p, plainOnly, C.data(), J.data(), &stack);
+  FilterBand(band.ptr(), plain.data(), noise.data(), cols, rows, 0, Cleaning(0), plainOnly, C.data(), J.data(),
+             &stack);
+  EXPECT_EQ(Q, plain);
+
   // Carrying directions: J comes back holding this band's own winners,
   // all of them valid direction indexes.
   p = Cleaning(2);
