@@ -1,50 +1,19 @@
 #include "core/Image.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/FileIO.h"
 
 // The raw swap file: plane 0, planes 1 and 2 unless single-plane, then the
 // alpha plane, each width * height * bytesPerSample bytes in host order, no
 // header. Opened with O_NOFOLLOW (a planted link must not redirect the write)
 // and created private to the user; only regular files are read or written.
 
-namespace {
-
-// Large planes go in pieces: one write or read call moves at most 1 GiB.
-constexpr int64_t IoChunk = int64_t(1) << 30;
-
-bool WriteAll(int fd, const uint8_t* data, int64_t count)
-{
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, static_cast<size_t>(count < IoChunk ? count : IoChunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        count -= n;
-    }
-    return true;
-}
-
-bool ReadAll(int fd, uint8_t* data, int64_t count)
-{
-    while (count > 0) {
-        ssize_t n = ::read(fd, data, static_cast<size_t>(count < IoChunk ? count : IoChunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        count -= n;
-    }
-    return true;
-}
-
-} // namespace
+using Dovrin::ReadFully;
+using Dovrin::WriteFully;
 
 bool Image::SwapOut(const char* path)
 {
@@ -67,11 +36,11 @@ bool Image::SwapOut(const char* path)
         return false;
     }
     const int64_t bytes = PlaneBytes();
-    bool ok = WriteAll(fd, plane[0], bytes);
+    bool ok = WriteFully(fd, plane[0], bytes);
     if (ok && !singlePlane)
-        ok = WriteAll(fd, plane[1], bytes) && WriteAll(fd, plane[2], bytes);
+        ok = WriteFully(fd, plane[1], bytes) && WriteFully(fd, plane[2], bytes);
     if (ok && alphaPlane)
-        ok = WriteAll(fd, alphaPlane, bytes);
+        ok = WriteFully(fd, alphaPlane, bytes);
     // A failed close can mean lost data (delayed write errors): only a file
     // that closed cleanly may replace the pixels.
     if (::close(fd) != 0)
@@ -128,11 +97,11 @@ bool Image::SwapIn(const char* path)
         backToSwapped();
         return false;
     }
-    bool ok = ReadAll(fd, plane[0], bytes);
+    bool ok = ReadFully(fd, plane[0], bytes);
     if (ok && !singlePlane)
-        ok = ReadAll(fd, plane[1], bytes) && ReadAll(fd, plane[2], bytes);
+        ok = ReadFully(fd, plane[1], bytes) && ReadFully(fd, plane[2], bytes);
     if (ok && alphaPlane)
-        ok = ReadAll(fd, alphaPlane, bytes);
+        ok = ReadFully(fd, alphaPlane, bytes);
     ::close(fd);
     if (!ok) {
         // The new planes hold no valid pixels: drop them, so that a later
