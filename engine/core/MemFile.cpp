@@ -1,12 +1,8 @@
 #include "core/MemFile.h"
 
-#include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +10,8 @@
 
 #include "core/BaseAllocator.h"
 #include "core/Checksum.h"
+#include "core/FileIO.h"
+#include "core/SafeOutputFile.h"
 
 namespace {
 
@@ -28,38 +26,6 @@ int64_t GrownCapacity(int64_t from, int64_t size)
         c = 2 * c + 16;
     }
     return c;
-}
-
-bool WriteAll(int fd, const uint8_t* bytes, int64_t count)
-{
-    while (count > 0) {
-        const size_t chunk = size_t(count < (int64_t(1) << 30) ? count : (int64_t(1) << 30));
-        const ssize_t n = write(fd, bytes, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        bytes += n;
-        count -= n;
-    }
-    return true;
-}
-
-// Temporary name beside `path`: hidden, short enough for any name limit, and
-// unique within this process (O_EXCL guards against everything else).
-std::string TemporaryNameFor(const std::string& path)
-{
-    static std::atomic<unsigned> counter{0};
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.size() > 160)
-        base.resize(160);
-    return folder + "." + base + ".~" + std::to_string(long(getpid())) + "." +
-           std::to_string(counter.fetch_add(1));
 }
 
 }
@@ -207,14 +173,7 @@ bool MemFile::LoadFile(const char* path)
         throw;
     }
     int64_t got = 0;
-    while (got < length) {
-        const ssize_t n = read(fd, data + got, size_t(length - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
+    Dovrin::ReadFully(fd, data, length, &got);
     close(fd);
     size = length;
     if (got < length) {
@@ -229,72 +188,12 @@ int MemFile::SaveFile(const char* path) const
 {
     if (path == nullptr || *path == '\0')
         return 1;
-    std::string target = path;
-    // Saving through a symbolic link writes the file it points to, as an
-    // in-place write would, instead of replacing the link.
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = realpath(path, nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    mode_t keepMode = 0;
-    uid_t keepOwner = 0;
-    gid_t keepGroup = 0;
-    bool exists = false;
-    if (stat(target.c_str(), &st) == 0) {
-        // A folder, or a file we may not write (marked read-only), is not
-        // replaced: an in-place write could not have opened it either.
-        if (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0)
-            return 1;
-        exists = true;
-        keepMode = st.st_mode & 07777;
-        keepOwner = st.st_uid;
-        keepGroup = st.st_gid;
-    }
-
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryNameFor(target);
-        // 0666 lets the umask decide, as for any newly created file.
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return 1;
-    }
-    if (fd < 0)
+    // The output follows a symbolic link, keeps the replaced file's mode and
+    // owner, and removes its temporary file itself when it is not committed.
+    Dovrin::SafeOutputFile output(path);
+    if (!output.MayReplaceTarget() || !output.Create())
         return 1;
-
-    bool ok = true;
-    // Keep the old file's owner (where we may) and permissions; a failure
-    // here costs no data. The owner goes first: changing it clears set-id bits.
-    if (exists) {
-        if (fchown(fd, keepOwner, keepGroup) != 0) {
-            // Only the superuser may give a file away; ours stays ours.
-        }
-        (void)fchmod(fd, keepMode);
-    }
-    if (size > 0 && data != nullptr)
-        ok = WriteAll(fd, data, size);
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(temporary.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        unlink(temporary.c_str());
+    if (size > 0 && data != nullptr && !output.Write(data, size))
         return 2;
-    }
-    // Make the rename itself durable; the file is complete either way.
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                                                          : (slash == 0 ? std::string("/") : target.substr(0, slash));
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return 0;
+    return output.Commit() ? 0 : 2;
 }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/FileIO.h"
+
 namespace Dovrin {
 
 namespace {
@@ -54,6 +56,13 @@ SafeOutputFile::SafeOutputFile(const char* target) : target_(ResolveSaveTarget(t
 
 SafeOutputFile::~SafeOutputFile() { Discard(); }
 
+bool SafeOutputFile::MayReplaceTarget() const {
+    if (target_.empty()) return false;
+    struct stat st;
+    if (stat(target_.c_str(), &st) != 0) return true;
+    return S_ISREG(st.st_mode) && access(target_.c_str(), W_OK) == 0;
+}
+
 bool SafeOutputFile::Create() {
     if (created_ || target_.empty()) return false;
     struct stat st;
@@ -77,6 +86,10 @@ bool SafeOutputFile::Create() {
         (void)fchmod(fd_, st.st_mode & 07777);
     }
     return true;
+}
+
+bool SafeOutputFile::Write(const void* bytes, int64_t count) {
+    return fd_ >= 0 && WriteFully(fd_, bytes, count);
 }
 
 FILE* SafeOutputFile::Stream() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -18,10 +19,17 @@ public:
     SafeOutputFile(const SafeOutputFile&) = delete;
     SafeOutputFile& operator=(const SafeOutputFile&) = delete;
 
+    // True when nothing is at the target yet, or a regular file we may
+    // write: a folder or a read-only file is not replaced, as an in-place
+    // write could not have opened it either.
+    bool MayReplaceTarget() const;
     // Creates the temporary file (exclusively, in the target's folder) with
     // the permissions and, where the process may, the owner of the file it
     // will replace. False when it cannot be created.
     bool Create();
+    // Writes all the bytes to the temporary file through its descriptor
+    // (before any Stream); false when a write fails or none is open.
+    bool Write(const void* bytes, int64_t count);
     // A buffered stream on the temporary file, made on first use; null when
     // it cannot be made.
     FILE* Stream();
