@@ -2,16 +2,15 @@
 // fill order, byte order of samples and the splitting of single strips.
 #include "core/tiff/TiffCodecPackBits.h"
 #include "core/tiff/TiffDirectory.h"
-#include "core/tiff/TiffError.h"
 #include "core/tiff/TiffFieldType.h"
 #include "core/tiff/TiffIO.h"
 #include "core/tiff/TiffImage.h"
 #include "core/tiff/TiffImageFile.h"
 #include "core/tiff/support/TiffBlock.h"
+#include "core/tiff/support/TiffErrorText.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,16 +68,6 @@ public:
     std::vector<uint8_t> data;
     TiffImageFile file;
 };
-
-std::string errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const TiffError& e) {
-        return e.message();
-    }
-    return "no error";
-}
 
 TEST(TiffCodecs, PackBitsSkipsNoOpHeadersAndExpandsRuns)
 {

@@ -5,6 +5,7 @@
 #include "core/tiff/TiffFieldType.h"
 #include "core/tiff/TiffImageFile.h"
 #include "core/tiff/support/TiffBlock.h"
+#include "core/tiff/support/TiffErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@
 #include <string>
 
 namespace {
-
-std::string errorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const TiffError& e) {
-        return e.message();
-    }
-    return "no error";
-}
 
 // A file object writing into memory, for directories with a stream.
 struct Scratch {
