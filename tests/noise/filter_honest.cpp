@@ -106,6 +106,16 @@ TEST(FilterHonest, ConstantNoiseEveryColourSpace) {
     EXPECT_LT(full.verdict.flatNoise[1], standard.verdict.flatNoise[1]) << "space " << space;
   }
 
+  // A grey image: channel 0 alone is filtered, and it is what the single
+  // output plane receives, in RGB as in the YCrCb spaces.
+  std::unique_ptr<Image> grey = filterimages::MakeImage(s.noisy[1], nullptr, nullptr, BitDepth8);
+  for (int32_t space = 0; space < 3; ++space) {
+    NoiseProfile profile;
+    filterimages::MeasureProfile(profile, *grey, s.scene.flatLow, space);
+    const Filtered filtered = FilterScene(s, *grey, profile, FullReduction(space));
+    EXPECT_TRUE(filtered.verdict.Honest(kSigma, kSigma)) << "grey, space " << space << ": " << filtered.verdict;
+  }
+
   // The judgement itself: a copy keeps the noise, a blur loses the edge.
   Plane copy[3], blur[3];
   for (int c = 0; c < 3; ++c) {
