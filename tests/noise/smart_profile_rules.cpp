@@ -1,0 +1,314 @@
+// Smart Profile's choice between the auto profile and the matched one: the
+// decision table itself, then whole runs on a noisy image with a folder of
+// profiles, cancellation and the progress stages.
+
+#include <cmath>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/ImageIO.h"
+#include "noise/FilterEngine.h"
+#include "noise/NoiseProfile.h"
+#include "noise/ProfileMatcher.h"
+#include "noise/SampleImageCodec.h"
+#include "noise/SmartProfiler.h"
+#include "noise/support/MatchFixtures.h"
+#include "noise/support/ProfileFixtures.h"
+#include "noise/support/SyntheticScene.h"
+
+namespace {
+
+using Choice = SmartProfiler::Choice;
+constexpr Choice Nothing = SmartProfiler::ChooseNothing;
+constexpr Choice Auto = SmartProfiler::ChooseAutoProfile;
+constexpr Choice Matched = SmartProfiler::ChooseMatchedProfile;
+
+TEST(SmartProfileDecision, Table)
+{
+    struct Case {
+        int32_t kind;
+        int32_t autoStatus;
+        bool matchFailed;
+        float mismatch;
+        Choice expected;
+    };
+    const Case cases[] = {
+        // The match failed: the auto profile when it was built at all.
+        {0, 0, true, 0.0f, Auto},
+        {1, 3, true, 0.0f, Auto},
+        {2, 4, true, 0.0f, Auto},
+        {0, 1, true, 0.0f, Nothing},
+        {2, 2, true, 0.0f, Nothing},
+        // Matched, and the auto profile failed, found no area or no uniform one.
+        {0, 1, false, 0.0f, Matched},
+        {1, 2, false, 0.0f, Matched},
+        {1, 4, false, 0.0f, Matched},
+        {9, 4, false, 0.0f, Matched},
+        // Both good: kind 0 by the mismatch, just below and at the limit.
+        {0, 0, false, 0.49f, Matched},
+        {0, 0, false, std::nextafter(0.5f, 0.0f), Matched},
+        {0, 0, false, 0.5f, Auto},
+        {0, 0, false, 7.0f, Auto},
+        {0, 0, false, NAN, Auto},
+        {0, 3, false, 0.9f, Matched},
+        {1, 0, false, 0.0f, Auto},
+        {1, 3, false, 0.0f, Matched},
+        {2, 0, false, 0.9f, Matched},
+        {2, 3, false, 0.9f, Matched},
+        {3, 0, false, 0.0f, Nothing},
+        {-1, 3, false, 0.0f, Nothing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SmartProfiler::Decide(c.kind, c.autoStatus, c.matchFailed, c.mismatch), c.expected)
+            << "kind " << c.kind << " auto " << c.autoStatus << " failed " << c.matchFailed << " mismatch "
+            << c.mismatch;
+}
+
+// Records the progress calls; may cancel at a given stage.
+class RecordingProfiler : public SmartProfiler {
+public:
+    using SmartProfiler::SmartProfiler;
+    void OnStart(int64_t total) override { starts.push_back(total); }
+    void OnStageBegin(int64_t volume) override
+    {
+        stages.push_back(volume);
+        ++open;
+        if (int(stages.size()) == cancelAtStage)
+            Cancel();
+    }
+    void OnStageEnd() override { --open; }
+    std::vector<int64_t> starts;
+    std::vector<int64_t> stages;
+    int open = 0;
+    int cancelAtStage = -1;
+};
+
+// A noisy, evenly lit 8-bit image of the given size.
+void MakeNoisyImage(Dovrin::ImageIO& image, int64_t width, int64_t height, uint32_t seed)
+{
+    ASSERT_TRUE(image.Allocate(width, height, BitDepth8, false, false, true));
+    for (int c = 0; c < 3; ++c) {
+        const synthetic::Plane noise = synthetic::GaussianNoise(width, height, 3.0f, seed + uint32_t(c));
+        for (int64_t i = 0; i < width * height; ++i) {
+            const float v = 100.0f + 25.0f * c + noise.data[size_t(i)];
+            image.plane[c][i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v + 0.5f);
+        }
+    }
+    image.UpdateFingerprint();
+    image.exif = matching::Summary(matching::Shot());
+}
+
+class SmartProfileRuns : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.Path("profiles");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        MakeNoisyImage(image, 256, 256, 5);
+        target.Clear();
+        targetChecksum = target.contentChecksum;
+    }
+
+    // A measured profile of the same camera, saved in the matching folder.
+    std::string SaveMatchingProfile(const std::string& name)
+    {
+        Dovrin::ImageIO area;
+        MakeNoisyImage(area, 160, 160, 99);
+        NoiseProfile profile;
+        profile.Clear();
+        FilterEngine builder;
+        builder.SetProfile(&profile);
+        EXPECT_EQ(builder.BuildProfile(area, 1), 1);
+        const std::vector<uint8_t> block = matching::ExifBlock(matching::Shot());
+        profile.exif.Assign(block.data(), block.size());
+        const std::string path = folder + "/" + name;
+        EXPECT_EQ(profile.Save(path.c_str(), true), 0);
+        return path;
+    }
+
+    std::unique_ptr<RecordingProfiler> Profiler(int32_t kind)
+    {
+        auto profiler = std::make_unique<RecordingProfiler>(engine, target, image, kind, MatchingPriorities(),
+                                                            dir.Path("image.jpg"), folder, false);
+        profiler->SetMatcher(matcher);
+        return profiler;
+    }
+
+    fixtures::TempDir dir;
+    std::string folder;
+    Dovrin::ImageIO image;
+    NoiseProfile target;
+    uint32_t targetChecksum = 0;
+    FilterEngine engine;
+    ProfileMatcher matcher;
+};
+
+TEST_F(SmartProfileRuns, NoMatchUsesTheAutoProfile)
+{
+    auto profiler = Profiler(0);
+    ASSERT_TRUE(profiler->Run());
+    EXPECT_EQ(profiler->autoStatus, SmartProfiler::AutoBuilt);
+    EXPECT_EQ(profiler->matchStatus, ProfileMatcher::NoProfilesInFolder);
+    EXPECT_TRUE(profiler->useAutoProfile);
+    EXPECT_FALSE(profiler->failed);
+    EXPECT_GE(profiler->area[2], 128);
+    EXPECT_EQ(profiler->area[2], profiler->area[3]);
+    EXPECT_EQ(target.hasProfile, 1);
+    EXPECT_EQ(target.sourceFingerprint, image.contentFingerprint);
+    EXPECT_EQ(engine.profile, &target);
+    EXPECT_NE(profiler->message.find("Dovrin found no noise profiles in the folder used for matching:\n " + folder),
+              std::string::npos);
+
+    // Progress: a, b, m, b with a + 2 b + m announced first, every stage closed.
+    const int64_t a = engine.AreaSearchVolume(image);
+    const int64_t b = engine.AutoFineTuneVolume(image);
+    const int64_t m = int64_t(a * 0.05);
+    EXPECT_EQ(profiler->starts, std::vector<int64_t>({a + 2 * b + m}));
+    EXPECT_EQ(profiler->stages, std::vector<int64_t>({a, b, m, b}));
+    EXPECT_EQ(profiler->open, 0);
+}
+
+TEST_F(SmartProfileRuns, PreferringTheMatchUsesTheFineTunedMatchedProfile)
+{
+    const std::string path = SaveMatchingProfile("camera.dnp");
+    auto profiler = Profiler(2);
+    ASSERT_TRUE(profiler->Run());
+    EXPECT_EQ(profiler->autoStatus, SmartProfiler::AutoBuilt);
+    EXPECT_EQ(profiler->matchStatus, 0);
+    EXPECT_EQ(profiler->loadStatus, 0);
+    EXPECT_EQ(profiler->matchedPath, path);
+    EXPECT_FALSE(profiler->useAutoProfile);
+    EXPECT_EQ(target.sampleWidth, 160);
+    EXPECT_NE(target.sourceFingerprint, image.contentFingerprint);
+}
+
+TEST_F(SmartProfileRuns, ImageTooSmallForAutoProfile)
+{
+    MakeNoisyImage(image, 127, 300, 7);
+    {
+        auto profiler = Profiler(1);
+        EXPECT_FALSE(profiler->Run());
+        EXPECT_EQ(profiler->autoStatus, SmartProfiler::AutoNoArea);
+        EXPECT_EQ(profiler->matchStatus, ProfileMatcher::NoProfilesInFolder);
+        EXPECT_TRUE(profiler->failed);
+        EXPECT_EQ(profiler->area[0], -1);
+        EXPECT_EQ(target.contentChecksum, targetChecksum);
+        EXPECT_EQ(target.hasProfile, 0);
+    }
+    const std::string path = SaveMatchingProfile("camera.dnp");
+    auto profiler = Profiler(1);
+    EXPECT_TRUE(profiler->Run());
+    EXPECT_EQ(profiler->autoStatus, SmartProfiler::AutoNoArea);
+    EXPECT_FALSE(profiler->useAutoProfile);
+    EXPECT_FALSE(profiler->failed);
+    EXPECT_EQ(profiler->matchedPath, path);
+    EXPECT_EQ(target.hasProfile, 1);
+}
+
+TEST_F(SmartProfileRuns, AFailedLoadFallsBackToTheAutoProfile)
+{
+    // The matched file is chosen, then fails to load: its message is kept
+    // and the auto profile is used.
+    const std::string path = SaveMatchingProfile("camera.dnp");
+    std::vector<uint8_t> bytes = fixtures::ReadFileBytes(path);
+    bytes.resize(bytes.size() / 2);
+    // A batch has scanned the folder; the file is then damaged without its
+    // stamp changing, so the match still picks it.
+    matcher.SetBatchMode(true);
+    std::string chosen;
+    ASSERT_EQ(matcher.FindMatchingProfile(MatchingPriorities(), image, false, folder, chosen), 0);
+    const int64_t stamp = ProfileMatcher::PathStamp(path);
+    fixtures::WriteFileBytes(path, bytes);
+    matching::SetStamp(path, stamp);
+    auto profiler = Profiler(2);
+    EXPECT_TRUE(profiler->Run());
+    EXPECT_EQ(profiler->loadStatus, 2);
+    EXPECT_TRUE(profiler->useAutoProfile);
+    EXPECT_EQ(profiler->message.rfind("Dovrin tried to load device noise profile from file:\n " + path, 0), 0u);
+}
+
+TEST_F(SmartProfileRuns, OlderMatchedProfilesAreRebuiltOrRefused)
+{
+    // "301" profiles of the same camera with a noisy 200 x 150 sample.
+    auto writeOld = [&](const std::string& name, bool damaged) {
+        fixtures::DnpSpec spec;
+        spec.code = "301";
+        spec.sampleWidth = 200;
+        spec.sampleHeight = 150;
+        spec.fingerprint = 0;
+        const std::vector<uint8_t> block = matching::ExifBlock(matching::Shot());
+        spec.exif.assign(block.begin(), block.end());
+        Dovrin::ImageIO sample;
+        MakeNoisyImage(sample, 200, 150, 11);
+        for (int c = 0; c < 3; ++c) {
+            std::vector<uint8_t> coded(200 * 150 * 2);
+            coded.resize(size_t(SampleImageCodec::Encode(sample.plane[c], 200 * 150, coded.data(),
+                                                         int64_t(coded.size()))));
+            if (damaged && c == 1)
+                coded.resize(coded.size() / 3);
+            spec.samplePlanes[c] = coded;
+        }
+        fixtures::WriteFileBytes(folder + "/" + name, fixtures::MakeDnp(spec));
+    };
+    writeOld("old.dnp", false);
+    {
+        auto profiler = Profiler(2);
+        ASSERT_TRUE(profiler->Run());
+        EXPECT_EQ(profiler->loadStatus, 0);
+        EXPECT_FALSE(profiler->rebuildFailed);
+        EXPECT_FALSE(profiler->useAutoProfile);
+        EXPECT_EQ(target.hasProfile, 1);
+        EXPECT_EQ(target.sampleWidth, 200);
+        EXPECT_EQ(target.scaleCount, 4);
+    }
+    writeOld("old.dnp", true);
+    matching::SetStamp(folder + "/old.dnp", 1500000000);
+    auto profiler = Profiler(2);
+    ASSERT_TRUE(profiler->Run());
+    EXPECT_EQ(profiler->loadStatus, 0);
+    EXPECT_TRUE(profiler->rebuildFailed);
+    EXPECT_TRUE(profiler->useAutoProfile);
+    EXPECT_EQ(target.sourceFingerprint, image.contentFingerprint);
+}
+
+TEST_F(SmartProfileRuns, ACancelChoosesNothing)
+{
+    SaveMatchingProfile("camera.dnp");
+    for (int stage : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(stage);
+        auto profiler = Profiler(0);
+        if (stage == 0)
+            profiler->Cancel();
+        else
+            profiler->cancelAtStage = stage;
+        EXPECT_FALSE(profiler->Run());
+        EXPECT_FALSE(profiler->failed);
+        EXPECT_FALSE(profiler->useAutoProfile);
+        EXPECT_EQ(profiler->open, 0);
+        EXPECT_EQ(target.contentChecksum, targetChecksum);
+        EXPECT_EQ(target.hasProfile, 0);
+        EXPECT_EQ(engine.profile, &target);
+    }
+}
+
+TEST_F(SmartProfileRuns, MatchingInTheImageFolderAcceptsAnyProfile)
+{
+    // The image's folder holds one profile of another camera.
+    const std::string imagePath = folder + "/photo.jpg";
+    matching::Shot other;
+    other.model = "Q9";
+    SaveMatchingProfile("camera.dnp");
+    image.exif = matching::Summary(other);
+    MakeNoisyImage(image, 127, 127, 3);
+    image.exif = matching::Summary(other);
+    RecordingProfiler profiler(engine, target, image, 0, MatchingPriorities(), imagePath, "/elsewhere", true);
+    profiler.SetMatcher(matcher);
+    EXPECT_EQ(profiler.matchFolder, folder);
+    EXPECT_TRUE(profiler.Run());
+    EXPECT_EQ(profiler.matchedPath, folder + "/camera.dnp");
+}
+
+} // namespace
