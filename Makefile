@@ -3,6 +3,8 @@
 JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
+DEMO_DIR := build/demo
+DEMO_INPUT := resources/sample/ladybird-noisy.jpg
 
 .PHONY: deps test bench demo build release clean
 
@@ -29,6 +31,20 @@ release: deps
 bench: release
 	@set -e; for b in $(RELEASE_DIR)/bench/*; do \
 	  if [ -x "$$b" ] && [ -f "$$b" ]; then echo "== $$b"; "$$b"; fi; done
+
+# Filters the bundled sample photograph with Auto Profile. DovrinCL exits
+# with 1 when it only warned (a profile of doubtful quality), which still
+# gives a filtered image.
+demo: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOVRIN_BUILD_TESTS=OFF -DDOVRIN_BUILD_BENCH=ON
+	cmake --build $(RELEASE_DIR) --target DovrinCL -j $(JOBS)
+	mkdir -p $(DEMO_DIR)
+	$(RELEASE_DIR)/cli/DovrinCL --auto-profile --output-format=jpeg --output-quality=95 \
+	  --output-suffix=_filtered --output-folder=$(DEMO_DIR) --overwrite $(DEMO_INPUT); \
+	  status=$$?; [ $$status -le 1 ] || exit $$status
+	@echo
+	@echo "Noisy input:    $(DEMO_INPUT)"
+	@echo "Filtered image: $(DEMO_DIR)/ladybird-noisy_filtered.jpg"
 
 clean:
 	rm -rf build

@@ -29,4 +29,12 @@ constexpr int ExitWarnings = 1;
 constexpr int ExitErrors = 2;
 int ExitCodeFor(int errors, int warnings);
 
+// The run of a completed command line: the settings summary, the images of
+// the selected mode (filtering, or building profiles with -apt), an empty
+// line and the counts line. Returns the exit code of the counts.
+int RunBatch(BatchRunner& runner);
+
+// The counts line that ends a run of the mode.
+std::string CountsLine(const BatchRunner& runner);
+
 } // namespace Dovrin

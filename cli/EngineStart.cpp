@@ -2,6 +2,7 @@
 
 #include "RegistryReader.h"
 #include "core/ProcessorCount.h"
+#include "noise/ProfileMatcher.h"
 #include "platform/Processors.h"
 
 namespace Dovrin {
@@ -17,6 +18,9 @@ std::int64_t ThreadCountFromSetting(std::int64_t stored, std::int64_t processors
 void StartEngine(BaseRegistryReader& reader)
 {
     DetectProcessorCount();
+    // Auto Match and Smart Profile share one matcher for the whole run; its
+    // cache starts empty and is never written back.
+    SharedProfileMatcher();
     if (!reader.Open())
         return;
     std::int64_t processors = platform::LogicalProcessorCount();

@@ -9,6 +9,8 @@
 #include "CommandLineOptions.h"
 #include "CommandLineParser.h"
 #include "ConsoleOutput.h"
+#include "EngineStart.h"
+#include "RegistryReader.h"
 #include "UsageTexts.h"
 
 using namespace Dovrin;
@@ -40,10 +42,10 @@ int main(int argc, char** argv)
         return ExitErrors;
     }
 
-    // The processing run is not part of this program yet: a command line
-    // that passed every check lists the images it would process.
-    PrintOut(options, "Images to process: " + std::to_string(options.images.size()) + "\n");
-    for (const std::string& image : options.images)
-        PrintOut(options, "  " + image + "\n");
-    return ExitOk;
+    RegistryReader reader;
+    StartEngine(reader);
+    BatchRunner runner(options);
+    const int exitCode = RunBatch(runner);
+    CloseLogFile();
+    return exitCode;
 }

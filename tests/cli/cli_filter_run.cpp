@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "CommandLineOptions.h"
+#include "ConsoleOutput.h"
 #include "EngineStart.h"
 #include "SettingsSummary.h"
+#include "core/FolderScan.h"
+#include "core/ProcessorCount.h"
+#include "support/CliTestSupport.h"
+#include "support/NoisyImages.h"
 
 namespace {
 
@@ -158,6 +163,171 @@ TEST(EngineStart, StoredThreadCountIsClamped)
     EXPECT_EQ(Dovrin::ThreadCountFromSetting(12, 8), 8);
     EXPECT_EQ(Dovrin::ThreadCountFromSetting(48, 64), 32);
     EXPECT_EQ(Dovrin::ThreadCountFromSetting(1000, 0), 32);
+}
+
+// DovrinCL in a temporary folder with preferences of its own (none).
+clitest::RunResult RunCli(const clitest::TempFolder& folder, const std::vector<std::string>& arguments)
+{
+    return clitest::RunProgram(DOVRINCL_PATH, arguments, folder.Path(),
+                               {{"XDG_CONFIG_HOME", folder / "config"}, {"HOME", folder.Path()}});
+}
+
+TEST(FilterRun, AutoProfileToPngThenRefusesToOverwrite)
+{
+    clitest::TempFolder folder;
+    const clitest::RgbImage clean = clitest::CleanPicture(384, 256);
+    const clitest::RgbImage noisy = clitest::AddNoise(clean, 10.0, 7);
+    clitest::WritePng(folder / "img.png", noisy);
+    // The engine runs on as many threads as the machine offers.
+    DetectProcessorCount();
+    const std::string cpuLine = Dovrin::ProcessorLine(Dovrin::CurrentProcessorUse());
+    const std::string summary = "Found image(s) to process: 1\n"
+                                "Device noise profile:         Auto Profile\n"
+                                "Filter preset:                Default settings\n"
+                                "Output format:                PNG\n"
+                                "PNG compression level:        6\n"
+                                "Output bitdepth:              8 bits per channel\n"
+                                "Output suffix:                _filtered\n"
+                                "Output folder:                out\n"
+                                "Preserve EXIF:                Yes\n"
+                                "Allow overwrite:              No\n"
+                                "Preserve file timestamp:      No\n" +
+                                cpuLine + "\n";
+
+    const clitest::RunResult first = RunCli(folder, {"-ap", "-f=png", "-o=out", "img.png"});
+    EXPECT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(first.out, Dovrin::BannerText() + summary +
+                             "Processing img.png...\n"
+                             "*** OK ***\n\n"
+                             "\n"
+                             "Filtered: 1, errors: 0, warnings: 0\n");
+    const clitest::LoadedImage output = clitest::LoadImage(folder / "out/img_filtered.png");
+    ASSERT_EQ(output.code, 0);
+    EXPECT_EQ(output.width, 384);
+    EXPECT_EQ(output.height, 256);
+    EXPECT_EQ(output.bitDepth, 0);
+    const double before = clitest::RmsDifference(noisy, clean);
+    const double after = clitest::RmsDifference(output.rgb8, clean);
+    EXPECT_LT(after, 0.5 * before) << "noise before " << before << ", after " << after;
+    const std::string firstBytes = clitest::ReadFile(folder / "out/img_filtered.png");
+
+    const clitest::RunResult second = RunCli(folder, {"-ap", "-f=png", "-o=out", "img.png"});
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.out,
+              Dovrin::BannerText() + summary +
+                  "Processing img.png...\n"
+                  "  ERROR: \n"
+                  "    Dovrin tried to save image to file:\n"
+                  "    out/img_filtered.png.\n"
+                  "    Specified file already exists on the hard drive.\n"
+                  "    Dovrin has NOT overwritten it (according to settings in Preferences).\n"
+                  "!!! Failed !!!\n\n"
+                  "\n"
+                  "Filtered: 0, errors: 1, warnings: 0\n");
+    EXPECT_EQ(clitest::ReadFile(folder / "out/img_filtered.png"), firstBytes);
+}
+
+TEST(FilterRun, EveryImageFailingCountsOneErrorEach)
+{
+    clitest::TempFolder folder;
+    clitest::WriteFile(folder / "a.png", "not a png at all");
+    clitest::WritePng(folder / "thin.png", clitest::AddNoise(clitest::CleanPicture(100, 300), 8.0, 3));
+    const clitest::RunResult run = RunCli(folder, {"-ap", "-f=png", "a.png", "thin.png"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.out.find("Processing thin.png...\n"
+                           "  ERROR: \n"
+                           "    Auto profile failed.\n"
+                           "!!! Failed !!!\n\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("    Dovrin tried to load image from file:\n     a.png.\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nFiltered: 0, errors: 2, warnings: 0\n"), std::string::npos);
+    EXPECT_FALSE(clitest::FileExists(folder / "a_filtered.png"));
+    EXPECT_FALSE(clitest::FileExists(folder / "thin_filtered.png"));
+}
+
+// Profiles from files, by matching and by the smart profiler, and preset
+// files, on photographs of one camera.
+class ProfileSources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        exif = clitest::ExifTiffBytes({"Acme", "Cam 7", 800});
+        // A calibration shot wide enough for the target search, and the
+        // photograph to filter.
+        clitest::WriteJpeg(folder / "target/shot.jpg", clitest::AddNoise(clitest::CleanPicture(720, 256), 10.0, 3),
+                           95, exif);
+        photo = clitest::AddNoise(clitest::CleanPicture(384, 256), 10.0, 4);
+        clitest::WriteJpeg(folder / "photo.jpg", photo, 98, exif);
+        const clitest::RunResult built = RunCli(folder, {"-apt", "-sp=profiles", "target"});
+        ASSERT_EQ(built.exitCode, 0) << built.out;
+        std::vector<std::string> found;
+        FindFiles(found, folder / "profiles", "*.dnp", true);
+        ASSERT_EQ(found.size(), 1u);
+        profile = found[0];
+    }
+
+    clitest::TempFolder folder;
+    std::vector<uint8_t> exif;
+    clitest::RgbImage photo;
+    std::string profile;
+};
+
+TEST_F(ProfileSources, ProfileFileWithZediRereVaza)
+{
+    const clitest::RunResult run = RunCli(folder, {profile, "-aft+", "-f=png", "photo.jpg"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Device noise profile:         " + profile + "\nZedi Rere-Vaza:               Yes\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Processing photo.jpg...\n*** OK ***\n\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(clitest::FileExists(folder / "photo_filtered.png"));
+}
+
+TEST_F(ProfileSources, AutoMatchAndSmartProfile)
+{
+    const clitest::RunResult match = RunCli(folder, {"-mp", "-pf=profiles", "-f=png", "-o=matched", "photo.jpg"});
+    EXPECT_EQ(match.exitCode, 0) << match.out;
+    EXPECT_NE(match.out.find("Folder for matching profiles: profiles\nMatching priorities:          321111\n"),
+              std::string::npos)
+        << match.out;
+    EXPECT_TRUE(clitest::FileExists(folder / "matched/photo_filtered.png"));
+
+    const clitest::RunResult smart = RunCli(folder, {"-sp", "-pf=profiles", "-f=png", "-o=smart", "photo.jpg"});
+    EXPECT_LE(smart.exitCode, 1) << smart.out;
+    EXPECT_NE(smart.out.find("Smart Profile preference:     Automatic\n"), std::string::npos) << smart.out;
+    EXPECT_NE(smart.out.find("*** OK ***"), std::string::npos) << smart.out;
+    EXPECT_TRUE(clitest::FileExists(folder / "smart/photo_filtered.png"));
+
+    // A folder without profiles: the matching error names it.
+    const clitest::RunResult none = RunCli(folder, {"-mp", "-pf=target", "-f=png", "-o=none", "photo.jpg"});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.out.find("    Dovrin found no noise profiles in the folder used for matching:\n     target\n"),
+              std::string::npos)
+        << none.out;
+    EXPECT_FALSE(clitest::FileExists(folder / "none/photo_filtered.png"));
+}
+
+TEST_F(ProfileSources, UnusablePresetOrProfileStopsBeforeTheFirstImage)
+{
+    clitest::WriteFile(folder / "broken.dfp", "not a preset");
+    const clitest::RunResult preset = RunCli(folder, {"-ap", "broken.dfp", "-f=png", "photo.jpg"});
+    EXPECT_EQ(preset.exitCode, 2);
+    EXPECT_NE(preset.out.find("Filter preset:                broken.dfp\n"), std::string::npos);
+    EXPECT_EQ(preset.out.find("Processing"), std::string::npos) << preset.out;
+    EXPECT_NE(preset.out.find("  ERROR: \n    Dovrin tried to load filter preset from file:\n     broken.dfp.\n"),
+              std::string::npos)
+        << preset.out;
+    EXPECT_NE(preset.out.find("\nFiltered: 0, errors: 1, warnings: 0\n"), std::string::npos);
+
+    clitest::WriteFile(folder / "broken.dnp", "not a profile");
+    const clitest::RunResult file = RunCli(folder, {"broken.dnp", "-f=png", "photo.jpg"});
+    EXPECT_EQ(file.exitCode, 2);
+    EXPECT_EQ(file.out.find("Processing"), std::string::npos) << file.out;
+    EXPECT_NE(file.out.find("    Dovrin tried to load device noise profile from file:\n     broken.dnp.\n"),
+              std::string::npos)
+        << file.out;
+    EXPECT_FALSE(clitest::FileExists(folder / "photo_filtered.png"));
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ConsoleOutput.h"
 #include "support/CliTestSupport.h"
+#include "support/NoisyImages.h"
 
 namespace {
 
@@ -44,6 +46,23 @@ TEST(LogFile, AnExistingLogIsEmptiedFirst)
     const clitest::RunResult run = RunCli(folder, {"-l=run.log", "missing.png"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(ReadFile(folder / "run.log"), run.out);
+}
+
+TEST(LogFile, FilteringRunWithSuccessWarningAndError)
+{
+    TempFolder folder;
+    clitest::WritePng(folder / "a.png", clitest::AddNoise(clitest::CleanPicture(384, 256), 10.0, 1));
+    clitest::WritePng(folder / "b.png", clitest::AddNoise(clitest::CleanPicture(256, 192), 10.0, 2));
+    clitest::WriteFile(folder / "c.png", "no picture");
+    const clitest::RunResult run = RunCli(folder, {"-ap", "-f=png", "--logfile=logs.txt", "a.png", "b.png", "c.png"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.out.find("*** OK ***"), std::string::npos);
+    EXPECT_NE(run.out.find("  WARNING: "), std::string::npos);
+    EXPECT_NE(run.out.find("!!! Failed !!!"), std::string::npos);
+    EXPECT_NE(run.out.find("\nFiltered: 2, errors: 1, warnings: 1\n"), std::string::npos) << run.out;
+    // The console begins with the banner too, so the log equals it.
+    ASSERT_EQ(run.out.compare(0, Dovrin::BannerText().size(), Dovrin::BannerText()), 0);
+    EXPECT_EQ(ReadFile(folder / "logs.txt"), run.out);
 }
 
 } // namespace

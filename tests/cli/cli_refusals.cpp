@@ -219,19 +219,22 @@ TEST(CliRefusals, ErrorsReachTheLogToo)
     EXPECT_EQ(ReadFile(folder / "run.log"), Refusal(c.errors));
 }
 
-TEST(CliRefusals, AcceptedLineListsItsImages)
+TEST(CliRefusals, AcceptedLineProcessesItsImagesInOrder)
 {
-    // Until the processing run exists, an accepted command line lists what
-    // it would process: folders sorted, wildcards of the current folder
-    // without a folder part.
+    // An accepted command line runs: folders sorted, wildcards of the
+    // current folder without a folder part. The fixture files are no real
+    // images, so each one fails to load and the run ends with errors.
     TempFolder folder;
     const Case c{"accepted", {"photos", "*.jpg", "-r-", "-f=tif", "-b=32"}, Good, {}};
     const clitest::RunResult r = RunCase(folder, c);
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("  photos/c.png\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  a.jpg\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  b.jpg\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Images to process: 3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("Found image(s) to process: 3\n"), std::string::npos) << r.out;
+    const size_t c1 = r.out.find("Processing photos/c.png...\n");
+    ASSERT_NE(c1, std::string::npos) << r.out;
+    const size_t a = r.out.find("Processing a.jpg...\n");
+    const size_t b = r.out.find("Processing b.jpg...\n");
+    EXPECT_TRUE(a != std::string::npos && b != std::string::npos && c1 < a && c1 < b) << r.out;
+    EXPECT_NE(r.out.find("\nFiltered: 0, errors: 3, warnings: 0\n"), std::string::npos) << r.out;
 }
 
 } // namespace

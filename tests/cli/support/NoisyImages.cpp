@@ -67,6 +67,14 @@ double RmsDifference(const RgbImage& a, const RgbImage& b)
 
 namespace {
 
+// Creates the missing folders above a file's path.
+std::FILE* OpenForWriting(const std::string& path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0777);
+    return std::fopen(path.c_str(), "wb");
+}
+
 struct Entry {
     uint16_t tag;
     uint16_t type; // 2 ASCII, 3 SHORT, 4 LONG
@@ -152,7 +160,7 @@ std::vector<uint8_t> ExifTiffBytes(const ExifFacts& facts)
 
 void WritePng(const std::string& path, const RgbImage& image)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenForWriting(path);
     ASSERT_NE(file, nullptr) << path;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -174,7 +182,7 @@ void WritePng(const std::string& path, const RgbImage& image)
 
 void WriteJpeg(const std::string& path, const RgbImage& image, int quality, const std::vector<uint8_t>& exif)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenForWriting(path);
     ASSERT_NE(file, nullptr) << path;
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -227,7 +235,7 @@ void WriteTiff(const std::string& path, const RgbImage& image, const ExifFacts& 
         out.push_back(0);
     const std::vector<uint8_t> directory = Directory(entries, ifdOffset);
     out.insert(out.end(), directory.begin(), directory.end());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenForWriting(path);
     ASSERT_NE(file, nullptr) << path;
     ASSERT_EQ(std::fwrite(out.data(), 1, out.size(), file), out.size());
     std::fclose(file);

@@ -1,0 +1,29 @@
+#include "ProfileFileLoad.h"
+
+#include "noise/FilterEngine.h"
+#include "noise/FilterParams.h"
+#include "noise/FilterPreset.h"
+#include "noise/NoiseProfile.h"
+#include "noise/ProfileRebuild.h"
+
+namespace Dovrin {
+
+std::int32_t LoadProfileFile(NoiseProfile& profile, const std::string& path)
+{
+    bool needsRebuild = false;
+    std::int32_t code = profile.Load(path.c_str(), needsRebuild);
+    if (code == 0 && needsRebuild) {
+        FilterPreset preset = FilterPreset::Default(1);
+        FilterEngine engine;
+        engine.SetProfile(&profile);
+        engine.SetFilterParams(&kDefaultFilterParams);
+        engine.SetPreset(&preset);
+        if (RebuildProfile(engine) != RebuildDone) {
+            profile.ClearData();
+            code = 6;
+        }
+    }
+    return code;
+}
+
+} // namespace Dovrin

@@ -1,0 +1,130 @@
+#include "TargetProfileRun.h"
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "BatchRunner.h"
+#include "CommandLineOptions.h"
+#include "ConsoleOutput.h"
+#include "InputExpansion.h"
+#include "OutputGuard.h"
+#include "ProfileDestination.h"
+#include "TextSubstitution.h"
+#include "core/ExifTexts.h"
+#include "core/ImageIOMessages.h"
+#include "core/PresetProfileMessages.h"
+#include "core/ProfileNames.h"
+#include "core/ImageIO.h"
+#include "noise/FilterEngine.h"
+#include "noise/FilterParams.h"
+#include "noise/FilterPreset.h"
+#include "noise/NoiseProfile.h"
+
+namespace Dovrin {
+
+namespace {
+
+constexpr int MinTargetSide = 128;
+// The largest EXIF block a profile holds.
+constexpr std::size_t ExifTransferBytes = 786432;
+
+struct TargetTurn {
+    ImageIO source;
+    NoiseProfile profile;
+    FilterPreset preset = FilterPreset::Default(1);
+    FilterEngine engine;
+
+    TargetTurn()
+    {
+        engine.SetProfile(&profile);
+        engine.SetFilterParams(&kDefaultFilterParams);
+        engine.SetPreset(&preset);
+    }
+};
+
+// The source's EXIF block and device texts go into the profile. A block
+// the writer cannot hold leaves the profile without EXIF data, unreported.
+void TransferExif(TargetTurn& turn)
+{
+    ExifDeviceText(turn.source.exif, turn.profile.deviceName, NoiseProfile::DeviceNameSize);
+    ExifDetailsText(turn.source.exif, turn.profile.exifText, NoiseProfile::ExifTextSize);
+    try {
+        std::vector<uint8_t> buffer(ExifTransferBytes);
+        const uint32_t length = turn.source.WriteExif(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        turn.profile.exif.Assign(buffer.data(), length <= buffer.size() ? length : 0);
+    } catch (const std::exception&) {
+        turn.profile.exif.Clear();
+    }
+}
+
+void BuildOneProfile(BatchRunner& runner, const std::string& path)
+{
+    const CommandLineOptions& o = runner.options;
+    PrintOut(o, SubstituteStringArg("Building profile for %1...\n", path));
+
+    std::unique_ptr<TargetTurn> turn(new TargetTurn);
+    const ImageIOResult load = turn->source.Load(path.c_str(), false, true);
+    if (load.code != 0) {
+        ReportError(runner, ImageLoadErrorText(path, load.code, load.message));
+        return;
+    }
+    const Image& image = turn->source;
+    if (image.width < MinTargetSide || image.height < MinTargetSide) {
+        ReportError(runner,
+                    "Image is too small to find a uniform area automatically.\nPlease prepare a larger photo or scan.");
+        return;
+    }
+    int64_t x = 0, y = 0, w = 0, h = 0;
+    const int area = turn->engine.FindUniformArea(image, 1, x, y, w, h);
+    if (area == 1) {
+        ReportError(runner, "Dovrin cannot automatically find a uniform area. Profile is not built.");
+        return;
+    }
+    if (area == 3)
+        ReportWarning(runner, "Dovrin cannot automatically find a uniform area.\nProfile quality may be low.");
+    else if (area == 2)
+        ReportWarning(runner, "Dovrin could only find a small uniform area automatically.\nProfile quality may be low.");
+
+    {
+        Image areaImage;
+        if (!image.CopyRect(x, y, w, h, areaImage, image.bitDepth) || !turn->engine.BuildProfile(areaImage, 1)) {
+            ReportError(runner, "Auto profile failed.");
+            return;
+        }
+    }
+    if (!turn->engine.AutoFineTune(image, 0, nullptr, nullptr, nullptr, nullptr, nullptr)) {
+        ReportError(runner, "Zedi rere-vaza failed.");
+        return;
+    }
+    turn->profile.sourceFingerprint = image.contentFingerprint;
+    TransferExif(*turn);
+
+    const std::string folder = ProfileFolderFor(path, o);
+    if (!MakeFolderPath(folder)) {
+        ReportError(runner, SubstituteStringArg("Could not create profile output folder: %1", folder));
+        return;
+    }
+    std::string imageFolder, imageName;
+    SplitFolderAndName(path, imageFolder, imageName);
+    const bool hasExif = turn->source.exif.present != 0;
+    const std::string profilePath = ProfileFilePath(
+        folder, imageName, hasExif, hasExif ? ProposeProfileName(turn->source.exif, true, -1) : std::string());
+    const int32_t code = turn->profile.Save(profilePath.c_str(), true);
+    if (code != 0) {
+        ReportError(runner, ProfileSaveErrorText(profilePath, code));
+        return;
+    }
+    PrintOut(o, "*** OK ***\n\n");
+    ++runner.processed;
+}
+
+} // namespace
+
+void BuildTargetProfiles(BatchRunner& runner)
+{
+    for (const std::string& image : runner.options.images)
+        BuildOneProfile(runner, image);
+}
+
+} // namespace Dovrin
