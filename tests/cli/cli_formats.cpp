@@ -93,4 +93,27 @@ TEST_F(OutputFormats, TiffAtEveryBitDepth)
     }
 }
 
+TEST(SourceDepth, MatchInputKeepsSixteenBitsAndGreyStaysGrey)
+{
+    TempFolder folder;
+    const clitest::RgbImage clean = clitest::CleanPicture(384, 256);
+    const clitest::RgbImage noisy = clitest::AddNoise(clean, 10.0, 23);
+    clitest::WritePng16(folder / "deep.png", noisy, false);
+    clitest::WritePng16(folder / "grey.png", noisy, true);
+    const clitest::RunResult run =
+        clitest::RunProgram(DOVRINCL_PATH, {"-ap", "-f=tif", "-b=m", "deep.png", "grey.png"}, folder.Path(),
+                            {{"XDG_CONFIG_HOME", folder / "config"}, {"HOME", folder.Path()}});
+    EXPECT_LE(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("Filtered: 2, errors: 0"), std::string::npos) << run.out;
+    const LoadedImage deep = clitest::LoadImage(folder / "deep_filtered.tif");
+    ASSERT_EQ(deep.code, 0);
+    EXPECT_EQ(deep.bitDepth, 1);
+    EXPECT_LT(clitest::RmsDifference(deep.rgb8, clean), 0.5 * clitest::RmsDifference(noisy, clean));
+    const LoadedImage grey = clitest::LoadImage(folder / "grey_filtered.tif");
+    ASSERT_EQ(grey.code, 0);
+    EXPECT_EQ(grey.bitDepth, 1);
+    for (size_t i = 0; i < grey.rgb8.rgb.size(); i += 3)
+        ASSERT_TRUE(grey.rgb8.rgb[i] == grey.rgb8.rgb[i + 1] && grey.rgb8.rgb[i] == grey.rgb8.rgb[i + 2]) << i;
+}
+
 } // namespace

@@ -180,6 +180,38 @@ void WritePng(const std::string& path, const RgbImage& image)
     std::fclose(file);
 }
 
+void WritePng16(const std::string& path, const RgbImage& image, bool grey)
+{
+    std::FILE* file = OpenForWriting(path);
+    ASSERT_NE(file, nullptr) << path;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        FAIL() << "libpng failed on " << path;
+    }
+    png_init_io(png, file);
+    const int channels = grey ? 1 : 3;
+    png_set_IHDR(png, info, image.width, image.height, 16, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(static_cast<size_t>(image.width) * channels * 2);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const unsigned v = image.At(x, y, c) * 257u; // PNG stores big-endian samples
+                row[(static_cast<size_t>(x) * channels + c) * 2] = static_cast<uint8_t>(v >> 8);
+                row[(static_cast<size_t>(x) * channels + c) * 2 + 1] = static_cast<uint8_t>(v & 0xFF);
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
 void WriteJpeg(const std::string& path, const RgbImage& image, int quality, const std::vector<uint8_t>& exif)
 {
     std::FILE* file = OpenForWriting(path);

@@ -35,6 +35,9 @@ struct ExifFacts {
 std::vector<uint8_t> ExifTiffBytes(const ExifFacts& facts);
 
 void WritePng(const std::string& path, const RgbImage& image);
+// 16-bit PNG (each sample times 257), in colour or as grey (the first
+// channel).
+void WritePng16(const std::string& path, const RgbImage& image, bool grey);
 // JPEG with an "Exif" APP1 segment when exif is not empty.
 void WriteJpeg(const std::string& path, const RgbImage& image, int quality,
                const std::vector<uint8_t>& exif = {});
