@@ -171,6 +171,9 @@ uint8_t FilterEngine::AutoFineTune(const Image& image, int32_t mode, const Image
     if (workers[k]->Failed() || workers[k]->succeeded == 0) result = 0;
   }
   workers.clear();
+  // A cancel that arrived while the last blocks were being measured still
+  // counts: the caller asked for the profile to stay as it was.
+  if (PollCancel()) result = 0;
 
   if (result == 1) {
     for (int64_t i = 0; i < count; ++i) {

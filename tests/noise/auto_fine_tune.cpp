@@ -106,7 +106,9 @@ TEST_F(AutoFineTune, SameResultOnAnyThreadCount) {
 TEST_F(AutoFineTune, CancelLeavesTheProfile) {
   Image big;
   const float levels[4] = {60, 120, 180, 90};
-  analysis::BrightnessSteps(levels, 4, 256, 512, kA, kB, 7, big);
+  // Tall enough that the run lasts far longer than the canceller can be
+  // kept waiting, even on a loaded machine.
+  analysis::BrightnessSteps(levels, 4, 256, 2048, kA, kB, 7, big);
   profile.UpdateChecksum();
   const NoiseProfile before = profile;
   std::atomic<bool> done{false};
