@@ -111,6 +111,9 @@ TEST_F(AutoFineTune, CancelLeavesTheProfile) {
   analysis::BrightnessSteps(levels, 4, 256, 2048, kA, kB, 7, big);
   profile.UpdateChecksum();
   const NoiseProfile before = profile;
+  // The fixture's set-up leaves the progress of an earlier call behind; the
+  // canceller must wait for this call's first block.
+  engine.ResetProgress();
   std::atomic<bool> done{false};
   std::thread canceller([&] {
     while (!done.load() && engine.Progress() <= 0.0f) std::this_thread::yield();
