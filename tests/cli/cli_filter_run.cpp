@@ -10,6 +10,8 @@
 #include "SettingsSummary.h"
 #include "core/FolderScan.h"
 #include "core/ProcessorCount.h"
+#include "noise/SampleImageCodec.h"
+#include "noise/support/ProfileFixtures.h"
 #include "support/CliTestSupport.h"
 #include "support/NoisyImages.h"
 
@@ -328,6 +330,55 @@ TEST_F(ProfileSources, UnusablePresetOrProfileStopsBeforeTheFirstImage)
               std::string::npos)
         << file.out;
     EXPECT_FALSE(clitest::FileExists(folder / "photo_filtered.png"));
+}
+
+// A profile file of an older format, with a sample of flat noisy planes
+// (or damaged ones), as that version wrote it.
+void WriteOldProfile(const std::string& path, bool damaged)
+{
+    fixtures::DnpSpec spec;
+    spec.code = "301";
+    spec.sampleWidth = 200;
+    spec.sampleHeight = 120;
+    const clitest::RgbImage flat = clitest::AddNoise(clitest::CleanPicture(400, 120), 4.0, 9);
+    for (int c = 0; c < 3; ++c) {
+        fixtures::Bytes plane(200 * 120);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x)
+                plane[size_t(y) * 200 + x] = flat.At(x, y, c);
+        fixtures::Bytes coded(plane.size() * 2 + 64);
+        coded.resize(size_t(SampleImageCodec::Encode(plane.data(), int64_t(plane.size()), coded.data(),
+                                                     int64_t(coded.size()))));
+        if (damaged)
+            coded.resize(1);
+        spec.samplePlanes[c] = coded;
+    }
+    fixtures::WriteFileBytes(path, fixtures::MakeDnp(spec));
+}
+
+TEST(OldProfileFile, RebuiltOnceForEveryImageOrRefusedBeforeTheFirst)
+{
+    clitest::TempFolder folder;
+    WriteOldProfile(folder / "old.dnp", false);
+    WriteOldProfile(folder / "damaged.dnp", true);
+    clitest::WritePng(folder / "a.png", clitest::AddNoise(clitest::CleanPicture(256, 192), 10.0, 1));
+    clitest::WritePng(folder / "b.png", clitest::AddNoise(clitest::CleanPicture(192, 256), 10.0, 2));
+
+    const clitest::RunResult run = RunCli(folder, {"old.dnp", "-f=png", "a.png", "b.png"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Zedi Rere-Vaza:               No\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\nFiltered: 2, errors: 0, warnings: 0\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(clitest::FileExists(folder / "a_filtered.png"));
+    EXPECT_TRUE(clitest::FileExists(folder / "b_filtered.png"));
+
+    const clitest::RunResult refused = RunCli(folder, {"damaged.dnp", "-f=png", "-o=out", "a.png", "b.png"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out.find("Processing"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("    Dovrin tried to load and automatically re-build a device noise profile\n"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find("\nFiltered: 0, errors: 1, warnings: 0\n"), std::string::npos);
+    EXPECT_FALSE(clitest::FileExists(folder / "out/a_filtered.png"));
 }
 
 } // namespace

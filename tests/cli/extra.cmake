@@ -24,3 +24,9 @@ foreach(dovrin_cli_test cli_filter_run cli_formats cli_target_profiles cli_guard
     add_dependencies(${dovrin_cli_test} DovrinCL)
   endif()
 endforeach()
+
+# Profiles of older file formats are assembled with the noise area's fixtures.
+if(TARGET cli_filter_run AND TARGET dovrin_test_support_noise)
+  target_link_libraries(cli_filter_run PRIVATE dovrin_test_support_noise)
+  target_include_directories(cli_filter_run PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/noise)
+endif()
