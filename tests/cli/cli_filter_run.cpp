@@ -229,6 +229,27 @@ TEST(FilterRun, AutoProfileToPngThenRefusesToOverwrite)
     EXPECT_EQ(clitest::ReadFile(folder / "out/img_filtered.png"), firstBytes);
 }
 
+TEST(FilterRun, ThreadCountComesFromThePreferences)
+{
+    DetectProcessorCount();
+    const std::int64_t all = WorkerThreadCount.load();
+    struct Case {
+        const char* stored;
+        std::int64_t threads;
+    };
+    const Case cases[] = {{"1", 1}, {"0", 1}, {"-3", 1}, {"999", all}, {"many", all}};
+    for (const Case& c : cases) {
+        clitest::TempFolder folder;
+        clitest::WriteFile(folder / "config/org.dovrin/Dovrin SL.conf",
+                           std::string("[General]\nNumThreads=") + c.stored + "\n");
+        clitest::WriteFile(folder / "a.png", "no picture");
+        const clitest::RunResult run = RunCli(folder, {"-ap", "a.png"});
+        EXPECT_NE(run.out.find("\n" + Dovrin::ProcessorLine({c.threads, 0, false}) + "\nProcessing a.png"),
+                  std::string::npos)
+            << c.stored << "\n" << run.out;
+    }
+}
+
 TEST(FilterRun, EveryImageFailingCountsOneErrorEach)
 {
     clitest::TempFolder folder;
