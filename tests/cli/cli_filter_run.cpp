@@ -250,6 +250,30 @@ TEST(FilterRun, ThreadCountComesFromThePreferences)
     }
 }
 
+TEST(FilterRun, MatchingWithoutProfilesFailsOrFallsBackToAutoProfile)
+{
+    clitest::TempFolder folder;
+    clitest::WriteJpeg(folder / "shots/x.jpg", clitest::AddNoise(clitest::CleanPicture(384, 256), 10.0, 8), 95,
+                       clitest::ExifTiffBytes({"Acme", "Cam 7", 200}));
+    // Auto Match in the image's own folder, which holds no profile.
+    const clitest::RunResult match = RunCli(folder, {"-mp", "-pfi", "-f=png", "shots/x.jpg"});
+    EXPECT_EQ(match.exitCode, 2);
+    EXPECT_NE(match.out.find("Folder for matching profiles: Folder(s) of the input images\n"), std::string::npos);
+    EXPECT_NE(match.out.find("    Dovrin found no noise profiles in the folder used for matching:\n     shots\n"),
+              std::string::npos)
+        << match.out;
+    // Smart Profile keeps its Auto Profile result and warns with the
+    // matching failure.
+    const clitest::RunResult smart = RunCli(folder, {"-sp", "-pfi", "-f=png", "shots/x.jpg"});
+    EXPECT_EQ(smart.exitCode, 1) << smart.out;
+    EXPECT_NE(smart.out.find("Processing shots/x.jpg...\n  WARNING: \n"
+                             "    Dovrin tried to find a matching profile for the image:\n"),
+              std::string::npos)
+        << smart.out;
+    EXPECT_NE(smart.out.find("*** OK ***\n\n\nFiltered: 1, errors: 0, warnings: 1\n"), std::string::npos);
+    EXPECT_TRUE(clitest::FileExists(folder / "shots/x_filtered.png"));
+}
+
 TEST(FilterRun, EveryImageFailingCountsOneErrorEach)
 {
     clitest::TempFolder folder;
