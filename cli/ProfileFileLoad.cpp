@@ -18,7 +18,7 @@ std::int32_t LoadProfileFile(NoiseProfile& profile, const std::string& path)
         engine.SetProfile(&profile);
         engine.SetFilterParams(&kDefaultFilterParams);
         engine.SetPreset(&preset);
-        if (RebuildProfile(engine) != RebuildDone) {
+        if (engine.RebuildProfile() != RebuildDone) {
             profile.ClearData();
             code = 6;
         }

@@ -101,6 +101,9 @@ class FilterEngine {
   int32_t FindUniformArea(const Image& image, uint8_t mode, int64_t& x, int64_t& y, int64_t& w, int64_t& h);
   // 1 built, 0 cancelled (the profile then unchanged).
   int32_t BuildProfile(const Image& area, uint8_t resetEqualizer);
+  // Measures the current profile again from its stored sample (profiles of
+  // older file formats); results in noise/ProfileRebuild.h.
+  int32_t RebuildProfile();
   void MeasureBlockDispersion(const float* plane, int64_t width, int64_t height, const BandStatistics& whole,
                               BlockDispersion& out, GrowingMemoryStack* stack);
   // 1 done; 0 cancelled or the area too small to measure (profile unchanged).

@@ -6,10 +6,9 @@
 #include "noise/FilterEngine.h"
 #include "noise/NoiseProfile.h"
 
-int32_t RebuildProfile(FilterEngine& engine)
+int32_t FilterEngine::RebuildProfile()
 {
-    engine.ClearCancel();
-    NoiseProfile* profile = engine.profile;
+    ClearCancel();
     if (profile == nullptr || !profile->hasSample)
         return RebuildSampleUnusable;
     if (profile->sampleWidth < MinRebuildSampleSide || profile->sampleHeight < MinRebuildSampleSide)
@@ -31,5 +30,5 @@ int32_t RebuildProfile(FilterEngine& engine)
     if (!sample.CopyRect(0, 0, w, h, area, BitDepth8))
         return RebuildSampleUnusable;
     sample.Free();
-    return engine.BuildProfile(area, 0);
+    return BuildProfile(area, 0);
 }

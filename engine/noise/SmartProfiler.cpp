@@ -131,7 +131,7 @@ void SmartProfiler::RunAutoMatch(int64_t matchVolume)
             if (loadStatus != 0)
                 message = Dovrin::ProfileLoadErrorText(matchedPath, loadStatus);
             else if (!Cancelled() && needsRebuild)
-                rebuildFailed = RebuildProfile(*engine) != RebuildDone ? 1 : 0;
+                rebuildFailed = engine->RebuildProfile() != RebuildDone ? 1 : 0;
         }
     }
     OnStageEnd();

@@ -81,7 +81,7 @@ TEST_F(ProfileRebuild, LargeSampleRebuildsFromItsTopLeftAndStoresIt)
 {
     LoadOld(512, 300);
     const NoiseProfile loaded = profile;
-    ASSERT_EQ(RebuildProfile(engine), RebuildDone);
+    ASSERT_EQ(engine.RebuildProfile(), RebuildDone);
     EXPECT_EQ(profile.hasProfile, 1);
     EXPECT_EQ(profile.scaleCount, 4);
     EXPECT_EQ(profile.sampleWidth, 256);
@@ -116,7 +116,7 @@ TEST_F(ProfileRebuild, LargeSampleRebuildsFromItsTopLeftAndStoresIt)
 
     // A second rebuild measures the same area again: the same analysis.
     std::vector<uint8_t> first(profile.AnalysisBlock(), profile.AnalysisBlock() + NoiseProfile::AnalysisBlockSize);
-    ASSERT_EQ(RebuildProfile(engine), RebuildDone);
+    ASSERT_EQ(engine.RebuildProfile(), RebuildDone);
     EXPECT_EQ(std::memcmp(first.data(), profile.AnalysisBlock(), first.size()), 0);
     EXPECT_EQ(profile.sampleWidth, 256);
 }
@@ -124,7 +124,7 @@ TEST_F(ProfileRebuild, LargeSampleRebuildsFromItsTopLeftAndStoresIt)
 TEST_F(ProfileRebuild, SmallSampleIsUsedWhole)
 {
     LoadOld(200, 120);
-    ASSERT_EQ(RebuildProfile(engine), RebuildDone);
+    ASSERT_EQ(engine.RebuildProfile(), RebuildDone);
     EXPECT_EQ(profile.sampleWidth, 200);
     EXPECT_EQ(profile.sampleHeight, 120);
     EXPECT_EQ(profile.scaleCount, 3);
@@ -170,7 +170,7 @@ TEST_F(ProfileRebuild, UnusableSamplesFailCleanly)
         SCOPED_TRACE(c.name);
         LoadOld(c.width, c.height, c.coded);
         const NoiseProfile loaded = profile;
-        EXPECT_EQ(RebuildProfile(engine), RebuildSampleUnusable);
+        EXPECT_EQ(engine.RebuildProfile(), RebuildSampleUnusable);
         EXPECT_EQ(profile.hasProfile, 0);
         EXPECT_EQ(profile.sampleWidth, c.width);
         EXPECT_EQ(profile.sampleHeight, c.height);
@@ -184,12 +184,12 @@ TEST_F(ProfileRebuild, UnusableSamplesFailCleanly)
     const uint8_t* planes[3] = {copy.samplePlane[0], copy.samplePlane[1], copy.samplePlane[2]};
     const int32_t sizes[3] = {copy.samplePlaneSize[0], 0, copy.samplePlaneSize[2]};
     profile.SetSample(planes, sizes, 64, 64);
-    EXPECT_EQ(RebuildProfile(engine), RebuildSampleUnusable);
+    EXPECT_EQ(engine.RebuildProfile(), RebuildSampleUnusable);
     // Without any sample there is nothing to rebuild from.
     NoiseProfile empty;
     empty.Clear();
     engine.SetProfile(&empty);
-    EXPECT_EQ(RebuildProfile(engine), RebuildSampleUnusable);
+    EXPECT_EQ(engine.RebuildProfile(), RebuildSampleUnusable);
 }
 
 } // namespace
