@@ -84,8 +84,8 @@ bool ObtainProfile(BatchRunner& runner, ImageTurn& turn, const std::string& path
         }
         const MatchingPriorities priorities = PrioritiesOf(o);
         std::string found;
-        const int code = SharedProfileMatcher().FindMatchingProfile(priorities, turn.source, o.matchFromImageFolder,
-                                                                 folder, found);
+        const int code =
+            SharedProfileMatcher().FindMatchingProfile(priorities, turn.source, o.matchFromImageFolder, folder, found);
         if (code != 0) {
             ReportError(runner, ProfileMatchErrorText(path, folder, code, &turn.source));
             return false;
