@@ -110,7 +110,8 @@ class FilterEngine {
   int32_t FineTune(const Image& area, GrowingMemoryStack* stack);
   // mode 0 after a build from this image, 1 a profile from elsewhere, 2
   // measure only (outputs per channel, -1 without a usable bin). stacks:
-  // kMaxStacks scratch stacks or null. 1 completed, 0 cancelled.
+  // kMaxStacks scratch stacks or null. 1 completed, 0 cancelled or no
+  // profile set (nothing changed).
   uint8_t AutoFineTune(const Image& image, int32_t mode, const Image* second, float* outR, float* outG,
                        float* outB, GrowingMemoryStack* stacks);
   // One thread's share of AutoFineTune's blocks.

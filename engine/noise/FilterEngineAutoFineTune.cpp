@@ -106,8 +106,11 @@ uint8_t FilterEngine::AutoFineTune(const Image& image, int32_t mode, const Image
   }
   ClearCancel();
   ResetProgress();
+  // Without a profile there is nothing to compare the blocks with and no
+  // equalizer to fit: a failure, not an empty success.
+  if (profile == nullptr) return 0;
   FineTuneWorkArea& a = aftState;
-  const bool usable = profile != nullptr && image.HoldsPixels();
+  const bool usable = image.HoldsPixels();
   const int64_t rows = usable ? image.height / kBlock : 0;
   const int64_t columns = usable ? image.width / kBlock : 0;
   a.blockCount = rows * columns;
@@ -189,7 +192,7 @@ uint8_t FilterEngine::AutoFineTune(const Image& image, int32_t mode, const Image
     }
   }
 
-  ProfileEqualizer& eq = profile != nullptr ? profile->equalizer : workProfile.equalizer;
+  ProfileEqualizer& eq = profile->equalizer;
   if (result == 1 && (mode == 0 || mode == 1)) {
     eq.SaveUndo();
     for (int c = 0; c < 3; ++c) FitBlockRatios(a.binValues[c], eq.points[c], mode);
@@ -225,7 +228,9 @@ uint8_t FilterEngine::AutoFineTuneBlocks(const Image& image, const Image* second
                  bytes, &other[2], bytes, nullptr);
   Image blockImage;
   Image secondImage;
-  if (PollCancel()) return 0;
+  // Also the body of worker threads: a share without a profile fails
+  // before it takes a block.
+  if (profile == nullptr || PollCancel()) return 0;
   const float share = a.blockCount > 0 ? 1.0f / static_cast<float>(a.blockCount) : 0.0f;
   const NoiseProfile& prof = *profile;
   uint8_t result = 0;

@@ -1,7 +1,8 @@
 // Fine-tuning over a whole image: on brightness steps whose noise grows with
 // the level, the measured equalizer points follow the true ratios; undo
 // restores the points; any thread count gives the same result; a cancel
-// leaves the profile untouched; the measuring mode reports per channel.
+// leaves the profile untouched; the measuring mode reports per channel;
+// an engine without a profile fails.
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,29 @@ TEST_F(AutoFineTune, ImagesWithoutBlocks) {
   float* p = reinterpret_cast<float*>(poisoned.plane[1]);
   for (int64_t i = 0; i < poisoned.width * poisoned.height; i += 101) p[i] = std::nanf("");
   EXPECT_EQ(engine.AutoFineTune(poisoned, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+}
+
+TEST(AutoFineTuneWithoutProfile, FailsInEveryMode) {
+  const int64_t savedThreads = WorkerThreadCount.load();
+  Image image;
+  analysis::FlatPatch(160, 96, 100.0f, 4.0f, 3, image);
+  FilterEngine engine;  // no profile set
+  const NoiseProfile work = engine.workProfile;
+  WorkerThreadCount.store(3);
+  for (int32_t mode : {0, 1, 2}) {
+    float r = 5.0f, g = 5.0f, b = 5.0f;
+    EXPECT_EQ(engine.AutoFineTune(image, mode, nullptr, &r, &g, &b, nullptr), 0) << "mode " << mode;
+    EXPECT_EQ(r, 5.0f);
+    EXPECT_EQ(g, 5.0f);
+    EXPECT_EQ(b, 5.0f);
+  }
+  WorkerThreadCount.store(savedThreads);
+  // One thread's share, as a worker runs it, fails the same way.
+  GrowingMemoryStack stack;
+  EXPECT_EQ(engine.AutoFineTuneBlocks(image, nullptr, 1, &stack), 0);
+  EXPECT_EQ(stack.FrameDepth(), 0);
+  // The engine's own work copy is no stand-in for the missing profile.
+  EXPECT_EQ(std::memcmp(&work.equalizer, &engine.workProfile.equalizer, sizeof work.equalizer), 0);
 }
 
 }  // namespace
