@@ -209,4 +209,98 @@ TEST(UniformAreaSearch, NonFiniteImageDoesNotHang) {
   EXPECT_LE(status, 3);
 }
 
+// A flat grey field with steady noise in channels 0 and 1; channel 2's noise
+// is steady too, or switches between weak and strong in 16-pixel squares.
+void PatchyChannel(bool patchy, Image& image) {
+  synthetic::Plane p[3];
+  for (int c = 0; c < 3; ++c) {
+    p[c] = synthetic::Plane(384, 256, 128.0f);
+    synthetic::AddGaussianNoise(p[c], 3.0f, 60 + c);
+  }
+  if (patchy) {
+    const synthetic::Plane unit = synthetic::GaussianNoise(384, 256, 1.0f, 70);
+    for (int64_t y = 0; y < 256; ++y)
+      for (int64_t x = 0; x < 384; ++x)
+        p[2].at(x, y) = 128.0f + unit.at(x, y) * (((x / 16 + y / 16) & 1) != 0 ? 9.0f : 0.5f);
+  }
+  analysis::ToImage(p[0], p[1], p[2], image, BitDepthFloat);
+}
+
+TEST(UniformAreaSearch, AreaNotUniformInEveryChannel) {
+  FilterEngine engine;
+  NoiseProfile profile;
+  profile.Clear();
+  profile.colourSpace = 0;  // every channel judged as luminance
+  engine.SetProfile(&profile);
+  for (bool patchy : {false, true}) {
+    Image image;
+    PatchyChannel(patchy, image);
+    int64_t x = -1, y = -1, w = -1, h = -1;
+    EXPECT_EQ(engine.FindUniformArea(image, 0, x, y, w, h), patchy ? 3 : 0) << patchy;
+    // The best area is still reported.
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 128);
+    EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= 384 && y + h <= 256) << x << " " << y;
+  }
+}
+
+// Two 320-pixel square tiles side by side, each a flat patch framed by a
+// 32-pixel band of strong texture. Both tiles carry the same noise pattern,
+// so their candidate windows match one to one in roughness and
+// uniformity; a patch's noise is that pattern times its factor.
+void TwinPatches(float levelA, float factorA, float levelB, float factorB, Image& image) {
+  constexpr int64_t kTile = 320;
+  constexpr int64_t kFrame = 32;
+  synthetic::Plane p[3];
+  for (int c = 0; c < 3; ++c) {
+    const synthetic::Plane unit = synthetic::GaussianNoise(kTile, kTile, 1.0f, 80 + c);
+    p[c] = synthetic::Plane(2 * kTile, kTile);
+    for (int64_t y = 0; y < kTile; ++y)
+      for (int64_t x = 0; x < 2 * kTile; ++x) {
+        const int64_t tx = x % kTile;
+        const float n = unit.at(tx, y);
+        const bool frame = tx < kFrame || tx >= kTile - kFrame || y < kFrame || y >= kTile - kFrame;
+        const bool first = x < kTile;
+        p[c].at(x, y) = frame ? 128.0f + 40.0f * n
+                              : (first ? levelA : levelB) + 2.0f * (first ? factorA : factorB) * n;
+      }
+  }
+  analysis::ToImage(p[0], p[1], p[2], image, BitDepthFloat);
+}
+
+TEST(UniformAreaSearch, BrightnessDecidesBetweenEquallyFlatPatches) {
+  // Each level away from 128 costs 0.8 %; a mean under 8 or over 248
+  // doubles the score. With the weaker noise at 0.7 times, the extreme
+  // patch would win on brightness distance alone (1.98 x 0.7 < 1.86), and
+  // a patch at 12 does win.
+  struct Case {
+    float levelA, factorA, levelB, factorB;
+    bool firstWins;
+  };
+  const Case cases[] = {
+      {120, 1, 140, 1, true},     // 8 from mid-grey against 12
+      {140, 1, 120, 1, false},    // the same, sides swapped
+      {136, 1, 116, 1, true},     // the distance counts, not the level
+      {12, 0.7f, 20, 1, true},    // quieter and not extreme: first
+      {5, 0.7f, 20, 1, false},    // quieter but under 8
+      {250, 0.7f, 236, 1, false}, // quieter but over 248
+  };
+  FilterEngine engine;
+  NoiseProfile profile;
+  profile.Clear();
+  profile.colourSpace = 0;
+  engine.SetProfile(&profile);
+  for (const Case& k : cases) {
+    Image image;
+    TwinPatches(k.levelA, k.factorA, k.levelB, k.factorB, image);
+    int64_t x = -1, y = -1, w = -1, h = -1;
+    const int32_t status = engine.FindUniformArea(image, 0, x, y, w, h);
+    EXPECT_TRUE(status == 0 || status == 2) << status;
+    EXPECT_EQ(x < 320, k.firstWins) << k.levelA << " against " << k.levelB << ": x " << x;
+    // Inside one patch, clear of the frames.
+    const int64_t tx = x % 320;
+    EXPECT_TRUE(tx >= 32 && tx + w <= 288 && y >= 32 && y + h <= 288) << x << " " << y << " " << w;
+  }
+}
+
 }  // namespace
