@@ -14,9 +14,10 @@ class ImageIO;
 
 // PNG through libpng: 8-bit and 16-bit images as they are, float images as
 // 16 bits; the alpha plane; compression level from `quality` (0..9, any
-// other value gives zlib's default); the source's ancillary chunks that may
-// be copied to an image whose pixels changed.
-int32_t WritePngImage(ImageIO& image, const char* path);
+// other value gives zlib's default); the resolution as pHYs; with
+// `keepMetadata` also the source's ancillary chunks that may be copied to an
+// image whose pixels changed.
+int32_t WritePngImage(ImageIO& image, const char* path, bool keepMetadata);
 
 // TIFF through the engine's TIFF library, little-endian, uncompressed
 // strips: 8-bit, 16-bit or float samples (float samples undo the reader's

@@ -82,7 +82,7 @@ ImageIOResult ImageIO::Save(const char* path, bool keepMetadata, bool allowOverw
             std::free(tempPath);
             tempPath = nullptr;
         } else {
-            result.code = WritePngImage(*this, target.c_str());
+            result.code = WritePngImage(*this, target.c_str(), keepMetadata);
         }
         break;
     case FileTypeTiff: result.code = WriteTiffImage(*this, target.c_str(), keepMetadata); break;

@@ -128,7 +128,7 @@ uint32_t PixelsPerMetre(float dpi) {
     return ppm >= double(PNG_UINT_31_MAX) ? PNG_UINT_31_MAX : uint32_t(ppm);
 }
 
-void SetChunks(ImageIO& image, PngWriteState& s) {
+void SetChunks(ImageIO& image, bool keepMetadata, PngWriteState& s) {
     const PngMetadata* m = image.png;
     // The resolution is the image's own; a source pHYs that gives the same
     // resolution is written as it was, so its exact values survive.
@@ -146,7 +146,9 @@ void SetChunks(ImageIO& image, PngWriteState& s) {
         unit = PNG_RESOLUTION_UNKNOWN;
     }
     if (rx > 0 && ry > 0 && rx <= PNG_UINT_31_MAX && ry <= PNG_UINT_31_MAX) png_set_pHYs(s.png, s.info, rx, ry, unit);
-    if (m == nullptr) return;
+    // Without keepMetadata only what describes the pixels written here goes
+    // out, as the JPEG encoder keeps only its density.
+    if (m == nullptr || !keepMetadata) return;
 
     if (m->gammaPresent && m->gamma > 0.0 && std::isfinite(m->gamma)) png_set_gAMA(s.png, s.info, m->gamma);
     if (m->chromaticitiesPresent) {
@@ -208,7 +210,7 @@ void FillRow(const ImageIO& image, int64_t y, uint8_t* out) {
 }
 
 // The libpng part of the writer; returns the save code.
-int32_t EncodePng(ImageIO& image, PngWriteState& s, FILE* file) {
+int32_t EncodePng(ImageIO& image, bool keepMetadata, PngWriteState& s, FILE* file) {
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (s.png == nullptr) return SaveEncoderFailed;
     s.info = png_create_info_struct(s.png);
@@ -227,7 +229,7 @@ int32_t EncodePng(ImageIO& image, PngWriteState& s, FILE* file) {
     png_set_compression_level(s.png, level);
     png_set_IHDR(s.png, s.info, png_uint_32(image.width), png_uint_32(image.height), sixteen ? 16 : 8, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    SetChunks(image, s);
+    SetChunks(image, keepMetadata, s);
     png_write_info(s.png, s.info);
     if (sixteen) png_set_swap(s.png);
 
@@ -245,7 +247,7 @@ int32_t EncodePng(ImageIO& image, PngWriteState& s, FILE* file) {
 
 }  // namespace
 
-int32_t WritePngImage(ImageIO& image, const char* path) {
+int32_t WritePngImage(ImageIO& image, const char* path, bool keepMetadata) {
     if (!image.HoldsPixels() || image.width <= 0 || image.height <= 0 || image.width > PNG_UINT_31_MAX ||
         image.height > PNG_UINT_31_MAX || !IsValidBitDepth(image.bitDepth))
         return SaveEncoderFailed;
@@ -255,7 +257,7 @@ int32_t WritePngImage(ImageIO& image, const char* path) {
     PngWriteState* s = new PngWriteState();
     int32_t code;
     try {
-        code = EncodePng(image, *s, file);
+        code = EncodePng(image, keepMetadata, *s, file);
     } catch (...) {
         code = SaveEncoderFailed;
     }

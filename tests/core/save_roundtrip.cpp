@@ -146,12 +146,19 @@ TEST_F(SaveRoundTrip, TiffKeepsTheExifSubDirectory) {
     EXPECT_STREQ(back.exif.model, "Shooter 5");
     EXPECT_TRUE(SamePixels(back, image, false));
 
-    // Without keepMetadata no EXIF goes along.
+    // Without keepMetadata no EXIF goes along, neither the sub-directory nor
+    // the camera tags of the main directory.
     ASSERT_EQ(image.Save(Path("plain.tif").c_str(), false, true, false).code, SaveOk);
     tif = TIFFOpen(Path("plain.tif").c_str(), "r");
     ASSERT_NE(tif, nullptr);
     EXPECT_EQ(TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset), 0);
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_MODEL, &model), 0);
     TIFFClose(tif);
+    ImageIO plain;
+    ASSERT_EQ(plain.Load(Path("plain.tif").c_str(), false, true).code, 0);
+    EXPECT_FALSE(plain.exif.hasExifDirectory);
+    EXPECT_FALSE(plain.exif.isoPresent);
+    EXPECT_STREQ(plain.exif.model, "");
 }
 
 TEST_F(SaveRoundTrip, TiffWithExifThatCannotBeWrittenIsSavedWithoutIt) {
@@ -222,6 +229,20 @@ TEST_F(SaveRoundTrip, PngChunksThatMayBeCopiedComeBack) {
     EXPECT_STREQ(back.png->unknownChunks[0].name, "muSt");
     ASSERT_EQ(back.png->unknownChunks[0].size, 3u);
     EXPECT_EQ(std::memcmp(back.png->unknownChunks[0].data, "abc", 3), 0);
+
+    // Without keepMetadata only the resolution of the written pixels goes out.
+    ASSERT_EQ(image.Save(Path("bare.png").c_str(), false, true, false).code, SaveOk);
+    ImageIO bare;
+    ASSERT_EQ(bare.Load(Path("bare.png").c_str(), false, true).code, 0);
+    EXPECT_TRUE(SamePixels(bare, image, true));
+    ASSERT_NE(bare.png, nullptr);
+    EXPECT_TRUE(bare.png->resolutionPresent);
+    EXPECT_EQ(bare.png->resolutionX, 5000u);
+    EXPECT_EQ(bare.png->resolutionY, 4000u);
+    EXPECT_FALSE(bare.png->gammaPresent);
+    EXPECT_EQ(bare.png->textCount, 0);
+    EXPECT_FALSE(bare.png->timePresent);
+    EXPECT_EQ(bare.png->unknownCount, 0);
 }
 
 TEST_F(SaveRoundTrip, DoubtfulPngChunksAreLeftOutNotFatal) {
