@@ -249,14 +249,15 @@ void ExifSummary::FillFromDirectory(TiffDirectory* d) {
         if (height == 0) height = TagIntegerValue(e->getTag(TagPixelYDimension));
 
         // 8. Exposure time, from ShutterSpeedValue only when ExposureTime is
-        // missing altogether.
+        // absent: missing, or not a single value of a usable type (a present
+        // ExposureTime of 0 still stops the shutter value).
         if (ExifTagFloat(e, TagExposureTime, f)) {
             exposureTime = f;
             if (f > 0.0f) {
                 exposureTimePresent = 1;
                 present = 1;
             }
-        } else if (e->getTag(TagExposureTime) == nullptr && ExifTagFloat(e, TagShutterSpeedValue, f)) {
+        } else if (ExifTagFloat(e, TagShutterSpeedValue, f)) {
             const float t = float(1.0 / std::exp(double(f) * std::log(2.0)));
             exposureTime = t;
             if (t > 0.0f) {

@@ -31,12 +31,10 @@ int32_t ReadCasioIso(MakerNote note) {
     MakerNoteEntry e;
     for (uint32_t i = 0; dir.Entry(i, e); ++i) {
         if (e.tag != layout->isoTag || e.type != TypeShort) continue;
-        // Only an inline value is a value; a count above 2 makes the field
-        // an offset.
-        if (e.count == 0 || e.count > 2) return 0;
+        // The value field is read as two 16-bit values whatever the count
+        // says; it lies inside the entry, so this never leaves the note.
         uint16_t first = 0, second = 0;
-        dir.InlineShort(e, 0, first);
-        dir.InlineShort(e, 1, second);
+        if (!dir.InlineShort(e, 0, first) || !dir.InlineShort(e, 1, second)) return 0;
         return first != 0 ? first : second;
     }
     return 0;

@@ -89,19 +89,22 @@ bool ReadPlainDirectory(MakerNote note, int kind, NikonMakerNoteFacts& facts) {
     }
     MakerNoteDirectory dir(note, start, n);
     MakerNoteEntry e;
+    // The ISO entry is the first of its tag with type SHORT, whatever its
+    // count, and it ends the walk. Its values are read from the entry's own
+    // 4-byte value field, which these cameras fill as two 16-bit values
+    // even when the count says one.
     for (uint32_t i = 0; dir.Entry(i, e); ++i) {
-        if (e.type != TypeShort || e.count == 0 || e.count > 2) continue;
+        if (e.type != TypeShort) continue;
         if (kind == NikonKindOffset8 && e.tag == 6) {
             uint16_t code = 0;
-            dir.InlineShort(e, 0, code);
+            if (!dir.InlineShort(e, 0, code)) return true;
             for (const NikonIsoCode& c : NikonOffset8IsoCodes)
                 if (c.code == code) facts.iso = c.iso;
             return true;
         }
         if (kind == NikonKindPlain && e.tag == 2) {
             uint16_t first = 0, second = 0;
-            dir.InlineShort(e, 0, first);
-            if (e.count == 2 && dir.InlineShort(e, 1, second) && first <= 1) facts.iso = second;
+            if (dir.InlineShort(e, 0, first) && dir.InlineShort(e, 1, second) && first <= 1) facts.iso = second;
             return true;
         }
     }

@@ -48,9 +48,10 @@ int32_t ReadPentaxIso(MakerNote note) {
     MakerNoteEntry e;
     for (uint32_t i = 0; dir.Entry(i, e); ++i) {
         if ((e.tag != PentaxIsoTags[0] && e.tag != PentaxIsoTags[1]) || e.type != TypeShort) continue;
-        if (e.count == 0 || e.count > 2) return 0;
+        // The code is the first 16 bits of the entry's value field whatever
+        // the count says; the field lies inside the entry.
         uint16_t code = 0;
-        dir.InlineShort(e, 0, code);
+        if (!dir.InlineShort(e, 0, code)) return 0;
         for (const PentaxIsoCode& c : PentaxIsoCodes)
             if (c.code == code) return c.iso;
         return 0;

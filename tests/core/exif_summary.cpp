@@ -109,7 +109,18 @@ TEST(ExifSummaryExif, PixelDimensionsFillMissingSize) {
     EXPECT_EQ(s.height, 480);
 }
 
-TEST(ExifSummaryExposure, ShutterSpeedOnlyWhenExposureTimeMissing) {
+TEST(ExifSummaryExposure, ShutterSpeedOnlyWhenExposureTimeAbsent) {
+    // An ExposureTime that is not a single rational counts as absent, so the
+    // shutter value is used.
+    for (const char* kind : {"short", "text"}) {
+        ExifBlockBuilder b;
+        if (std::string(kind) == "short") b.ExifShort(TagExposureTime, {250});
+        else b.ExifRaw(b.AsciiEntry(TagExposureTime, "1/250"));
+        b.ExifSRational(TagShutter, 6906891, 1000000);
+        const ExifSummary s = Parse(b.Build());
+        EXPECT_EQ(s.exposureTimePresent, 1) << kind;
+        EXPECT_NEAR(s.exposureTime, 1.0 / 120.0, 1e-6) << kind;
+    }
     {
         ExifBlockBuilder b;
         b.ExifRational(TagExposureTime, 0, 1).ExifSRational(TagShutter, 6906891, 1000000);
@@ -296,21 +307,38 @@ TEST(ExifSummaryNikon, SmallerMakerNoteIsoKeepsStandardValue) {
 }
 
 TEST(ExifSummaryNikon, PlainDirectoryKinds) {
-    {
-        // Kind of the E5000: a plain directory at the note's start.
-        MakerNoteBuilder note(false, ExifBlockBuilder::MakerNoteOffset);
-        note.Inline(2, 3, 2, note.Short2(0, 400));
+    // The first SHORT entry of the ISO tag decides, whatever its count: its
+    // value field is read as two 16-bit values. A list (count above 2) has an
+    // offset there, which gives no ISO, and still ends the walk.
+    struct Case {
+        const char* model;
+        uint16_t tag;
+        uint32_t count;
+        uint16_t first, second;
+        bool listBefore;  // a SHORT list of the same tag comes first
+        int32_t expected;
+    } cases[] = {
+        // E5000: a plain directory at the note's start.
+        {"E5000", 2, 2, 0, 400, false, 400},
+        {"E5000", 2, 1, 1, 800, false, 800},
+        {"E5000", 2, 0, 0, 200, false, 200},
+        {"E5000", 2, 1, 3, 800, false, 0},
+        {"E5000", 2, 2, 0, 400, true, 0},
+        // E950: the directory after an 8-byte header, ISO codes under tag 6.
+        {"E950", 6, 1, 2, 0, false, 160},
+        {"E950", 6, 0, 5, 0, false, 100},
+        {"E950", 6, 1, 2, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> header;
+        if (c.tag == 6) header = {'N', 'i', 'k', 'o', 'n', 0, 1, 0};
+        MakerNoteBuilder note(false, ExifBlockBuilder::MakerNoteOffset, header);
+        if (c.listBefore) note.ShortArray(c.tag, {0, 1, 0});
+        note.Inline(c.tag, 3, c.count, note.Short2(c.first, c.second));
         ExifBlockBuilder b;
-        b.Ascii(TagMake, "NIKON").Ascii(TagModel, "E5000").MakerNote(note.Build());
-        EXPECT_EQ(Parse(b.Build()).iso, 400);
-    }
-    {
-        // Kind of the E950: the directory after an 8-byte header.
-        MakerNoteBuilder note(false, ExifBlockBuilder::MakerNoteOffset, {'N', 'i', 'k', 'o', 'n', 0, 1, 0});
-        note.Inline(6, 3, 1, note.Short2(2, 0));
-        ExifBlockBuilder b;
-        b.Ascii(TagMake, "NIKON").Ascii(TagModel, "E950").MakerNote(note.Build());
-        EXPECT_EQ(Parse(b.Build()).iso, 160);
+        b.Ascii(TagMake, "NIKON").Ascii(TagModel, c.model).MakerNote(note.Build());
+        EXPECT_EQ(Parse(b.Build()).iso, c.expected)
+            << c.model << " count " << c.count << " list " << c.listBefore;
     }
 }
 
@@ -328,6 +356,14 @@ TEST(ExifSummaryCasio, BothLayouts) {
         ExifBlockBuilder b(false);
         b.Ascii(TagMake, "Casio").MakerNote(note.Build());
         EXPECT_EQ(Parse(b.Build()).iso, 1600);
+    }
+    // The value field is read whatever the count says.
+    for (uint32_t count : {0u, 3u}) {
+        MakerNoteBuilder note(true, ExifBlockBuilder::MakerNoteOffset);
+        note.Inline(0x0014, 3, count, note.Short2(0, 320));
+        ExifBlockBuilder b;
+        b.Ascii(TagMake, "CASIO").MakerNote(note.Build());
+        EXPECT_EQ(Parse(b.Build()).iso, 320) << count;
     }
 }
 
@@ -348,6 +384,14 @@ TEST(ExifSummaryPentax, IsoCodesByTable) {
             EXPECT_EQ(s.iso, c.expected) << c.code << " " << aoc;
             EXPECT_EQ(s.isoPresent, c.expected ? 1 : 0);
         }
+    }
+    // The code is the first 16 bits of the value field whatever the count.
+    for (uint32_t count : {0u, 3u}) {
+        MakerNoteBuilder note(false, ExifBlockBuilder::MakerNoteOffset);
+        note.Inline(0x3014, 3, count, note.Short2(266, 0));
+        ExifBlockBuilder b;
+        b.Ascii(TagMake, "ASAHI").MakerNote(note.Build());
+        EXPECT_EQ(Parse(b.Build()).iso, 800) << count;
     }
 }
 
