@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using Dovrin::ImageIO;
 using Dovrin::ImageIOResult;
@@ -144,10 +145,37 @@ TEST(TiffSamples, GreyWithAlphaLoadsItsGreyChannel) {
 }
 
 TEST(TiffSamples, FloatMappingValues) {
-    struct Case {
-        float v, expected;
-    } cases[] = {{1.0f, 255.0f}, {0.5f, 186.08f}, {0.0f, 0.0f}, {-0.25f, -135.79f}, {2.0f, 349.44f}};
-    for (const Case& c : cases) EXPECT_NEAR(ExpectedFloat(c.v), c.expected, 0.01f) << c.v;
+    // Known float samples through both decoding paths of the reader.
+    const float samples[] = {1.0f, 0.5f, 0.0f, -0.25f, 2.0f};
+    const float expected[] = {255.0f, 186.08f, 0.0f, -135.79f, 349.44f};
+    const uint32_t n = 5;
+    ScratchFolder folder;
+    for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+        const std::string path = folder.Path("f.tif");
+        TIFFSetWarningHandler(nullptr);
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, n);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
+        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+        float row[n];
+        std::memcpy(row, samples, sizeof(row));
+        ASSERT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
+        TIFFClose(tif);
+
+        ImageIO image;
+        ASSERT_EQ(image.Load(path.c_str(), false, true).code, 0) << compression;
+        ASSERT_EQ(int(image.bitDepth), 2);
+        ASSERT_EQ(image.width, int64_t(n));
+        const float* out = reinterpret_cast<const float*>(image.plane[0]);
+        for (uint32_t i = 0; i < n; ++i)
+            EXPECT_NEAR(out[i], expected[i], 0.01f) << samples[i] << " compression " << compression;
+    }
 }
 
 TEST(TiffRefusals, CodesOfUnsupportedFiles) {
@@ -237,7 +265,7 @@ TEST(TiffHeader, LoadInfoResolutionAndExifSummary) {
     EXPECT_EQ(info.exif.width, 30);
 }
 
-TEST(TiffHeader, CentimetreUnitWithoutResolutionTags) {
+TEST(TiffHeader, ResolutionNeedsBothTagsAndFollowsTheUnit) {
     ScratchFolder folder;
     const std::string path = folder.Path("cm.tif");
     TIFFSetWarningHandler(nullptr);
@@ -271,4 +299,38 @@ TEST(TiffHeader, CentimetreUnitWithoutResolutionTags) {
     ASSERT_EQ(image.Load(path.c_str(), false, true).code, 0);
     EXPECT_FLOAT_EQ(image.xResolution, 300.0f);
     EXPECT_FLOAT_EQ(image.yResolution, 150.0f);
+
+    // One resolution alone is not taken: the image keeps 72 x 72. libtiff
+    // always writes both, so its YResolution entry is renamed to
+    // XPosition (286, also RATIONAL, same place in the tag order).
+    tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 1);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFWriteScanline(tif, row, 0, 0);
+    TIFFClose(tif);
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    ASSERT_GE(bytes.size(), 8u);
+    ASSERT_EQ(bytes[0], 'I');  // libtiff writes host order
+    const size_t ifd = size_t(bytes[4]) | size_t(bytes[5]) << 8 | size_t(bytes[6]) << 16 | size_t(bytes[7]) << 24;
+    ASSERT_LE(ifd + 2, bytes.size());
+    const size_t entries = size_t(bytes[ifd]) | size_t(bytes[ifd + 1]) << 8;
+    bool renamed = false;
+    for (size_t i = 0; i < entries && ifd + 2 + 12 * i + 2 <= bytes.size(); ++i) {
+        uint8_t* tag = &bytes[ifd + 2 + 12 * i];
+        if (tag[0] == (TIFFTAG_YRESOLUTION & 0xFF) && tag[1] == (TIFFTAG_YRESOLUTION >> 8)) {
+            tag[0] = uint8_t(TIFFTAG_XPOSITION & 0xFF);
+            tag[1] = uint8_t(TIFFTAG_XPOSITION >> 8);
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    ImageIO single;
+    ASSERT_EQ(single.Load(path.c_str(), false, true).code, 0);
+    EXPECT_FLOAT_EQ(single.xResolution, 72.0f);
+    EXPECT_FLOAT_EQ(single.yResolution, 72.0f);
 }

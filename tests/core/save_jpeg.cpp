@@ -166,8 +166,12 @@ TEST_F(SaveJpeg, ExifFromTiffSourceCarriesTheSavedSize) {
     ASSERT_TRUE(GiveExif(first, CameraExifBlock()));
     ASSERT_EQ(first.Save(Path("src.tif").c_str(), true, true, false).code, SaveOk);
 
+    // The loaded source says 40 x 24 in its EXIF; what is saved is another
+    // size (as after a crop), and the segment must say that size.
     ImageIO tiff;
     ASSERT_EQ(tiff.Load(Path("src.tif").c_str(), false, true).code, 0);
+    ASSERT_NE(tiff.exifDirectory, nullptr);
+    FillSavePattern(tiff, 30, 18, BitDepth16, false, false);
     ASSERT_NE(tiff.exifDirectory, nullptr);
     ASSERT_EQ(tiff.Save(Path("out.jpg").c_str(), true, true, false).code, SaveOk);
     const Decoded d = Decode(Path("out.jpg"));
@@ -192,8 +196,8 @@ TEST_F(SaveJpeg, ExifFromTiffSourceCarriesTheSavedSize) {
     uint32_t w = 0, h = 0;
     EXPECT_TRUE(sub->getLongAt(40962, 0, w));
     EXPECT_TRUE(sub->getLongAt(40963, 0, h));
-    EXPECT_EQ(w, 40u);
-    EXPECT_EQ(h, 24u);
+    EXPECT_EQ(w, 30u);
+    EXPECT_EQ(h, 18u);
     ASSERT_NE(sub->getValue<uint16_t>(34855), nullptr);
     EXPECT_EQ(*sub->getValue<uint16_t>(34855), 400);
     file.closeFile();
