@@ -78,7 +78,10 @@ void FilterBand(const float* B, float* Q, const float* N, int64_t cols, int64_t 
     NoiseGate(E, t1, n, s4 * T);
     MultiplyArrays(Z, t1, Nz, n);
   } else {
-    LineMeanFilter line[8];
+    // Kept per thread, by direction mode and band, so that each tile size
+    // builds its line tables once and the steady state allocates nothing.
+    thread_local LineMeanFilter lineCache[3][4][8];
+    LineMeanFilter* line = lineCache[mode][std::clamp<int64_t>(k, 0, 3)];
     for (int64_t i = 0; i < count; ++i) line[i].Setup(cols, rows, dirs.angle[i]);
     // Strong structures are scaled down to three times the noise threshold
     // so that one edge does not dominate the directional means.

@@ -38,6 +38,10 @@ void MirroredRunningMean(const float* x, float* out, int64_t n, int64_t stride, 
 }  // namespace
 
 void LineMeanFilter::Setup(int64_t planeWidth, int64_t planeHeight, float planeAngle) {
+  // The tables depend on nothing else: a filter kept for the next tile of
+  // the same size is ready as it is.
+  if (prepared && planeWidth == width && planeHeight == height && planeAngle == angle) return;
+  prepared = true;
   width = planeWidth;
   height = planeHeight;
   angle = planeAngle;
@@ -228,13 +232,16 @@ void LineMeanFilter::SweepSteep(const float* src, float* dst, int64_t w, int64_t
     }
     for (; x + 4 <= xb; x += 4) _mm_storeu_ps(out + x, _mm_mul_ps(_mm_loadu_ps(s + x), scale));
     const float fullScale = 1.0f / static_cast<float>(bottom - top + 1);
+    // A truncated window holds the rows p whose sample lies on the plane:
+    // 0 <= column - off(y) + off(p) < w. The offsets never decrease, so
+    // those rows are one run of [top, bottom], found by two binary searches
+    // instead of a walk over the whole window per column.
+    const int64_t* windowBegin = off + top;
+    const int64_t* windowEnd = off + bottom + 1;
     auto truncated = [&](int64_t column) {
-      int64_t held = 0;
-      for (int64_t p = top; p <= bottom; ++p) {
-        const int64_t at = column - off[y] + off[p];
-        held += (at >= 0 && at < w) ? 1 : 0;
-      }
-      out[column] = s[column] / static_cast<float>(held);
+      const int64_t* from = std::lower_bound(windowBegin, windowEnd, off[y] - column);
+      const int64_t* to = std::lower_bound(from, windowEnd, w + off[y] - column);
+      out[column] = s[column] / static_cast<float>(to - from);
     };
     for (; x < xb; ++x) out[x] = s[x] * fullScale;
     for (int64_t c = 0; c < xa; ++c) truncated(c);

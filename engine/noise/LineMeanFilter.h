@@ -42,6 +42,8 @@ class LineMeanFilter {
   std::vector<int64_t> offsets;
   bool steepForm = false;
   bool mirroredForm = false;
+  // Set by the first Setup; the tables then belong to width, height, angle.
+  bool prepared = false;
 
 
  private:

@@ -9,6 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's hook on every heap request (its header is not
+// always installed with the compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#endif
 
 #include "core/AtomicAdd64.h"
 #include "core/GrowingMemoryStack.h"
@@ -78,6 +84,36 @@ TEST(FilterFanOut, AllocatorCallsDoNotGrowWithTheTileCount) {
     EXPECT_LE(many, few) << "veryLowFreq " << int(veryLowFreq);
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<int64_t> processMallocs{0};
+void CountMalloc(const volatile void*, size_t) { processMallocs.fetch_add(1); }
+void IgnoreFree(const volatile void*) {}
+
+// Every heap request of the process, the C++ runtime's included, during one
+// Filter call on one thread, after a first call has warmed the thread's
+// kept tables up.
+int64_t ProcessMallocsOfFilter(int64_t width, int64_t height) {
+  const filterimages::NoisyScene s = filterimages::MakeNoisyScene(width, height, 5.0f, 0.0f, 3);
+  std::unique_ptr<Image> source = MakeImage(s.noisy[0], &s.noisy[1], &s.noisy[2], BitDepth8);
+  Configured c(*source, 2, FilterPreset::Default(2));
+  Image out;
+  processMallocs = 0;
+  EXPECT_TRUE(c.engine.Filter(*source, out, BitDepth8));
+  return processMallocs.load();
+}
+
+TEST(FilterFanOut, NoHeapRequestPerTileInTheSteadyState) {
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree) != 0;
+  ASSERT_TRUE(hooked);
+  ThreadCount threads(1);
+  ProcessMallocsOfFilter(300, 200);
+  const int64_t few = ProcessMallocsOfFilter(290, 290);
+  const int64_t many = ProcessMallocsOfFilter(866, 674);
+  EXPECT_LE(many, few);
+  EXPECT_LT(few, 100);
+}
+#endif
 
 TEST(FilterFanOut, AnOutputThatIsTheInputIsRefused) {
   const filterimages::NoisyScene s = filterimages::MakeNoisyScene(100, 80, 5.0f, 0.0f, 4);
