@@ -87,11 +87,11 @@ public:
 };
 
 // A noisy, evenly lit 8-bit image of the given size.
-void MakeNoisyImage(Dovrin::ImageIO& image, int64_t width, int64_t height, uint32_t seed)
+void MakeNoisyImage(Dovrin::ImageIO& image, int64_t width, int64_t height, uint32_t seed, float sigma = 3.0f)
 {
     ASSERT_TRUE(image.Allocate(width, height, BitDepth8, false, false, true));
     for (int c = 0; c < 3; ++c) {
-        const synthetic::Plane noise = synthetic::GaussianNoise(width, height, 3.0f, seed + uint32_t(c));
+        const synthetic::Plane noise = synthetic::GaussianNoise(width, height, sigma, seed + uint32_t(c));
         for (int64_t i = 0; i < width * height; ++i) {
             const float v = 100.0f + 25.0f * c + noise.data[size_t(i)];
             image.plane[c][i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v + 0.5f);
@@ -112,16 +112,21 @@ protected:
         targetChecksum = target.contentChecksum;
     }
 
-    // A measured profile of the same camera, saved in the matching folder.
-    std::string SaveMatchingProfile(const std::string& name)
+    // A measured profile of the same camera, saved in the matching folder:
+    // measured on noise of the given sigma, its equalizer then set to
+    // `scale` at every brightness.
+    std::string SaveMatchingProfile(const std::string& name, float sigma = 3.0f, float scale = 1.0f)
     {
         Dovrin::ImageIO area;
-        MakeNoisyImage(area, 160, 160, 99);
+        MakeNoisyImage(area, 160, 160, 99, sigma);
         NoiseProfile profile;
         profile.Clear();
         FilterEngine builder;
         builder.SetProfile(&profile);
         EXPECT_EQ(builder.BuildProfile(area, 1), 1);
+        for (auto& channel : profile.equalizer.points)
+            for (EqPoint& point : channel)
+                point.scale = scale;
         const std::vector<uint8_t> block = matching::ExifBlock(matching::Shot());
         profile.exif.Assign(block.data(), block.size());
         const std::string path = folder + "/" + name;
@@ -309,6 +314,62 @@ TEST_F(SmartProfileRuns, MatchingInTheImageFolderAcceptsAnyProfile)
     EXPECT_EQ(profiler.matchFolder, folder);
     EXPECT_TRUE(profiler.Run());
     EXPECT_EQ(profiler.matchedPath, folder + "/camera.dnp");
+}
+
+TEST_F(SmartProfileRuns, BothReadyTheMismatchOfTheMatchedProfileDecides)
+{
+    // Both profiles are ready, so kind 0 asks how well the matched profile
+    // predicts the noise the auto profile measured in the image (sigma 3).
+    // Each matched profile was measured on other noise and its equalizer
+    // says how strong the noise is at the image's brightness; judged the
+    // other way round (the auto profile predicting the matched one's
+    // measurement) each would go the opposite way.
+    struct Case {
+        const char* what;
+        float sampleSigma;
+        float scale;
+        bool autoChosen;
+    };
+    const Case cases[] = {
+        {"measured at half the noise, predicting twice that", 1.5f, 2.0f, false},
+        {"measured at the same noise, predicting half of it", 3.0f, 0.5f, true},
+    };
+    int64_t stamp = 1500000000;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string path = SaveMatchingProfile("camera.dnp", k.sampleSigma, k.scale);
+        // The rewritten file must not look unchanged to the matcher.
+        matching::SetStamp(path, stamp += 100);
+        NoiseProfile matched;
+        bool needsRebuild = true;
+        ASSERT_EQ(matched.Load(path.c_str(), needsRebuild), 0);
+        ASSERT_FALSE(needsRebuild);
+        target.Clear();
+        auto profiler = Profiler(0);
+        ASSERT_TRUE(profiler->Run());
+        ASSERT_EQ(profiler->autoStatus, SmartProfiler::AutoBuilt);
+        ASSERT_EQ(profiler->matchStatus, 0);
+        ASSERT_EQ(profiler->loadStatus, 0);
+        EXPECT_EQ(profiler->matchedPath, path);
+        const float forward = matched.Mismatch(profiler->autoProfile);
+        const float backward = profiler->autoProfile.Mismatch(matched);
+        if (k.autoChosen) {
+            EXPECT_GE(forward, 0.5f);
+            EXPECT_LT(backward, 0.5f);
+        } else {
+            EXPECT_LT(forward, 0.5f);
+            EXPECT_GE(backward, 0.5f);
+        }
+        EXPECT_EQ(bool(profiler->useAutoProfile), k.autoChosen) << forward << " " << backward;
+        EXPECT_FALSE(profiler->failed);
+        if (k.autoChosen) {
+            EXPECT_EQ(target.sourceFingerprint, image.contentFingerprint);
+            EXPECT_EQ(target.sampleWidth, profiler->area[2]);
+        } else {
+            EXPECT_EQ(target.sampleWidth, 160);
+            EXPECT_NE(target.sourceFingerprint, image.contentFingerprint);
+        }
+    }
 }
 
 } // namespace
