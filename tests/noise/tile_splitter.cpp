@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -141,6 +142,43 @@ TEST(TileSplitter, HandOutOrderReservationsAndReturns) {
   EXPECT_EQ(s.gpuCursor, 1);  // level 1 is the first with two records
   EXPECT_EQ(s.NextTile(100), nullptr);
   EXPECT_EQ(s.gpuStarted, 1);
+}
+
+// Random images and regions: every leaf is at most one tile, its padded
+// rectangle lies inside the image and within the loops' 160 x 160 buffers,
+// and the leaves cover the region exactly once.
+TEST(TileSplitter, LeavesFitTheirBuffersAndCoverRandomRegions) {
+  std::mt19937 rng(12);
+  for (int round = 0; round < 300; ++round) {
+    const int64_t W = 40 + rng() % 900, H = 40 + rng() % 900;
+    const int64_t rw = 1 + rng() % W, rh = 1 + rng() % H;
+    const int64_t rx = rng() % (W - rw + 1), ry = rng() % (H - rh + 1);
+    const int64_t margin = (rng() & 1) ? 32 : 16;
+    TileSplitterA s;
+    s.Setup(W, H, 96, 96, margin, rx, ry, rw, rh);
+    int64_t total = 0;
+    for (int64_t k = 0; k < s.levelCount; ++k) total += s.levels[k].count;
+    ASSERT_EQ(total, s.recordCount);
+    std::vector<uint8_t> cover(static_cast<size_t>(rw * rh), 0);
+    const TileSplitter::Level& leaves = s.levels[s.levelCount - 1];
+    for (int64_t i = 0; i < leaves.count; ++i) {
+      const TileRecord& r = leaves.first[i];
+      ASSERT_LE(r.width, 96);
+      ASSERT_LE(r.height, 96);
+      ASSERT_GE(r.paddedX, 0);
+      ASSERT_GE(r.paddedY, 0);
+      ASSERT_LE(r.paddedX + r.paddedWidth, W);
+      ASSERT_LE(r.paddedY + r.paddedHeight, H);
+      ASSERT_LE(r.paddedWidth * r.paddedHeight, 160 * 160);
+      ASSERT_EQ(r.marginLeft, r.x - r.paddedX);
+      ASSERT_EQ(r.marginTop, r.y - r.paddedY);
+      for (int64_t y = r.y; y < r.y + r.height; ++y) {
+        for (int64_t x = r.x; x < r.x + r.width; ++x) ++cover[static_cast<size_t>((y - ry) * rw + (x - rx))];
+      }
+    }
+    for (uint8_t c : cover) ASSERT_EQ(c, 1) << W << " x " << H << " region " << rx << ", " << ry << ", " << rw
+                                             << " x " << rh;
+  }
 }
 
 // Many threads take tiles at once; GPU-kind threads take subtrees and give
