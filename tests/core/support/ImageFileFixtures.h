@@ -45,7 +45,7 @@ struct TiffSpec {
     std::vector<uint8_t> layerData;     // tag 37724 when non-empty
 };
 
-// Writes the pattern in the spec's layout; the samples beyond the pattern's
+// Writes the pattern in the layout that `spec` describes; the samples beyond the pattern's
 // colour channels (alpha and extras) get their own pattern too.
 bool WriteTiffFile(const std::string& path, const TiffSpec& spec);
 
