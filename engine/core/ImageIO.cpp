@@ -77,4 +77,16 @@ void ImageIO::CopyMetadata(const ImageIO& source) {
     CopyPngMetadata(source);
 }
 
+ImageIOResult ImageIO::FinishRead(ImageIOResult result, bool decode) {
+    if (decode) {
+        allocated = true;
+        swappedOut = false;
+    }
+    if (cancelLoad.load()) {
+        ReleasePixels();
+        result.code = LoadCancelled;
+    }
+    return result;
+}
+
 }  // namespace Dovrin

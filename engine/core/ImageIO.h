@@ -97,6 +97,10 @@ public:
 
 private:
     ImageIOResult LoadCommon(const char* path, bool reducedSize, bool resetCancel, bool decode);
+    // The end of a read whose decode succeeded: decoded planes count as
+    // allocated and resident, and a cancel that arrived meanwhile drops them
+    // again and reports the load as cancelled.
+    ImageIOResult FinishRead(ImageIOResult result, bool decode);
 };
 
 // True when a plane of w x h samples of `bytesPerSample` bytes has a byte

@@ -188,15 +188,7 @@ ImageIOResult ImageIO::ReadJpeg(const char* path, bool reducedSize, bool decode)
     }
     sourceType = FileTypeJpeg;
     ReadJpegExif(*this);
-    if (decode) {
-        allocated = true;
-        swappedOut = false;
-    }
-    if (cancelLoad.load()) {
-        ReleasePixels();
-        result.code = LoadCancelled;
-    }
-    return result;
+    return FinishRead(result, decode);
 }
 
 }  // namespace Dovrin

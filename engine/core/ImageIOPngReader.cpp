@@ -317,15 +317,7 @@ ImageIOResult ImageIO::ReadPng(const char* path, bool decode) {
         return result;
     }
     sourceType = FileTypePng;
-    if (decode) {
-        allocated = true;
-        swappedOut = false;
-    }
-    if (cancelLoad.load()) {
-        ReleasePixels();
-        result.code = LoadCancelled;
-    }
-    return result;
+    return FinishRead(result, decode);
 }
 
 }  // namespace Dovrin

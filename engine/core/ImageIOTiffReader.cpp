@@ -186,6 +186,8 @@ int32_t ReadTiffFile(ImageIO& image, TiffImageFile& file, const char* path, bool
     }
 
     image.sourceType = FileTypeTiff;
+    // Marked before the steps below can fail, so that the caller's Clear
+    // frees the planes.
     if (decode) {
         image.allocated = true;
         image.swappedOut = false;
@@ -216,11 +218,7 @@ ImageIOResult ImageIO::ReadTiff(const char* path, bool decode) {
         Clear();
         return result;
     }
-    if (cancelLoad.load()) {
-        ReleasePixels();
-        result.code = LoadCancelled;
-    }
-    return result;
+    return FinishRead(result, decode);
 }
 
 }  // namespace Dovrin
