@@ -6,6 +6,7 @@
 #include "BatchRunner.h"
 #include "CommandLineOptions.h"
 #include "ConsoleOutput.h"
+#include "ImageTurn.h"
 #include "InputExpansion.h"
 #include "OutputGuard.h"
 #include "ProfileFileLoad.h"
@@ -16,7 +17,6 @@
 #include "core/ImageIOMessages.h"
 #include "core/PresetProfileMessages.h"
 #include "noise/FilterEngine.h"
-#include "noise/FilterParams.h"
 #include "noise/FilterPreset.h"
 #include "noise/FilterPresetFile.h"
 #include "noise/NoiseProfile.h"
@@ -43,21 +43,6 @@ ImageBitDepth OutputBitDepth(int option, const Image& source)
     default: return BitDepth8;
     }
 }
-
-// Everything one image needs during its turn; released when the turn ends.
-struct ImageTurn {
-    ImageIO source;
-    NoiseProfile profile;
-    FilterPreset preset = FilterPreset::Default(1);
-    FilterEngine engine;
-
-    ImageTurn()
-    {
-        engine.SetProfile(&profile);
-        engine.SetFilterParams(&kDefaultFilterParams);
-        engine.SetPreset(&preset);
-    }
-};
 
 // Profile of one image by the chosen method; false after reporting an error.
 bool ObtainProfile(BatchRunner& runner, ImageTurn& turn, const std::string& path, const NoiseProfile& fileProfile)

@@ -7,6 +7,7 @@
 #include "BatchRunner.h"
 #include "CommandLineOptions.h"
 #include "ConsoleOutput.h"
+#include "ImageTurn.h"
 #include "InputExpansion.h"
 #include "OutputGuard.h"
 #include "ProfileDestination.h"
@@ -17,7 +18,6 @@
 #include "core/ProfileNames.h"
 #include "core/ImageIO.h"
 #include "noise/FilterEngine.h"
-#include "noise/FilterParams.h"
 #include "noise/FilterPreset.h"
 #include "noise/NoiseProfile.h"
 
@@ -29,23 +29,9 @@ constexpr int MinTargetSide = 128;
 // The largest EXIF block a profile holds.
 constexpr std::size_t ExifTransferBytes = 786432;
 
-struct TargetTurn {
-    ImageIO source;
-    NoiseProfile profile;
-    FilterPreset preset = FilterPreset::Default(1);
-    FilterEngine engine;
-
-    TargetTurn()
-    {
-        engine.SetProfile(&profile);
-        engine.SetFilterParams(&kDefaultFilterParams);
-        engine.SetPreset(&preset);
-    }
-};
-
 // The source's EXIF block and device texts go into the profile. A block
 // the writer cannot hold leaves the profile without EXIF data, unreported.
-void TransferExif(TargetTurn& turn)
+void TransferExif(ImageTurn& turn)
 {
     ExifDeviceText(turn.source.exif, turn.profile.deviceName, NoiseProfile::DeviceNameSize);
     ExifDetailsText(turn.source.exif, turn.profile.exifText, NoiseProfile::ExifTextSize);
@@ -63,7 +49,7 @@ void BuildOneProfile(BatchRunner& runner, const std::string& path)
     const CommandLineOptions& o = runner.options;
     PrintOut(o, SubstituteStringArg("Building profile for %1...\n", path));
 
-    std::unique_ptr<TargetTurn> turn(new TargetTurn);
+    std::unique_ptr<ImageTurn> turn(new ImageTurn);
     const ImageIOResult load = turn->source.Load(path.c_str(), false, true);
     if (load.code != 0) {
         ReportError(runner, ImageLoadErrorText(path, load.code, load.message));

@@ -1,0 +1,14 @@
+#include "ImageTurn.h"
+
+#include "noise/FilterParams.h"
+
+namespace Dovrin {
+
+ImageTurn::ImageTurn()
+{
+    engine.SetProfile(&profile);
+    engine.SetFilterParams(&kDefaultFilterParams);
+    engine.SetPreset(&preset);
+}
+
+}  // namespace Dovrin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/ImageIO.h"
+#include "noise/FilterEngine.h"
+#include "noise/FilterPreset.h"
+#include "noise/NoiseProfile.h"
+
+namespace Dovrin {
+
+// Everything one image needs during its turn of a batch: the loaded source,
+// its profile and preset, and an engine wired to them with the default
+// filter parameters. Released when the turn ends.
+struct ImageTurn {
+    ImageIO source;
+    NoiseProfile profile;
+    FilterPreset preset = FilterPreset::Default(1);
+    FilterEngine engine;
+
+    ImageTurn();
+    ImageTurn(const ImageTurn&) = delete;
+    ImageTurn& operator=(const ImageTurn&) = delete;
+};
+
+}  // namespace Dovrin
