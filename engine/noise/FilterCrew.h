@@ -5,6 +5,7 @@
 // (splitter, scratch stacks, images) it works on.
 
 #include <cstdint>
+#include <exception>
 
 class FilterEngine;
 class FilterWorker;
@@ -26,6 +27,23 @@ class FilterCrew {
   // AND of their success flags; a worker the system refused to start
   // counts for nothing, since the others took its share of the items.
   bool WaitAll();
+  // Runs the calling thread's own share of the items (`share` returns its
+  // success), then WaitAll; the AND of both. An exception from the share
+  // goes on only once every worker, which still uses the caller's splitter
+  // and images, is joined.
+  template <class Share>
+  bool RunShareAndWait(Share&& share) {
+    bool result = false;
+    std::exception_ptr failure;
+    try {
+      result = share();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    result = WaitAll() && result;
+    if (failure) std::rethrow_exception(failure);
+    return result;
+  }
 
  private:
   FilterEngine& engine;

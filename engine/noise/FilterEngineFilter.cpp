@@ -1,7 +1,6 @@
 // The whole-image filter and the preview: the image is cut into overlapping
 // tiles that N - 1 worker threads and the calling thread take one by one.
 
-#include <exception>
 #include <memory>
 
 #include "core/GrowingMemoryStack.h"
@@ -83,37 +82,25 @@ bool RunTiles(FilterEngine& engine, const Image& source, Image& destination, Ima
   const int64_t gpuThreads = 0;
   splitter.PrepareHandOut(gpuThreads, threads);
 
-  bool result = true;
-  std::exception_ptr failure;
-  {
-    // Declared after the splitter and the stacks: the crew joins every
-    // worker before they go, whichever way this block is left.
-    FilterCrew crew(engine);
-    for (int64_t k = 0; k + 1 < threads; ++k) {
-      FilterWorker* worker = crew.Add();
-      if (worker == nullptr) break;
-      worker->mode = fwmTiles;
-      worker->engine = &engine;
-      worker->source = &source;
-      worker->destination = &destination;
-      for (int j = 0; j < 3; ++j) worker->bandImages[j] = bandImages[j];
-      worker->weightPlane = nullptr;
-      worker->stack = &stacks[k + 1];
-      worker->splitter = &splitter;
-      crew.Start(worker);
-    }
-    try {
-      result = FilterWorker::TileShare(engine, source, destination, nullptr, bandImages, splitter, &stacks[0]);
-    } catch (...) {
-      // The workers still use the splitter and the images: they are waited
-      // for before the failure goes on.
-      failure = std::current_exception();
-      result = false;
-    }
-    result = crew.WaitAll() && result;
+  // Declared after the splitter and the stacks: the crew joins every
+  // worker before they go, whichever way this call is left.
+  FilterCrew crew(engine);
+  for (int64_t k = 0; k + 1 < threads; ++k) {
+    FilterWorker* worker = crew.Add();
+    if (worker == nullptr) break;
+    worker->mode = fwmTiles;
+    worker->engine = &engine;
+    worker->source = &source;
+    worker->destination = &destination;
+    for (int j = 0; j < 3; ++j) worker->bandImages[j] = bandImages[j];
+    worker->weightPlane = nullptr;
+    worker->stack = &stacks[k + 1];
+    worker->splitter = &splitter;
+    crew.Start(worker);
   }
-  if (failure) std::rethrow_exception(failure);
-  return result;
+  return crew.RunShareAndWait([&] {
+    return FilterWorker::TileShare(engine, source, destination, nullptr, bandImages, splitter, &stacks[0]);
+  });
 }
 
 }  // namespace

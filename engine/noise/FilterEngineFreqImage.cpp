@@ -2,7 +2,6 @@
 // bands as the three planes of an 8-bit image, on all cores, without noise
 // curves, filter parameters or GPU.
 
-#include <exception>
 #include <memory>
 
 #include "core/GrowingMemoryStack.h"
@@ -34,30 +33,19 @@ bool FilterEngine::ComputeFreqImage(const Image& source, int64_t channel, Image&
   // No thread uses a GPU here, so no record is kept for the CPU.
   splitter.PrepareHandOut(threads, threads);
 
-  bool result = true;
-  std::exception_ptr failure;
-  {
-    FilterCrew crew(*this);
-    for (int64_t k = 0; k + 1 < threads; ++k) {
-      FilterWorker* worker = crew.Add();
-      if (worker == nullptr) break;
-      worker->mode = fwmFreqImage;
-      worker->engine = this;
-      worker->source = &source;
-      worker->channel = channel;
-      worker->destination = &destination;
-      worker->stack = &stacks[k + 1];
-      worker->splitter = &splitter;
-      crew.Start(worker);
-    }
-    try {
-      result = FreqImageTiles(*this, source, channel, destination, splitter, &stacks[0]);
-    } catch (...) {
-      failure = std::current_exception();
-      result = false;
-    }
-    result = crew.WaitAll() && result;
+  FilterCrew crew(*this);
+  for (int64_t k = 0; k + 1 < threads; ++k) {
+    FilterWorker* worker = crew.Add();
+    if (worker == nullptr) break;
+    worker->mode = fwmFreqImage;
+    worker->engine = this;
+    worker->source = &source;
+    worker->channel = channel;
+    worker->destination = &destination;
+    worker->stack = &stacks[k + 1];
+    worker->splitter = &splitter;
+    crew.Start(worker);
   }
-  if (failure) std::rethrow_exception(failure);
-  return result;
+  return crew.RunShareAndWait(
+      [&] { return FreqImageTiles(*this, source, channel, destination, splitter, &stacks[0]); });
 }
