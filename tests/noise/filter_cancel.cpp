@@ -10,36 +10,23 @@
 
 #include "core/Image.h"
 #include "core/Memory.h"
-#include "core/ProcessorCount.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
 #include "noise/NoiseProfile.h"
+#include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
+#include "noise/support/ThreadCount.h"
 
 namespace {
 
-class ThreadCount {
- public:
-  explicit ThreadCount(int64_t n) : saved(WorkerThreadCount.load()) { WorkerThreadCount = n; }
-  ~ThreadCount() { WorkerThreadCount = saved; }
-
- private:
-  int64_t saved;
-};
+using filterimages::ThreadCount;
 
 struct Fixture {
   filterimages::NoisyScene scene = filterimages::MakeNoisyScene(1000, 760, 6.0f, 0.0f, 31);
   std::unique_ptr<Image> source =
       filterimages::MakeImage(scene.noisy[0], &scene.noisy[1], &scene.noisy[2], BitDepth8);
-  NoiseProfile profile;
-  FilterPreset preset = FilterPreset::Default(1);
-  FilterEngine engine;
-  Fixture() {
-    filterimages::MeasureProfile(profile, *source, scene.scene.flatLow, 1);
-    engine.SetProfile(&profile);
-    engine.SetFilterParams(&kDefaultFilterParams);
-    engine.SetPreset(&preset);
-  }
+  filterimages::ConfiguredEngine setup{*source, scene.scene.flatLow, 1, FilterPreset::Default(1)};
+  FilterEngine& engine = setup.engine;
 };
 
 // Cancels as soon as the first tile of the call is written (or the call

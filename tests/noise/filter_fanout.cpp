@@ -20,36 +20,24 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const 
 #include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "core/Memory.h"
-#include "core/ProcessorCount.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
 #include "noise/FilterWorker.h"
 #include "noise/NoiseProfile.h"
+#include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
+#include "noise/support/ThreadCount.h"
 
 namespace {
 
 using filterimages::MakeImage;
 
-class ThreadCount {
- public:
-  explicit ThreadCount(int64_t n) : saved(WorkerThreadCount.load()) { WorkerThreadCount = n; }
-  ~ThreadCount() { WorkerThreadCount = saved; }
+using filterimages::ThreadCount;
 
- private:
-  int64_t saved;
-};
-
-struct Configured {
-  NoiseProfile profile;
-  FilterPreset preset;
-  FilterEngine engine;
-  Configured(const Image& source, int32_t space, const FilterPreset& p) : preset(p) {
-    filterimages::MeasureProfile(profile, source, {8, 8, 32, 32}, space);
-    engine.SetProfile(&profile);
-    engine.SetFilterParams(&kDefaultFilterParams);
-    engine.SetPreset(&preset);
-  }
+// The engines here are measured on the images' top-left corner.
+struct Configured : filterimages::ConfiguredEngine {
+  Configured(const Image& source, int32_t space, const FilterPreset& p)
+      : ConfiguredEngine(source, {8, 8, 32, 32}, space, p) {}
 };
 
 std::atomic<int64_t> heapCalls{0};

@@ -6,24 +6,17 @@
 #include <memory>
 
 #include "core/Image.h"
-#include "core/ProcessorCount.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
 #include "noise/NoiseProfile.h"
 #include "noise/support/FilterImages.h"
+#include "noise/support/ThreadCount.h"
 
 namespace {
 
 using filterimages::MakeImage;
 
-class ThreadCount {
- public:
-  explicit ThreadCount(int64_t n) : saved(WorkerThreadCount.load()) { WorkerThreadCount = n; }
-  ~ThreadCount() { WorkerThreadCount = saved; }
-
- private:
-  int64_t saved;
-};
+using filterimages::ThreadCount;
 
 struct Case {
   ImageBitDepth depth;

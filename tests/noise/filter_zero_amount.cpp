@@ -12,6 +12,7 @@
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
 #include "noise/NoiseProfile.h"
+#include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 
 namespace {
@@ -25,17 +26,7 @@ FilterPreset ZeroAmount(int32_t space) {
   return preset;
 }
 
-struct Configured {
-  NoiseProfile profile;
-  FilterPreset preset;
-  FilterEngine engine;
-  Configured(const Image& source, const synthetic::Rect& area, int32_t space, const FilterPreset& p) : preset(p) {
-    filterimages::MeasureProfile(profile, source, area, space);
-    engine.SetProfile(&profile);
-    engine.SetFilterParams(&kDefaultFilterParams);
-    engine.SetPreset(&preset);
-  }
-};
+using Configured = filterimages::ConfiguredEngine;
 
 TEST(FilterZeroAmount, EightBitOutputEqualsInputInEveryColourSpace) {
   const filterimages::NoisyScene s = filterimages::MakeNoisyScene(230, 170, 6.0f, 0.0f, 5);

@@ -1,0 +1,11 @@
+#include "noise/support/ThreadCount.h"
+
+#include "core/ProcessorCount.h"
+
+namespace filterimages {
+
+ThreadCount::ThreadCount(int64_t n) : saved(WorkerThreadCount.load()) { WorkerThreadCount = n; }
+
+ThreadCount::~ThreadCount() { WorkerThreadCount = saved; }
+
+}  // namespace filterimages
