@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "CommandLineOptions.h"
 #include "ConsoleOutput.h"
 #include "EngineStart.h"
@@ -62,22 +64,29 @@ CommandLineOptions CompletedAutoProfilePng()
     return o;
 }
 
+// The summary of `found` images under CompletedAutoProfilePng's settings:
+// the settings lines, then the processor line and an empty line.
+std::string AutoProfilePngSummary(int found, const std::string& processorLine)
+{
+    return "Found image(s) to process: " + std::to_string(found) +
+           "\n"
+           "Device noise profile:         Auto Profile\n"
+           "Filter preset:                Default settings\n"
+           "Output format:                PNG\n"
+           "PNG compression level:        6\n"
+           "Output bitdepth:              8 bits per channel\n"
+           "Output suffix:                _filtered\n"
+           "Output folder:                out\n"
+           "Preserve EXIF:                Yes\n"
+           "Allow overwrite:              No\n"
+           "Preserve file timestamp:      No\n" +
+           processorLine + "\n";
+}
+
 TEST(SettingsSummary, FilteringModeWithAutoProfile)
 {
     EXPECT_EQ(Dovrin::SettingsSummaryText(CompletedAutoProfilePng(), {4, 0, false}),
-              "Found image(s) to process: 2\n"
-              "Device noise profile:         Auto Profile\n"
-              "Filter preset:                Default settings\n"
-              "Output format:                PNG\n"
-              "PNG compression level:        6\n"
-              "Output bitdepth:              8 bits per channel\n"
-              "Output suffix:                _filtered\n"
-              "Output folder:                out\n"
-              "Preserve EXIF:                Yes\n"
-              "Allow overwrite:              No\n"
-              "Preserve file timestamp:      No\n"
-              "Using 4 CPU cores\n"
-              "\n");
+              AutoProfilePngSummary(2, "Using 4 CPU cores\n"));
 }
 
 TEST(SettingsSummary, MatchingSmartAndFileLinesAppearOnlyForTheirMethods)
@@ -183,18 +192,7 @@ TEST(FilterRun, AutoProfileToPngThenRefusesToOverwrite)
     // The engine runs on as many threads as the machine offers.
     DetectProcessorCount();
     const std::string cpuLine = Dovrin::ProcessorLine(Dovrin::CurrentProcessorUse());
-    const std::string summary = "Found image(s) to process: 1\n"
-                                "Device noise profile:         Auto Profile\n"
-                                "Filter preset:                Default settings\n"
-                                "Output format:                PNG\n"
-                                "PNG compression level:        6\n"
-                                "Output bitdepth:              8 bits per channel\n"
-                                "Output suffix:                _filtered\n"
-                                "Output folder:                out\n"
-                                "Preserve EXIF:                Yes\n"
-                                "Allow overwrite:              No\n"
-                                "Preserve file timestamp:      No\n" +
-                                cpuLine + "\n";
+    const std::string summary = AutoProfilePngSummary(1, cpuLine);
 
     const clitest::RunResult first = RunCli(folder, {"-ap", "-f=png", "-o=out", "img.png"});
     EXPECT_EQ(first.exitCode, 0) << first.out;
