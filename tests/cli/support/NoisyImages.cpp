@@ -158,32 +158,18 @@ std::vector<uint8_t> ExifTiffBytes(const ExifFacts& facts)
     return out;
 }
 
-void WritePng(const std::string& path, const RgbImage& image)
-{
-    std::FILE* file = OpenForWriting(path);
-    ASSERT_NE(file, nullptr) << path;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        FAIL() << "libpng failed on " << path;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&image.rgb[static_cast<size_t>(y) * image.width * 3]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-}
+namespace {
 
-void WritePng16(const std::string& path, const RgbImage& image, bool grey)
+// A PNG of 8 or 16 bits per sample, RGB or (grey) the red channel alone;
+// 16-bit samples are the 8-bit ones times 257.
+void WritePngOfDepth(const std::string& path, const RgbImage& image, int bits, bool grey)
 {
     std::FILE* file = OpenForWriting(path);
     ASSERT_NE(file, nullptr) << path;
+    const int channels = grey ? 1 : 3;
+    const int bytes = bits / 8;
+    // Sized before the recovery point: a jump back leaves it intact.
+    std::vector<uint8_t> row(static_cast<size_t>(image.width) * channels * bytes);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -192,17 +178,20 @@ void WritePng16(const std::string& path, const RgbImage& image, bool grey)
         FAIL() << "libpng failed on " << path;
     }
     png_init_io(png, file);
-    const int channels = grey ? 1 : 3;
-    png_set_IHDR(png, info, image.width, image.height, 16, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+    png_set_IHDR(png, info, image.width, image.height, bits, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * channels * 2);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             for (int c = 0; c < channels; ++c) {
-                const unsigned v = image.At(x, y, c) * 257u; // PNG stores big-endian samples
-                row[(static_cast<size_t>(x) * channels + c) * 2] = static_cast<uint8_t>(v >> 8);
-                row[(static_cast<size_t>(x) * channels + c) * 2 + 1] = static_cast<uint8_t>(v & 0xFF);
+                uint8_t* out = &row[(static_cast<size_t>(x) * channels + c) * bytes];
+                if (bytes == 1) {
+                    out[0] = image.At(x, y, c);
+                } else {
+                    const unsigned v = image.At(x, y, c) * 257u; // PNG stores big-endian samples
+                    out[0] = static_cast<uint8_t>(v >> 8);
+                    out[1] = static_cast<uint8_t>(v & 0xFF);
+                }
             }
         }
         png_write_row(png, row.data());
@@ -210,6 +199,18 @@ void WritePng16(const std::string& path, const RgbImage& image, bool grey)
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
+}
+
+} // namespace
+
+void WritePng(const std::string& path, const RgbImage& image)
+{
+    WritePngOfDepth(path, image, 8, false);
+}
+
+void WritePng16(const std::string& path, const RgbImage& image, bool grey)
+{
+    WritePngOfDepth(path, image, 16, grey);
 }
 
 void WriteJpeg(const std::string& path, const RgbImage& image, int quality, const std::vector<uint8_t>& exif)
