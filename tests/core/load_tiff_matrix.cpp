@@ -185,39 +185,40 @@ TEST(TiffRefusals, CodesOfUnsupportedFiles) {
         int32_t code;
     };
     std::vector<Case> cases;
-    TiffSpec tiled;
-    tiled.tiled = true;
-    tiled.width = tiled.height = 32;
-    cases.push_back({"tiled", tiled, 5});
-    TiffSpec oldDeflate;
-    oldDeflate.compression = COMPRESSION_DEFLATE;  // 32946, the pre-standard code
-    cases.push_back({"compression 32946", oldDeflate, 6});
-    TiffSpec fiveSamples;
-    fiveSamples.photometric = 2;
-    fiveSamples.samples = 5;
-    cases.push_back({"five samples", fiveSamples, 9});
-    TiffSpec twoSamplesRgb;
-    twoSamplesRgb.photometric = 2;
-    twoSamplesRgb.samples = 2;
-    cases.push_back({"two samples rgb", twoSamplesRgb, 9});
-    TiffSpec twelveBits;
-    twelveBits.bits = 12;
-    cases.push_back({"12 bits", twelveBits, 5});
-    TiffSpec int32Samples;
-    int32Samples.bits = 32;
-    int32Samples.sampleFormat = 1;
-    cases.push_back({"32-bit integers", int32Samples, 5});
-    TiffSpec halfFloat;
-    halfFloat.bits = 16;
-    halfFloat.sampleFormat = 3;
-    cases.push_back({"16-bit floats", halfFloat, 5});
-    TiffSpec photometric5;
-    photometric5.photometric = 5;
-    photometric5.samples = 4;
-    cases.push_back({"separated", photometric5, 5});
-    TiffSpec layers;
-    layers.layerData.assign(200, 7);
-    cases.push_back({"layer data", layers, 7});
+    // Each case is the default spec with one change.
+    auto add = [&cases](const char* name, int32_t code, void (*change)(TiffSpec&)) {
+        TiffSpec spec;
+        change(spec);
+        cases.push_back({name, spec, code});
+    };
+    add("tiled", 5, [](TiffSpec& s) {
+        s.tiled = true;
+        s.width = s.height = 32;
+    });
+    // 32946, the pre-standard code
+    add("compression 32946", 6, [](TiffSpec& s) { s.compression = COMPRESSION_DEFLATE; });
+    add("five samples", 9, [](TiffSpec& s) {
+        s.photometric = 2;
+        s.samples = 5;
+    });
+    add("two samples rgb", 9, [](TiffSpec& s) {
+        s.photometric = 2;
+        s.samples = 2;
+    });
+    add("12 bits", 5, [](TiffSpec& s) { s.bits = 12; });
+    add("32-bit integers", 5, [](TiffSpec& s) {
+        s.bits = 32;
+        s.sampleFormat = 1;
+    });
+    add("16-bit floats", 5, [](TiffSpec& s) {
+        s.bits = 16;
+        s.sampleFormat = 3;
+    });
+    add("separated", 5, [](TiffSpec& s) {
+        s.photometric = 5;
+        s.samples = 4;
+    });
+    add("layer data", 7, [](TiffSpec& s) { s.layerData.assign(200, 7); });
 
     ScratchFolder folder;
     for (const Case& c : cases) {
