@@ -266,37 +266,45 @@ TEST(TiffHeader, LoadInfoResolutionAndExifSummary) {
     EXPECT_EQ(info.exif.width, 30);
 }
 
+namespace {
+
+// A 4-pixel-wide 8-bit grey TIFF of `rows` equal rows, written by libtiff
+// with the tags `moreTags` adds.
+bool WriteSmallGreyTiff(const std::string& path, uint32_t rows, void (*moreTags)(TIFF*)) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 1);
+    moreTags(tif);
+    uint8_t row[4] = {1, 2, 3, 4};
+    bool written = true;
+    for (uint32_t y = 0; y < rows; ++y) written = TIFFWriteScanline(tif, row, y, 0) == 1 && written;
+    TIFFClose(tif);
+    return written;
+}
+
+}  // namespace
+
 TEST(TiffHeader, ResolutionNeedsBothTagsAndFollowsTheUnit) {
     ScratchFolder folder;
     const std::string path = folder.Path("cm.tif");
     TIFFSetWarningHandler(nullptr);
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 1);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
-    uint8_t row[4] = {1, 2, 3, 4};
-    TIFFWriteScanline(tif, row, 0, 0);
-    TIFFWriteScanline(tif, row, 1, 0);
-    TIFFClose(tif);
+    ASSERT_TRUE(WriteSmallGreyTiff(path, 2, [](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    }));
     ImageIO image;
     ASSERT_EQ(image.Load(path.c_str(), false, true).code, 0);
     EXPECT_NEAR(image.xResolution, 182.88f, 1e-3);
     EXPECT_NEAR(image.yResolution, 182.88f, 1e-3);
 
-    tif = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 1);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 150.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFWriteScanline(tif, row, 0, 0);
-    TIFFClose(tif);
+    ASSERT_TRUE(WriteSmallGreyTiff(path, 1, [](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 150.0f);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }));
     ASSERT_EQ(image.Load(path.c_str(), false, true).code, 0);
     EXPECT_FLOAT_EQ(image.xResolution, 300.0f);
     EXPECT_FLOAT_EQ(image.yResolution, 150.0f);
@@ -304,15 +312,10 @@ TEST(TiffHeader, ResolutionNeedsBothTagsAndFollowsTheUnit) {
     // One resolution alone is not taken: the image keeps 72 x 72. libtiff
     // always writes both, so its YResolution entry is renamed to
     // XPosition (286, also RATIONAL, same place in the tag order).
-    tif = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 1);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFWriteScanline(tif, row, 0, 0);
-    TIFFClose(tif);
+    ASSERT_TRUE(WriteSmallGreyTiff(path, 1, [](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }));
     std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_GE(bytes.size(), 8u);
     ASSERT_EQ(bytes[0], 'I');  // libtiff writes host order
