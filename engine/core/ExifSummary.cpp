@@ -79,6 +79,15 @@ bool ReadShortOrLong(const TiffDirectory* d, uint32_t tag, uint32_t& value) {
     return ExifTagLong(d, tag, value);
 }
 
+// A SHORT setting into its field, marked present; both untouched without it.
+void ReadPresentShort(const TiffDirectory* d, uint32_t tag, int32_t& field, uint8_t& present) {
+    uint16_t s = 0;
+    if (ExifTagShort(d, tag, s)) {
+        field = s;
+        present = 1;
+    }
+}
+
 int32_t CompressedBitsValue(float v) {
     if (v > 0.0f && v < 1.0f) v = 8.0f * v;
     if (!(v > float(INT32_MIN) && v < float(INT32_MAX))) return 0;
@@ -280,15 +289,9 @@ void ExifSummary::FillFromDirectory(TiffDirectory* d) {
         if (make[0] != 0) ApplyMakerNotes(*this, e);
 
         // 13 to 18. Shooting settings.
+        ReadPresentShort(e, TagExposureProgram, exposureProgram, exposureProgramPresent);
+        ReadPresentShort(e, TagLightSource, lightSource, lightSourcePresent);
         uint16_t s16 = 0;
-        if (ExifTagShort(e, TagExposureProgram, s16)) {
-            exposureProgram = s16;
-            exposureProgramPresent = 1;
-        }
-        if (ExifTagShort(e, TagLightSource, s16)) {
-            lightSource = s16;
-            lightSourcePresent = 1;
-        }
         if (ExifTagShort(e, TagFlash, s16)) {
             flashFired = (s16 & 7) != 0;
             flashPresent = 1;
@@ -297,22 +300,10 @@ void ExifSummary::FillFromDirectory(TiffDirectory* d) {
             fNumber = float(std::exp(double(f) * std::log(2.0) / 2.0));
             fNumberPresent = 1;
         }
-        if (ExifTagShort(e, TagMeteringMode, s16)) {
-            meteringMode = s16;
-            meteringModePresent = 1;
-        }
-        if (!sharpnessPresent && sharpness != -1 && ExifTagShort(e, TagSharpness, s16)) {
-            sharpness = s16;
-            sharpnessPresent = 1;
-        }
-        if (ExifTagShort(e, TagContrast, s16)) {
-            contrast = s16;
-            contrastPresent = 1;
-        }
-        if (ExifTagShort(e, TagSaturation, s16)) {
-            saturation = s16;
-            saturationPresent = 1;
-        }
+        ReadPresentShort(e, TagMeteringMode, meteringMode, meteringModePresent);
+        if (!sharpnessPresent && sharpness != -1) ReadPresentShort(e, TagSharpness, sharpness, sharpnessPresent);
+        ReadPresentShort(e, TagContrast, contrast, contrastPresent);
+        ReadPresentShort(e, TagSaturation, saturation, saturationPresent);
 
         // 19. The EXIF directory's compression ratio replaces the main one.
         if (ExifTagFloat(e, TagCompressedBitsPerPixel, f)) {
