@@ -46,6 +46,17 @@ int64_t TileSplitter::FirstPart(int64_t extent, int64_t tile) {
   return j - j % tile;
 }
 
+void TileSplitter::StartRecord(TileRecord& r, int64_t x, int64_t y, int64_t w, int64_t h, TileRecord* parent) const {
+  r = TileRecord{};
+  r.x = x;
+  r.y = y;
+  r.width = w;
+  r.height = h;
+  SetMargins(r);
+  r.parent = parent;
+  r.state = tsFree;
+}
+
 void TileSplitter::SetMargins(TileRecord& r) const {
   auto axis = [this](int64_t start, int64_t extent, int64_t image, int64_t& before, int64_t& after) {
     const int64_t m = extent < kThinCore ? kThinCore : margin;
@@ -110,14 +121,7 @@ void TileSplitter::BuildTree(int64_t imageW, int64_t imageH, int64_t tileW, int6
   if (count <= 0 || count > MaxRequestBytes / int64_t(sizeof(TileRecord))) throw std::bad_alloc();
   records = static_cast<TileRecord*>(Malloc(count * int64_t(sizeof(TileRecord)), kTagTileRecords));
 
-  TileRecord& root = records[0];
-  root = TileRecord{};
-  root.x = x;
-  root.y = y;
-  root.width = w;
-  root.height = h;
-  SetMargins(root);
-  root.state = tsFree;
+  StartRecord(records[0], x, y, w, h, nullptr);
   levels[0] = Level{records, 1};
   levelCount = 1;
   recordCount = 1;
@@ -146,15 +150,7 @@ int64_t TileSplitter::SplitLevel(TileRecord* level, int64_t count, TileRecord* o
     TileRecord& r = level[i];
     TileRecord* first = out + written;
     auto child = [&](int64_t cx, int64_t cy, int64_t cw, int64_t ch) {
-      TileRecord& c = out[written++];
-      c = TileRecord{};
-      c.x = cx;
-      c.y = cy;
-      c.width = cw;
-      c.height = ch;
-      SetMargins(c);
-      c.parent = &r;
-      c.state = tsFree;
+      StartRecord(out[written++], cx, cy, cw, ch, &r);
     };
     if (r.width > tileWidth && (r.height < r.width || r.height <= tileHeight)) {
       const int64_t j = FirstPart(r.width, tileWidth);

@@ -83,6 +83,9 @@ class TileSplitter {
  private:
   // A node's padded rectangle and margins from its core, by the margin rule.
   void SetMargins(TileRecord& record) const;
+  // A free node with core (x, y, w, h) under `parent`, margins set and
+  // no children yet.
+  void StartRecord(TileRecord& record, int64_t x, int64_t y, int64_t w, int64_t h, TileRecord* parent) const;
   bool FitsTile(const TileRecord& record) const {
     return record.width <= tileWidth && record.height <= tileHeight;
   }
