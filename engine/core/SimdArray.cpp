@@ -1,6 +1,8 @@
 #include "core/SimdArray.h"
 
+#include "core/SimdArrayWide.h"
 #include "core/SimdLanes.h"
+#include "core/SimdWide.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,50 +10,58 @@
 // Element-wise float routines and reductions. Every operation is a single
 // IEEE operation per step (no approximate reciprocal or square root, no
 // fused multiply-add), so a vector lane and the scalar tail give the same bits.
+// With AVX2 the leading groups of eight go through the wide loops first.
 
 using namespace SimdLanes;
 
 void SquareArray(const float* src, float* dst, int64_t n)
 {
-    Unary(src, dst, n, [](__m128 x) { return _mm_mul_ps(x, x); }, [](float x) { return x * x; });
+    const int64_t i = SimdWide::Enabled() ? SimdWide::SquareArray(src, dst, n) : 0;
+    Unary(src + i, dst + i, n - i, [](__m128 x) { return _mm_mul_ps(x, x); }, [](float x) { return x * x; });
 }
 
 void SqrtAbsArray(const float* src, float* dst, int64_t n)
 {
-    Unary(src, dst, n, [](__m128 x) { return _mm_sqrt_ps(AbsVec(x)); },
+    const int64_t i = SimdWide::Enabled() ? SimdWide::SqrtAbsArray(src, dst, n) : 0;
+    Unary(src + i, dst + i, n - i, [](__m128 x) { return _mm_sqrt_ps(AbsVec(x)); },
           [](float x) { return std::sqrt(std::fabs(x)); });
 }
 
 void RsqrtAbsArray(const float* src, float* dst, int64_t n)
 {
+    const int64_t i = SimdWide::Enabled() ? SimdWide::RsqrtAbsArray(src, dst, n) : 0;
     const __m128 one = _mm_set1_ps(1.0f);
-    Unary(src, dst, n, [one](__m128 x) { return _mm_div_ps(one, _mm_sqrt_ps(AbsVec(x))); },
+    Unary(src + i, dst + i, n - i, [one](__m128 x) { return _mm_div_ps(one, _mm_sqrt_ps(AbsVec(x))); },
           [](float x) { return 1.0f / std::sqrt(std::fabs(x)); });
 }
 
 void ScaledSqrtAbsArray(const float* src, float* dst, int64_t n, float s)
 {
+    const int64_t i = SimdWide::Enabled() ? SimdWide::ScaledSqrtAbsArray(src, dst, n, s) : 0;
     const __m128 vs = _mm_set1_ps(s);
-    Unary(src, dst, n, [vs](__m128 x) { return _mm_mul_ps(vs, _mm_sqrt_ps(AbsVec(x))); },
+    Unary(src + i, dst + i, n - i, [vs](__m128 x) { return _mm_mul_ps(vs, _mm_sqrt_ps(AbsVec(x))); },
           [s](float x) { return s * std::sqrt(std::fabs(x)); });
 }
 
 void ReciprocalArray(const float* src, float* dst, int64_t n)
 {
+    const int64_t i = SimdWide::Enabled() ? SimdWide::ReciprocalArray(src, dst, n) : 0;
     const __m128 one = _mm_set1_ps(1.0f);
-    Unary(src, dst, n, [one](__m128 x) { return _mm_div_ps(one, x); },
+    Unary(src + i, dst + i, n - i, [one](__m128 x) { return _mm_div_ps(one, x); },
           [](float x) { return 1.0f / x; });
 }
 
 void ScaleArray(const float* src, float* dst, int64_t n, float s)
 {
+    const int64_t i = SimdWide::Enabled() ? SimdWide::ScaleArray(src, dst, n, s) : 0;
     const __m128 vs = _mm_set1_ps(s);
-    Unary(src, dst, n, [vs](__m128 x) { return _mm_mul_ps(vs, x); }, [s](float x) { return s * x; });
+    Unary(src + i, dst + i, n - i, [vs](__m128 x) { return _mm_mul_ps(vs, x); }, [s](float x) { return s * x; });
 }
 
 void MultiplyArrays(const float* a, const float* b, float* c, int64_t n)
 {
-    Binary(a, b, c, n, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); },
+    const int64_t i = SimdWide::Enabled() ? SimdWide::MultiplyArrays(a, b, c, n) : 0;
+    Binary(a + i, b + i, c + i, n - i, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); },
            [](float x, float y) { return x * y; });
 }
 
@@ -62,7 +72,7 @@ void MultiplyFloatArrays(const float* a, const float* b, float* c, int64_t n)
 
 void MultiplyAddArrays(const float* a, const float* b, const float* c, float* d, int64_t n)
 {
-    int64_t i = 0;
+    int64_t i = SimdWide::Enabled() ? SimdWide::MultiplyAddArrays(a, b, c, d, n) : 0;
     for (; i + 4 <= n; i += 4) {
         __m128 p = _mm_mul_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i));
         _mm_storeu_ps(d + i, _mm_add_ps(p, _mm_loadu_ps(c + i)));
@@ -75,8 +85,9 @@ void MultiplyAddArrays(const float* a, const float* b, const float* c, float* d,
 
 void AffineArray(const float* src, float* dst, int64_t n, float scale, float offset)
 {
+    const int64_t i = SimdWide::Enabled() ? SimdWide::AffineArray(src, dst, n, scale, offset) : 0;
     const __m128 vs = _mm_set1_ps(scale), vo = _mm_set1_ps(offset);
-    Unary(src, dst, n, [vs, vo](__m128 x) { return _mm_add_ps(_mm_mul_ps(x, vs), vo); },
+    Unary(src + i, dst + i, n - i, [vs, vo](__m128 x) { return _mm_add_ps(_mm_mul_ps(x, vs), vo); },
           [scale, offset](float x) {
               float p = x * scale;
               return p + offset;
@@ -86,9 +97,10 @@ void AffineArray(const float* src, float* dst, int64_t n, float scale, float off
 void AffineClampArray(const float* src, float* dst, int64_t n, float scale, float offset,
                       float low, float high)
 {
+    const int64_t i = SimdWide::Enabled() ? SimdWide::AffineClampArray(src, dst, n, scale, offset, low, high) : 0;
     const __m128 vs = _mm_set1_ps(scale), vo = _mm_set1_ps(offset);
     const __m128 vl = _mm_set1_ps(low), vh = _mm_set1_ps(high);
-    Unary(src, dst, n,
+    Unary(src + i, dst + i, n - i,
           [=](__m128 x) { return _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(x, vs), vo), vl), vh); },
           [=](float x) {
               float p = x * scale;
@@ -98,27 +110,31 @@ void AffineClampArray(const float* src, float* dst, int64_t n, float scale, floa
 
 void DivideByOffsetArray(const float* a, const float* b, float* c, int64_t n, float s)
 {
+    const int64_t i = SimdWide::Enabled() ? SimdWide::DivideByOffsetArray(a, b, c, n, s) : 0;
     const __m128 vs = _mm_set1_ps(s);
-    Binary(a, b, c, n, [vs](__m128 x, __m128 y) { return _mm_div_ps(x, _mm_add_ps(vs, y)); },
+    Binary(a + i, b + i, c + i, n - i, [vs](__m128 x, __m128 y) { return _mm_div_ps(x, _mm_add_ps(vs, y)); },
            [s](float x, float y) { return x / (s + y); });
 }
 
 void SubtractArrays(const float* a, const float* b, float* c, int64_t n)
 {
-    Binary(a, b, c, n, [](__m128 x, __m128 y) { return _mm_sub_ps(x, y); },
+    const int64_t i = SimdWide::Enabled() ? SimdWide::SubtractArrays(a, b, c, n) : 0;
+    Binary(a + i, b + i, c + i, n - i, [](__m128 x, __m128 y) { return _mm_sub_ps(x, y); },
            [](float x, float y) { return x - y; });
 }
 
 void AddArrays(const float* a, const float* b, float* c, int64_t n)
 {
-    Binary(a, b, c, n, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); },
+    const int64_t i = SimdWide::Enabled() ? SimdWide::AddArrays(a, b, c, n) : 0;
+    Binary(a + i, b + i, c + i, n - i, [](__m128 x, __m128 y) { return _mm_add_ps(x, y); },
            [](float x, float y) { return x + y; });
 }
 
 void AddScaledArray(const float* a, const float* b, float* c, int64_t n, float s)
 {
+    const int64_t i = SimdWide::Enabled() ? SimdWide::AddScaledArray(a, b, c, n, s) : 0;
     const __m128 vs = _mm_set1_ps(s);
-    Binary(a, b, c, n, [vs](__m128 x, __m128 y) { return _mm_add_ps(x, _mm_mul_ps(vs, y)); },
+    Binary(a + i, b + i, c + i, n - i, [vs](__m128 x, __m128 y) { return _mm_add_ps(x, _mm_mul_ps(vs, y)); },
            [s](float x, float y) {
                float p = s * y;
                return x + p;
@@ -127,15 +143,43 @@ void AddScaledArray(const float* a, const float* b, float* c, int64_t n, float s
 
 void AbsArray(const float* src, float* dst, int64_t n)
 {
-    Unary(src, dst, n, [](__m128 x) { return AbsVec(x); }, [](float x) { return std::fabs(x); });
+    const int64_t i = SimdWide::Enabled() ? SimdWide::AbsArray(src, dst, n) : 0;
+    Unary(src + i, dst + i, n - i, [](__m128 x) { return AbsVec(x); }, [](float x) { return std::fabs(x); });
 }
+
+namespace {
+
+// x / max(|y| / s, 1), with the two divisions skipped for a group in which
+// every |y| <= s and no x is NaN: there the quotient is at most 1, the
+// divisor 1 and the result x itself, so the skip changes no bit.
+inline __m128 Limit4(__m128 x, __m128 y, __m128 vs, __m128 one)
+{
+    const __m128 ay = AbsVec(y);
+    const __m128 plain = _mm_and_ps(_mm_cmple_ps(ay, vs), _mm_cmpord_ps(x, x));
+    if (_mm_movemask_ps(plain) == 0xF)
+        return x;
+    return _mm_div_ps(x, _mm_max_ps(_mm_div_ps(ay, vs), one));
+}
+
+inline float Limit1(float x, float y, float s) { return x / MaxPs(std::fabs(y) / s, 1.0f); }
+
+} // namespace
 
 void LimitByMagnitude(const float* a, const float* b, float* c, int64_t n, float s)
 {
+    const int64_t i = SimdWide::Enabled() ? SimdWide::LimitByMagnitude(a, b, c, n, s) : 0;
     const __m128 vs = _mm_set1_ps(s), one = _mm_set1_ps(1.0f);
-    Binary(a, b, c, n,
-           [vs, one](__m128 x, __m128 y) { return _mm_div_ps(x, _mm_max_ps(_mm_div_ps(AbsVec(y), vs), one)); },
-           [s](float x, float y) { return x / MaxPs(std::fabs(y) / s, 1.0f); });
+    Binary(a + i, b + i, c + i, n - i, [vs, one](__m128 x, __m128 y) { return Limit4(x, y, vs, one); },
+           [s](float x, float y) { return Limit1(x, y, s); });
+}
+
+void LimitDeviation(const float* a, const float* m, float* c, int64_t n, float s)
+{
+    const int64_t i = SimdWide::Enabled() ? SimdWide::LimitDeviation(a, m, c, n, s) : 0;
+    const __m128 vs = _mm_set1_ps(s), one = _mm_set1_ps(1.0f);
+    Binary(a + i, m + i, c + i, n - i,
+           [vs, one](__m128 x, __m128 y) { return Limit4(x, _mm_sub_ps(x, y), vs, one); },
+           [s](float x, float y) { return Limit1(x, x - y, s); });
 }
 
 float RmsAround(const float* src, int64_t n, float v)

@@ -81,6 +81,9 @@ void AddScaledArray(const float* a, const float* b, float* c, int64_t n, float s
 void AbsArray(const float* src, float* dst, int64_t n);                     // sign cleared
 // c = a / max(|b| / s, 1)
 void LimitByMagnitude(const float* a, const float* b, float* c, int64_t n, float s);
+// c = a / max(|a - m| / s, 1): LimitByMagnitude of a by its deviation from m,
+// without storing the deviation.
+void LimitDeviation(const float* a, const float* m, float* c, int64_t n, float s);
 
 // ---- reductions ----------------------------------------------------------
 

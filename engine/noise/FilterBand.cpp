@@ -89,8 +89,7 @@ void FilterBand(const float* B, float* Q, const float* N, int64_t cols, int64_t 
     for (int64_t i = 0; i < count; ++i) {
       float* Di = D + i * stride;
       line[i].Apply(L, t1, R);
-      SubtractArrays(L, t1, Rd, n);
-      LimitByMagnitude(L, Rd, Lm, n, 0.5f * s4 * T);
+      LimitDeviation(L, t1, Lm, n, 0.5f * s4 * T);
       const int64_t second = dirs.secondPass[i];
       if (second < 0) {
         line[i].Apply(Lm, Di, R);

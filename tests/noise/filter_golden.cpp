@@ -25,6 +25,7 @@
 #include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "core/ProcessorCount.h"
+#include "core/SimdWide.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
 #include "noise/MeasureBandStatistics.h"
@@ -250,7 +251,7 @@ class ThreadCount {
   int64_t saved;
 };
 
-TEST(FilterGolden, OutputHashesAreUnchanged) {
+void ExpectGoldenHashes() {
   ThreadCount threads(4);
   bool allMatch = true;
   std::string table;
@@ -274,6 +275,16 @@ TEST(FilterGolden, OutputHashesAreUnchanged) {
     EXPECT_EQ(hash, c.hash);
   }
   if (!allMatch) ADD_FAILURE() << "hashes now:\n" << table;
+}
+
+// With AVX2 where the CPU has it (the normal run).
+TEST(FilterGolden, OutputHashesAreUnchanged) { ExpectGoldenHashes(); }
+
+// With the SSE2 baseline alone, as on a CPU without AVX2.
+TEST(FilterGolden, OutputHashesAreUnchangedOnBaselineVectors) {
+  SimdWide::Enable(false);
+  ExpectGoldenHashes();
+  SimdWide::Enable(true);
 }
 
 }  // namespace
