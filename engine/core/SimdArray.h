@@ -38,6 +38,14 @@ void BoxMeanColumns8(const float* src, float* dst, const float* dstEnd, int64_t 
 // times scale, mirrored ends.
 void BoxMeanRows3(const float* src, float* dst, int64_t n, int64_t r, int64_t planeStride,
                   float scale);
+// BoxMeanColumns4 down every column of a width x height plane (rows width
+// apart), r < height, worked row by row. sums: width floats of scratch.
+void BoxMeanColumnsPlane(const float* src, float* dst, int64_t width, int64_t height, int64_t r,
+                         float scale, float* sums);
+// The running box mean of BoxMeanRows3 along every row of a width x height
+// plane, r < width. scratch: 16 * width floats.
+void BoxMeanRowsPlane(const float* src, float* dst, int64_t width, int64_t height, int64_t r,
+                      float scale, float* scratch);
 // dst[i] = (x[i-1] + x[i] + x[i+1]) * scale with x[-1] = x[1], x[n] = x[n-2];
 // n at least 2.
 void BoxMean3Tap(const float* src, float* dst, int64_t n, float scale);

@@ -1,6 +1,10 @@
 #include "core/SimdArray.h"
 
+#include "core/SimdWide.h"
+#include "core/SimdWindowWide.h"
+
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 // Sliding-window routines: running box means with mirrored ends, the 3-tap
 // mean, the direction arg-max, and the 2x down- and up-sampling of the band
@@ -92,13 +96,132 @@ void BoxMeanRows3(const float* src, float* dst, int64_t n, int64_t r, int64_t pl
     }
 }
 
+void BoxMeanColumnsPlane(const float* src, float* dst, int64_t width, int64_t height, int64_t r, float scale,
+                         float* sums)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    // Row by row over the whole width, so that memory is read in order; each
+    // column still gets the running sum of BoxMeanColumns4.
+    int64_t x0 = SimdWide::Enabled() ? SimdWide::BoxMeanColumnsPlane(src, dst, width, height, r, scale, sums) : 0;
+    const int64_t columns = x0 + ((width - x0) & ~int64_t(3));
+    const __m128 vScale = _mm_set1_ps(scale);
+    if (columns > x0) {
+        for (int64_t x = x0; x < columns; x += 4)
+            _mm_storeu_ps(sums + x, _mm_setzero_ps());
+        for (int64_t k = 1; k <= r; ++k) {
+            const float* row = src + Mirror(k, height) * width;
+            for (int64_t x = x0; x < columns; x += 4)
+                _mm_storeu_ps(sums + x, _mm_add_ps(_mm_loadu_ps(sums + x), _mm_loadu_ps(row + x)));
+        }
+        for (int64_t x = x0; x < columns; x += 4) {
+            const __m128 inner = _mm_loadu_ps(sums + x);
+            _mm_storeu_ps(sums + x, _mm_add_ps(_mm_loadu_ps(src + x), _mm_add_ps(inner, inner)));
+        }
+        for (int64_t p = 0; p < height; ++p) {
+            float* out = dst + p * width;
+            if (p + 1 >= height) {
+                for (int64_t x = x0; x < columns; x += 4)
+                    _mm_storeu_ps(out + x, _mm_mul_ps(_mm_loadu_ps(sums + x), vScale));
+                break;
+            }
+            const float* leaving = src + Mirror(p - r, height) * width;
+            const float* entering = src + Mirror(p + r + 1, height) * width;
+            for (int64_t x = x0; x < columns; x += 4) {
+                const __m128 s = _mm_loadu_ps(sums + x);
+                _mm_storeu_ps(out + x, _mm_mul_ps(s, vScale));
+                _mm_storeu_ps(sums + x, _mm_add_ps(_mm_sub_ps(s, _mm_loadu_ps(leaving + x)),
+                                                   _mm_loadu_ps(entering + x)));
+            }
+        }
+    }
+    for (int64_t x = columns; x < width; ++x) {
+        float inner = 0.0f;
+        for (int64_t k = 1; k <= r; ++k)
+            inner += src[Mirror(k, height) * width + x];
+        float s = src[x] + (inner + inner);
+        for (int64_t p = 0; p < height; ++p) {
+            dst[p * width + x] = s * scale;
+            if (p + 1 < height)
+                s = (s - src[Mirror(p - r, height) * width + x]) + src[Mirror(p + r + 1, height) * width + x];
+        }
+    }
+}
+
+void BoxMeanRowsPlane(const float* src, float* dst, int64_t width, int64_t height, int64_t r, float scale,
+                      float* scratch)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    int64_t y = SimdWide::Enabled() ? SimdWide::BoxMeanRowsPlane(src, dst, width, height, r, scale, scratch) : 0;
+    // Four rows at a time, transposed so that each lane runs along one row.
+    float* t = scratch;
+    float* o = scratch + 4 * width;
+    const __m128 vScale = _mm_set1_ps(scale);
+    const int64_t blocked = width & ~int64_t(3);
+    for (; y + 4 <= height; y += 4) {
+        const float* in = src + y * width;
+        for (int64_t x = 0; x < blocked; x += 4) {
+            __m128 r0 = _mm_loadu_ps(in + x), r1 = _mm_loadu_ps(in + width + x);
+            __m128 r2 = _mm_loadu_ps(in + 2 * width + x), r3 = _mm_loadu_ps(in + 3 * width + x);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(t + 4 * x, r0);
+            _mm_storeu_ps(t + 4 * x + 4, r1);
+            _mm_storeu_ps(t + 4 * x + 8, r2);
+            _mm_storeu_ps(t + 4 * x + 12, r3);
+        }
+        for (int64_t x = blocked; x < width; ++x)
+            for (int64_t l = 0; l < 4; ++l)
+                t[4 * x + l] = in[l * width + x];
+
+        __m128 inner = _mm_setzero_ps();
+        for (int64_t k = 1; k <= r; ++k)
+            inner = _mm_add_ps(inner, _mm_loadu_ps(t + 4 * Mirror(k, width)));
+        __m128 sum = _mm_add_ps(_mm_loadu_ps(t), _mm_add_ps(inner, inner));
+        for (int64_t p = 0;; ++p) {
+            _mm_storeu_ps(o + 4 * p, _mm_mul_ps(sum, vScale));
+            if (p + 1 >= width)
+                break;
+            sum = _mm_add_ps(_mm_sub_ps(sum, _mm_loadu_ps(t + 4 * Mirror(p - r, width))),
+                             _mm_loadu_ps(t + 4 * Mirror(p + r + 1, width)));
+        }
+
+        float* out = dst + y * width;
+        for (int64_t x = 0; x < blocked; x += 4) {
+            __m128 r0 = _mm_loadu_ps(o + 4 * x), r1 = _mm_loadu_ps(o + 4 * x + 4);
+            __m128 r2 = _mm_loadu_ps(o + 4 * x + 8), r3 = _mm_loadu_ps(o + 4 * x + 12);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(out + x, r0);
+            _mm_storeu_ps(out + width + x, r1);
+            _mm_storeu_ps(out + 2 * width + x, r2);
+            _mm_storeu_ps(out + 3 * width + x, r3);
+        }
+        for (int64_t x = blocked; x < width; ++x)
+            for (int64_t l = 0; l < 4; ++l)
+                out[l * width + x] = o[4 * x + l];
+    }
+    for (; y < height; ++y) {
+        const float* in = src + y * width;
+        float* out = dst + y * width;
+        float inner = 0.0f;
+        for (int64_t k = 1; k <= r; ++k)
+            inner += in[Mirror(k, width)];
+        float s = in[0] + (inner + inner);
+        for (int64_t p = 0; p < width; ++p) {
+            out[p] = s * scale;
+            if (p + 1 < width)
+                s = (s - in[Mirror(p - r, width)]) + in[Mirror(p + r + 1, width)];
+        }
+    }
+}
+
 void BoxMean3Tap(const float* src, float* dst, int64_t n, float scale)
 {
     if (n < 2)
         return;
     const __m128 vScale = _mm_set1_ps(scale);
     dst[0] = ((src[1] + src[0]) + src[1]) * scale;
-    int64_t i = 1;
+    int64_t i = SimdWide::Enabled() ? SimdWide::BoxMean3TapInterior(src, dst, n, scale) : 1;
     for (; i + 4 <= n - 1; i += 4) {
         __m128 s = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(src + i - 1), _mm_loadu_ps(src + i)),
                               _mm_loadu_ps(src + i + 1));
@@ -112,7 +235,7 @@ void BoxMean3Tap(const float* src, float* dst, int64_t n, float scale)
 void ArgMaxAcrossPlanes(const float* src, int64_t planeStride, int64_t m, float* maxOut,
                         uint8_t* indexOut, int64_t n)
 {
-    int64_t i = 0;
+    int64_t i = SimdWide::Enabled() ? SimdWide::ArgMaxAcrossPlanes(src, planeStride, m, maxOut, indexOut, n) : 0;
     for (; i + 4 <= n; i += 4) {
         __m128 best = _mm_setzero_ps();
         __m128i index = _mm_setzero_si128();

@@ -35,6 +35,14 @@ void MirroredRunningMean(const float* x, float* out, int64_t n, int64_t stride, 
   }
 }
 
+// Scratch planes of the calling thread for the transposed passes; they grow
+// to the largest plane seen and stay for the next call.
+float* ThreadScratch(int64_t floats) {
+  thread_local std::vector<float> scratch;
+  if (static_cast<int64_t>(scratch.size()) < floats) scratch.resize(static_cast<size_t>(floats));
+  return scratch.data();
+}
+
 }  // namespace
 
 void LineMeanFilter::Setup(int64_t planeWidth, int64_t planeHeight, float planeAngle) {
@@ -130,20 +138,16 @@ void LineMeanFilter::ApplyRows(const float* src, float* dst, int64_t r) const {
     for (int64_t y = 0; y < height; ++y) BoxMean3Tap(src + y * width, dst + y * width, width, scale);
     return;
   }
-  int64_t y = 0;
-  for (; y + 3 <= height; y += 3) BoxMeanRows3(src + y * width, dst + y * width, width, r, width, scale);
-  for (; y < height; ++y) MirroredRunningMean(src + y * width, dst + y * width, width, 1, r, scale);
+  BoxMeanRowsPlane(src, dst, width, height, r, scale, ThreadScratch(16 * width));
 }
 
 void LineMeanFilter::ApplyColumns(const float* src, float* dst, int64_t r) const {
   const float scale = 1.0f / static_cast<float>(2 * r + 1);
-  int64_t x = 0;
   if (height > r) {
-    const int64_t last = (height - 1) * width;
-    for (; x + 8 <= width; x += 8) BoxMeanColumns8(src + x, dst + x, dst + x + last, r, width, height, scale);
-    for (; x + 4 <= width; x += 4) BoxMeanColumns4(src + x, dst + x, dst + x + last, r, width, height, scale);
+    BoxMeanColumnsPlane(src, dst, width, height, r, scale, ThreadScratch(width));
+    return;
   }
-  for (; x < width; ++x) MirroredRunningMean(src + x, dst + x, height, width, r, scale);
+  for (int64_t x = 0; x < width; ++x) MirroredRunningMean(src + x, dst + x, height, width, r, scale);
 }
 
 namespace {
@@ -171,14 +175,6 @@ void Transpose(const float* src, float* dst, int64_t w, int64_t h) {
   for (; y < h; ++y) {
     for (int64_t x = 0; x < w; ++x) dst[x * h + y] = src[y * w + x];
   }
-}
-
-// Scratch planes of the calling thread for the transposed passes; they grow
-// to the largest plane seen and stay for the next call.
-float* ThreadScratch(int64_t floats) {
-  thread_local std::vector<float> scratch;
-  if (static_cast<int64_t>(scratch.size()) < floats) scratch.resize(static_cast<size_t>(floats));
-  return scratch.data();
 }
 
 }  // namespace

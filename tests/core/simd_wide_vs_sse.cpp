@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -100,6 +101,68 @@ TEST_F(WidePaths, ElementWiseRoutines)
                     [&](std::vector<float>& o) { f(a.data() + offset, b.data() + offset, o.data() + offset, length); },
                     size, "binary routine", length * 100 + k++);
             }
+        }
+    }
+}
+
+// The plane-wide box means keep the running sums of the per-strip routines
+// they replace, on both paths, for every radius up to the plane's side.
+TEST_F(WidePaths, PlaneBoxMeansMatchTheStripRoutines)
+{
+    std::mt19937 rng(77);
+    const int64_t sizes[][2] = {{8, 8}, {13, 9}, {16, 21}, {37, 19}, {104, 33}, {5, 40}};
+    for (const auto& size : sizes) {
+        const int64_t w = size[0], h = size[1];
+        const std::vector<float> src = Sample(rng, static_cast<size_t>(w * h), 50.0f);
+        std::vector<float> scratch(static_cast<size_t>(16 * w + 16));
+        for (int64_t r = 1; r < std::min<int64_t>(std::min(w, h), 6); ++r) {
+            const float scale = 1.0f / static_cast<float>(2 * r + 1);
+            // Columns: groups of four as the strip routine, the reference.
+            std::vector<float> ref(static_cast<size_t>(w * h), 0.0f);
+            int64_t x = 0;
+            for (; x + 4 <= w; x += 4)
+                BoxMeanColumns4(src.data() + x, ref.data() + x, ref.data() + x + (h - 1) * w, r, w, h, scale);
+            for (bool wide : {false, true}) {
+                SimdWide::Enable(wide);
+                std::vector<float> out(static_cast<size_t>(w * h), 0.0f);
+                BoxMeanColumnsPlane(src.data(), out.data(), w, h, r, scale, scratch.data());
+                for (int64_t y = 0; y < h; ++y)
+                    ASSERT_EQ(0, std::memcmp(ref.data() + y * w, out.data() + y * w, 4 * (w & ~int64_t(3))))
+                        << "columns " << w << " x " << h << " r " << r << " wide " << wide;
+            }
+            // Rows: three at a time as the strip routine, the reference.
+            std::fill(ref.begin(), ref.end(), 0.0f);
+            int64_t y = 0;
+            for (; y + 3 <= h; y += 3)
+                BoxMeanRows3(src.data() + y * w, ref.data() + y * w, w, r, w, scale);
+            for (bool wide : {false, true}) {
+                SimdWide::Enable(wide);
+                std::vector<float> out(static_cast<size_t>(w * h), 0.0f);
+                BoxMeanRowsPlane(src.data(), out.data(), w, h, r, scale, scratch.data());
+                ASSERT_EQ(0, std::memcmp(ref.data(), out.data(), 4 * static_cast<size_t>(y * w)))
+                    << "rows " << w << " x " << h << " r " << r << " wide " << wide;
+            }
+        }
+    }
+}
+
+TEST_F(WidePaths, WindowRoutines)
+{
+    std::mt19937 rng(91);
+    for (int length : {2, 3, 9, 12, 17, 24, 33, 104}) {
+        const size_t size = static_cast<size_t>(8 * length + 16);
+        const std::vector<float> a = Sample(rng, size, 10.0f);
+        ExpectSame<float>([&](std::vector<float>& o) { BoxMean3Tap(a.data() + 1, o.data() + 1, length, 0.3333f); },
+                          size, "BoxMean3Tap", length);
+        for (int64_t planes : {1, 4, 8}) {
+            std::vector<uint8_t> iNarrow(size, 9), iWide(size, 9);
+            ExpectSame<float>(
+                [&](std::vector<float>& o) {
+                    ArgMaxAcrossPlanes(a.data(), length, planes, o.data(), (SimdWide::Enabled() ? iWide : iNarrow).data(),
+                                       length);
+                },
+                size, "ArgMaxAcrossPlanes", length);
+            ASSERT_EQ(iNarrow, iWide) << "ArgMaxAcrossPlanes indexes, length " << length;
         }
     }
 }
