@@ -116,6 +116,13 @@ void DivideByOffsetArray(const float* a, const float* b, float* c, int64_t n, fl
            [s](float x, float y) { return x / (s + y); });
 }
 
+void DivideArrays(const float* a, const float* b, float* c, int64_t n)
+{
+    const int64_t i = SimdWide::Enabled() ? SimdWide::DivideArrays(a, b, c, n) : 0;
+    Binary(a + i, b + i, c + i, n - i, [](__m128 x, __m128 y) { return _mm_div_ps(x, y); },
+           [](float x, float y) { return x / y; });
+}
+
 void SubtractArrays(const float* a, const float* b, float* c, int64_t n)
 {
     const int64_t i = SimdWide::Enabled() ? SimdWide::SubtractArrays(a, b, c, n) : 0;

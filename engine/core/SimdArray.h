@@ -83,6 +83,7 @@ void AffineClampArray(const float* src, float* dst, int64_t n, float scale, floa
                       float low, float high);
 void DivideByOffsetArray(const float* a, const float* b, float* c, int64_t n,
                          float s);                                          // a / (s + b)
+void DivideArrays(const float* a, const float* b, float* c, int64_t n);     // a / b
 void SubtractArrays(const float* a, const float* b, float* c, int64_t n);   // a - b
 void AddArrays(const float* a, const float* b, float* c, int64_t n);        // a + b
 void AddScaledArray(const float* a, const float* b, float* c, int64_t n, float s);  // a + s*b

@@ -79,6 +79,9 @@ struct DivideByOffset {
     __m256 s;
     __m256 operator()(__m256 x, __m256 y) const { return _mm256_div_ps(x, _mm256_add_ps(s, y)); }
 };
+struct Divide {
+    __m256 operator()(__m256 x, __m256 y) const { return _mm256_div_ps(x, y); }
+};
 struct Subtract {
     __m256 operator()(__m256 x, __m256 y) const { return _mm256_sub_ps(x, y); }
 };
@@ -160,6 +163,7 @@ int64_t DivideByOffsetArray(const float* a, const float* b, float* c, int64_t n,
     return Binary8(a, b, c, n, DivideByOffset{_mm256_set1_ps(s)});
 }
 
+int64_t DivideArrays(const float* a, const float* b, float* c, int64_t n) { return Binary8(a, b, c, n, Divide()); }
 int64_t SubtractArrays(const float* a, const float* b, float* c, int64_t n) { return Binary8(a, b, c, n, Subtract()); }
 int64_t AddArrays(const float* a, const float* b, float* c, int64_t n) { return Binary8(a, b, c, n, Add()); }
 

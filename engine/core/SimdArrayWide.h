@@ -21,6 +21,7 @@ int64_t AffineArray(const float* src, float* dst, int64_t n, float scale, float 
 int64_t AffineClampArray(const float* src, float* dst, int64_t n, float scale, float offset, float low,
                          float high);
 int64_t DivideByOffsetArray(const float* a, const float* b, float* c, int64_t n, float s);
+int64_t DivideArrays(const float* a, const float* b, float* c, int64_t n);
 int64_t SubtractArrays(const float* a, const float* b, float* c, int64_t n);
 int64_t AddArrays(const float* a, const float* b, float* c, int64_t n);
 int64_t AddScaledArray(const float* a, const float* b, float* c, int64_t n, float s);

@@ -59,6 +59,7 @@ void LineMeanFilter::Setup(int64_t planeWidth, int64_t planeHeight, float planeA
   lineCount = 0;
   steps.clear();
   lines.clear();
+  for (SweepTable& table : sweepTables) table.radius = -1;
   const float halfPi = 1.5707964f;
   if (std::fabs(planeAngle) < 0.01f) {
     horizontal = 1;
@@ -179,6 +180,44 @@ void Transpose(const float* src, float* dst, int64_t w, int64_t h) {
 
 }  // namespace
 
+// The windows of the steep sweep that run off the plane. For row y the
+// window of column c spans rows top .. bottom; it is whole for columns
+// [xa, xb). A truncated window holds the rows p whose sample lies on the
+// plane: 0 <= c - off(y) + off(p) < w. The offsets never decrease, so those
+// rows are one run of [top, bottom], found by two binary searches.
+const LineMeanFilter::SweepTable& LineMeanFilter::TableFor(int64_t w, int64_t h, int64_t r) const {
+  for (const SweepTable& table : sweepTables) {
+    if (table.radius == r) return table;
+  }
+  SweepTable& table = sweepTables[nextSweepTable];
+  nextSweepTable = 1 - nextSweepTable;
+  const int64_t* off = offsets.data();
+  table.radius = r;
+  table.xa.assign(static_cast<size_t>(h), 0);
+  table.xb.assign(static_cast<size_t>(h), 0);
+  table.first.assign(static_cast<size_t>(h), 0);
+  table.counts.clear();
+  for (int64_t y = 0; y < h; ++y) {
+    const int64_t top = std::max<int64_t>(y - r, 0);
+    const int64_t bottom = std::min(y + r, h - 1);
+    const int64_t xa = std::min(off[y] - off[top], w);
+    const int64_t xb = std::max(w - (off[bottom] - off[y]), xa);
+    table.xa[y] = xa;
+    table.xb[y] = xb;
+    table.first[y] = static_cast<int64_t>(table.counts.size());
+    const int64_t* windowBegin = off + top;
+    const int64_t* windowEnd = off + bottom + 1;
+    auto held = [&](int64_t column) {
+      const int64_t* from = std::lower_bound(windowBegin, windowEnd, off[y] - column);
+      const int64_t* to = std::lower_bound(from, windowEnd, w + off[y] - column);
+      table.counts.push_back(static_cast<float>(to - from));
+    };
+    for (int64_t c = 0; c < xa; ++c) held(c);
+    for (int64_t c = xb; c < w; ++c) held(c);
+  }
+  return table;
+}
+
 // Lines in steep form, all at once, row by row. Along a steep line the row
 // advances by one per step, and in each row the lines present are a run of
 // consecutive line numbers (line j sits at column j + off(y)). So one running
@@ -192,56 +231,26 @@ void LineMeanFilter::SweepSteep(const float* src, float* dst, int64_t w, int64_t
   const int64_t* off = offsets.data();
   const int64_t total = w + off[h - 1];
   std::memset(sums, 0, static_cast<size_t>(total) * sizeof(float));
+  const SweepTable& table = TableFor(w, h, r);
   auto rowOf = [&](int64_t y) { return (mirroredForm ? h - 1 - y : y) * w; };
   // Line numbers of a row's samples start at -off(y); stored from the first line.
   auto runOf = [&](int64_t y) { return off[h - 1] - off[y]; };
-  auto update = [&](int64_t y, bool add) {
-    float* s = sums + runOf(y);
-    const float* in = src + rowOf(y);
-    int64_t x = 0;
-    if (add) {
-      for (; x + 4 <= w; x += 4) _mm_storeu_ps(s + x, _mm_add_ps(_mm_loadu_ps(s + x), _mm_loadu_ps(in + x)));
-      for (; x < w; ++x) s[x] = s[x] + in[x];
-    } else {
-      for (; x + 4 <= w; x += 4) _mm_storeu_ps(s + x, _mm_sub_ps(_mm_loadu_ps(s + x), _mm_loadu_ps(in + x)));
-      for (; x < w; ++x) s[x] = s[x] - in[x];
-    }
-  };
-  for (int64_t y = 0; y < std::min(r, h); ++y) update(y, true);
+  for (int64_t y = 0; y < std::min(r, h); ++y) AddArrays(sums + runOf(y), src + rowOf(y), sums + runOf(y), w);
   for (int64_t y = 0; y < h; ++y) {
-    if (y + r < h) update(y + r, true);
-    if (y - r - 1 >= 0) update(y - r - 1, false);
+    if (y + r < h) AddArrays(sums + runOf(y + r), src + rowOf(y + r), sums + runOf(y + r), w);
+    if (y - r - 1 >= 0) SubtractArrays(sums + runOf(y - r - 1), src + rowOf(y - r - 1), sums + runOf(y - r - 1), w);
     const float* s = sums + runOf(y);
     float* out = dst + rowOf(y);
     const int64_t top = std::max<int64_t>(y - r, 0);
     const int64_t bottom = std::min(y + r, h - 1);
-    // Columns whose whole window lies on the plane.
-    const int64_t xa = std::min(off[y] - off[top], w);
-    const int64_t xb = std::max(w - (off[bottom] - off[y]), xa);
+    const int64_t xa = table.xa[y];
+    const int64_t xb = table.xb[y];
     // Full windows are scaled by 1 / n like the row and column means; the
     // truncated ones are divided by what they hold.
-    const __m128 scale = _mm_set1_ps(1.0f / static_cast<float>(bottom - top + 1));
-    int64_t x = xa;
-    for (; x + 8 <= xb; x += 8) {
-      _mm_storeu_ps(out + x, _mm_mul_ps(_mm_loadu_ps(s + x), scale));
-      _mm_storeu_ps(out + x + 4, _mm_mul_ps(_mm_loadu_ps(s + x + 4), scale));
-    }
-    for (; x + 4 <= xb; x += 4) _mm_storeu_ps(out + x, _mm_mul_ps(_mm_loadu_ps(s + x), scale));
-    const float fullScale = 1.0f / static_cast<float>(bottom - top + 1);
-    // A truncated window holds the rows p whose sample lies on the plane:
-    // 0 <= column - off(y) + off(p) < w. The offsets never decrease, so
-    // those rows are one run of [top, bottom], found by two binary searches
-    // instead of a walk over the whole window per column.
-    const int64_t* windowBegin = off + top;
-    const int64_t* windowEnd = off + bottom + 1;
-    auto truncated = [&](int64_t column) {
-      const int64_t* from = std::lower_bound(windowBegin, windowEnd, off[y] - column);
-      const int64_t* to = std::lower_bound(from, windowEnd, w + off[y] - column);
-      out[column] = s[column] / static_cast<float>(to - from);
-    };
-    for (; x < xb; ++x) out[x] = s[x] * fullScale;
-    for (int64_t c = 0; c < xa; ++c) truncated(c);
-    for (int64_t c = xb; c < w; ++c) truncated(c);
+    ScaleArray(s + xa, out + xa, xb - xa, 1.0f / static_cast<float>(bottom - top + 1));
+    const float* counts = table.counts.data() + table.first[y];
+    DivideArrays(s, counts, out, xa);
+    DivideArrays(s + xb, counts + xa, out + xb, w - xb);
   }
 }
 

@@ -22,6 +22,8 @@ class LineMeanFilter {
   // dst = mean along the direction; src and dst are distinct planes of the
   // prepared size. Rows and columns use mirrored ends; lines truncate the
   // window at their ends and divide by the samples it holds. Radius 0 copies.
+  // Lines keep per-radius tables in the filter: one filter is applied by one
+  // thread at a time.
   void Apply(const float* src, float* dst, int64_t radius) const;
 
   int64_t stepCount = 0;
@@ -44,6 +46,20 @@ class LineMeanFilter {
   bool mirroredForm = false;
   // Set by the first Setup; the tables then belong to width, height, angle.
   bool prepared = false;
+
+  // For one radius and each row y of the steep sweep: the columns whose
+  // window lies wholly on the plane, [xa[y], xb[y]), and the number of
+  // samples each truncated window holds, columns 0 .. xa[y] - 1 then
+  // xb[y] .. w - 1, from counts + first[y]. Built on the first sweep with
+  // that radius; the last two radii are kept.
+  struct SweepTable {
+    int64_t radius = -1;
+    std::vector<int64_t> xa, xb, first;
+    std::vector<float> counts;
+  };
+  mutable SweepTable sweepTables[2];
+  mutable int nextSweepTable = 0;
+  const SweepTable& TableFor(int64_t w, int64_t h, int64_t r) const;
 
 
  private:

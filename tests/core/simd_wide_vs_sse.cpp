@@ -77,6 +77,7 @@ TEST_F(WidePaths, ElementWiseRoutines)
         [](const float* a, const float* b, float* o, int64_t n) { MultiplyArrays(a, b, o, n); },
         [](const float* a, const float* b, float* o, int64_t n) { MultiplyAddArrays(a, b, a, o, n); },
         [](const float* a, const float* b, float* o, int64_t n) { DivideByOffsetArray(a, b, o, n, 0.0001f); },
+        [](const float* a, const float* b, float* o, int64_t n) { DivideArrays(a, b, o, n); },
         [](const float* a, const float* b, float* o, int64_t n) { SubtractArrays(a, b, o, n); },
         [](const float* a, const float* b, float* o, int64_t n) { AddArrays(a, b, o, n); },
         [](const float* a, const float* b, float* o, int64_t n) { AddScaledArray(a, b, o, n, 0.75f); },
