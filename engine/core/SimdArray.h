@@ -54,6 +54,15 @@ void BoxMean3Tap(const float* src, float* dst, int64_t n, float scale);
 // 0; ties go to the later plane).
 void ArgMaxAcrossPlanes(const float* src, int64_t planeStride, int64_t m, float* maxOut,
                         uint8_t* indexOut, int64_t n);
+// out[i] = src[index[i] * planeStride + i]: each position's value from the
+// plane its index names (every index below the number of planes).
+void GatherFromPlanes(const float* src, int64_t planeStride, const uint8_t* index, float* out, int64_t n);
+// The carried direction of a coarser band competing with this band's best:
+// per position i, with b = carried[i] and c = (weight[i] + 1) * src[b *
+// planeStride + i], carried[i] becomes index[i]; then, when b < m and c >
+// maxOut[i], maxOut[i] = c and index[i] = b.
+void MergeCarriedIndex(const float* src, int64_t planeStride, int64_t m, const float* weight, float* maxOut,
+                       uint8_t* index, uint8_t* carried, int64_t n);
 // out[k] = (r0[2k] + r1[2k] + (r0[2k+1] + r1[2k+1])) * 0.25 with r1 = r0 +
 // stride (floats), for k < n / 2 (an odd last column is ignored).
 void Downsample2x2(const float* r0, int64_t stride, float* out, int64_t n);

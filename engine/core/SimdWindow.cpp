@@ -268,6 +268,32 @@ void ArgMaxAcrossPlanes(const float* src, int64_t planeStride, int64_t m, float*
     }
 }
 
+void GatherFromPlanes(const float* src, int64_t planeStride, const uint8_t* index, float* out, int64_t n)
+{
+    int64_t i = SimdWide::Enabled() ? SimdWide::GatherFromPlanes(src, planeStride, index, out, n) : 0;
+    for (; i < n; ++i)
+        out[i] = src[index[i] * planeStride + i];
+}
+
+void MergeCarriedIndex(const float* src, int64_t planeStride, int64_t m, const float* weight, float* maxOut,
+                       uint8_t* index, uint8_t* carried, int64_t n)
+{
+    int64_t i = SimdWide::Enabled() ? SimdWide::MergeCarriedIndex(src, planeStride, m, weight, maxOut, index,
+                                                                  carried, n)
+                                    : 0;
+    for (; i < n; ++i) {
+        const int64_t b = carried[i];
+        carried[i] = index[i];
+        if (b >= m)
+            continue;
+        const float c = (weight[i] + 1.0f) * src[b * planeStride + i];
+        if (c > maxOut[i]) {
+            maxOut[i] = c;
+            index[i] = static_cast<uint8_t>(b);
+        }
+    }
+}
+
 void Downsample2x2(const float* r0, int64_t stride, float* out, int64_t n)
 {
     const float* r1 = r0 + stride;

@@ -172,6 +172,69 @@ int64_t ArgMaxAcrossPlanes(const float* src, int64_t planeStride, int64_t m, flo
     return i;
 }
 
+namespace {
+
+// Eight indexes from bytes, and back.
+inline __m256i LoadIndexes(const uint8_t* p)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+inline void StoreIndexes(uint8_t* p, __m256i v)
+{
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+}
+// Whether plane indexes up to `planes` and positions up to n fit the 32-bit
+// offsets of a gather.
+inline bool GatherFits(int64_t planeStride, int64_t planes, int64_t n)
+{
+    return planeStride >= 0 && planes <= 256 && planeStride * planes + n < (int64_t(1) << 31);
+}
+
+} // namespace
+
+int64_t GatherFromPlanes(const float* src, int64_t planeStride, const uint8_t* index, float* out, int64_t n)
+{
+    if (!GatherFits(planeStride, 256, n))
+        return 0;
+    const __m256i stride = _mm256_set1_epi32(static_cast<int>(planeStride));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(LoadIndexes(index + i), stride), lanes);
+        _mm256_storeu_ps(out + i, _mm256_i32gather_ps(src + i, offsets, 4));
+    }
+    return i;
+}
+
+int64_t MergeCarriedIndex(const float* src, int64_t planeStride, int64_t m, const float* weight, float* maxOut,
+                          uint8_t* index, uint8_t* carried, int64_t n)
+{
+    if (m < 0 || !GatherFits(planeStride, 256, n))
+        return 0;
+    const __m256i stride = _mm256_set1_epi32(static_cast<int>(planeStride));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i planes = _mm256_set1_epi32(static_cast<int>(m > 256 ? 256 : m));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i b = LoadIndexes(carried + i);
+        const __m256i best = LoadIndexes(index + i);
+        const __m256 valid = _mm256_castsi256_ps(_mm256_cmpgt_epi32(planes, b));
+        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(b, stride), lanes);
+        // Lanes whose carried index names no plane read nothing.
+        const __m256 e = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), src + i, offsets, valid, 4);
+        const __m256 c = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(weight + i), one), e);
+        const __m256 m0 = _mm256_loadu_ps(maxOut + i);
+        const __m256 take = _mm256_and_ps(valid, _mm256_cmp_ps(c, m0, _CMP_GT_OQ));
+        _mm256_storeu_ps(maxOut + i, _mm256_blendv_ps(m0, c, take));
+        StoreIndexes(index + i, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(best),
+                                                                      _mm256_castsi256_ps(b), take)));
+        StoreIndexes(carried + i, best);
+    }
+    return i;
+}
+
 } // namespace SimdWide
 
 #pragma GCC pop_options

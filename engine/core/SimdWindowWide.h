@@ -22,4 +22,9 @@ int64_t BoxMean3TapInterior(const float* src, float* dst, int64_t n, float scale
 int64_t ArgMaxAcrossPlanes(const float* src, int64_t planeStride, int64_t m, float* maxOut, uint8_t* indexOut,
                            int64_t n);
 
+// Positions [0, returned) of GatherFromPlanes and MergeCarriedIndex.
+int64_t GatherFromPlanes(const float* src, int64_t planeStride, const uint8_t* index, float* out, int64_t n);
+int64_t MergeCarriedIndex(const float* src, int64_t planeStride, int64_t m, const float* weight, float* maxOut,
+                          uint8_t* index, uint8_t* carried, int64_t n);
+
 } // namespace SimdWide

@@ -110,19 +110,11 @@ void FilterBand(const float* B, float* Q, const float* N, int64_t cols, int64_t 
       NoiseGate(M, G1, n, T);
       MultiplyArrays(C, G1, W, n);
       if (k > 0) AffineArray(G1, C, n, -1.0f, 1.0f);
-      for (int64_t p = 0; p < n; ++p) {
-        const int64_t b = J[p];
-        J[p] = I[p];
-        if (b >= count) continue;  // an index from another mode carries nothing
-        const float c = (W[p] + 1.0f) * En[b * stride + p];
-        if (c > M[p]) {
-          M[p] = c;
-          I[p] = static_cast<uint8_t>(b);
-        }
-      }
+      // An index from another mode (count or above) carries nothing.
+      MergeCarriedIndex(En, stride, count, W, M, I, J, n);
     }
 
-    for (int64_t p = 0; p < n; ++p) Dsel[p] = D[I[p] * stride + p];
+    GatherFromPlanes(D, stride, I, Dsel, n);
     SubtractArrays(L, Dsel, Res, n);
 
     float* G2 = Lm;

@@ -168,4 +168,37 @@ TEST_F(WidePaths, WindowRoutines)
     }
 }
 
+TEST_F(WidePaths, DirectionIndexRoutines)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (int length : {1, 8, 13, 64, 101}) {
+        for (int64_t planes : {4, 8}) {
+            const size_t size = static_cast<size_t>(planes * length);
+            const std::vector<float> src = Sample(rng, size, 20.0f);
+            const std::vector<float> weight = Sample(rng, static_cast<size_t>(length), 1.0f);
+            std::vector<uint8_t> index(static_cast<size_t>(length)), carried(static_cast<size_t>(length));
+            for (int i = 0; i < length; ++i) {
+                index[i] = static_cast<uint8_t>(pick(rng) % planes);
+                carried[i] = static_cast<uint8_t>(pick(rng)); // some name no plane
+            }
+            const std::vector<float> max0 = Sample(rng, static_cast<size_t>(length), 20.0f);
+            std::vector<float> maxOut[2] = {max0, max0}, gathered[2];
+            std::vector<uint8_t> idx[2] = {index, index}, car[2] = {carried, carried};
+            for (int wide = 0; wide < 2; ++wide) {
+                SimdWide::Enable(wide == 1);
+                MergeCarriedIndex(src.data(), length, planes, weight.data(), maxOut[wide].data(), idx[wide].data(),
+                                  car[wide].data(), length);
+                gathered[wide].assign(static_cast<size_t>(length), 0.0f);
+                GatherFromPlanes(src.data(), length, idx[wide].data(), gathered[wide].data(), length);
+            }
+            ASSERT_EQ(0, std::memcmp(maxOut[0].data(), maxOut[1].data(), 4 * static_cast<size_t>(length)));
+            ASSERT_EQ(idx[0], idx[1]);
+            ASSERT_EQ(car[0], car[1]);
+            ASSERT_EQ(car[0], index);
+            ASSERT_EQ(0, std::memcmp(gathered[0].data(), gathered[1].data(), 4 * static_cast<size_t>(length)));
+        }
+    }
+}
+
 } // namespace
