@@ -1,6 +1,8 @@
 #include "noise/PlaneResample.h"
 
 #include "core/SimdArray.h"
+#include "core/SimdWide.h"
+#include "noise/PlaneResampleWide.h"
 
 #include <emmintrin.h>
 
@@ -29,7 +31,9 @@ void DoubleRow(const float* a, const float* b, float* out, int64_t w, int oddWid
   }
   const __m128 k3 = _mm_set1_ps(0.75f);
   const __m128 k1 = _mm_set1_ps(0.25f);
-  // Interior, four source columns per step; needs x - 1 >= 0 and x + 4 <= w - 1.
+  // Interior, eight (AVX2) or four source columns per step; needs x - 1 >= 0
+  // and x + 4 <= w - 1.
+  if (SimdWide::Enabled()) x = DoubleRowInteriorWide(a, b, out, x, w);
   for (; x + 4 <= w - 1; x += 4) {
     __m128 vl = _mm_add_ps(_mm_mul_ps(k3, _mm_loadu_ps(a + x - 1)), _mm_mul_ps(k1, _mm_loadu_ps(b + x - 1)));
     __m128 vc = _mm_add_ps(_mm_mul_ps(k3, _mm_loadu_ps(a + x)), _mm_mul_ps(k1, _mm_loadu_ps(b + x)));
