@@ -2,6 +2,10 @@
 
 #include "core/DitherTable.h"
 #include "core/SimdArray.h"
+#include "core/SimdConvertWide.h"
+#include "core/SimdWide.h"
+
+#include <emmintrin.h>
 
 #include <cstring>
 #include <type_traits>
@@ -36,10 +40,38 @@ void FloatRowToWords(const float* src, uint16_t* dst, int64_t width)
         dst[i] = FloatToWord(src[i]);
 }
 
+// Backwards, eight at a time, each group read before it is written: dst
+// may widen src in place.
 void WordRowToFloats(const uint16_t* src, float* dst, int64_t width)
 {
-    for (int64_t i = width - 1; i >= 0; --i)
+    const __m128 scale = _mm_set1_ps(WordToUnitScale);
+    const __m128i zero = _mm_setzero_si128();
+    int64_t i = width;
+    for (; i >= 8; i -= 8) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i - 8));
+        const __m128 lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(w, zero));
+        const __m128 hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(w, zero));
+        _mm_storeu_ps(dst + i - 4, _mm_mul_ps(hi, scale));
+        _mm_storeu_ps(dst + i - 8, _mm_mul_ps(lo, scale));
+    }
+    for (--i; i >= 0; --i)
         dst[i] = static_cast<float>(src[i]) * WordToUnitScale;
+}
+
+// One 16-bit output sample: (v * 1028 + r - 1) / 4 with r the dither bits.
+inline uint16_t DitheredWord(float s, int32_t r)
+{
+    float t = s * 1028.0f + 0.5f;
+    // Clamp to a little beyond the output range before converting:
+    // NaN and huge values must never reach the integer conversion.
+    if (t != t)
+        t = 0.0f;
+    else if (t < -8.0f)
+        t = -8.0f;
+    else if (t > 262160.0f)
+        t = 262160.0f;
+    int32_t v = (static_cast<int32_t>(t) + r - 1) >> 2;
+    return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
 }
 
 } // namespace
@@ -109,27 +141,28 @@ void CopyFloat2DstRect(const float* src, int64_t srcStride, void* dst, ImageBitD
         // Two dither bits per sample from a 32-bit pool: out = (v * 1028 + r - 1) / 4,
         // so the rounding of v * 257 is spread over r = 0..3.
         uint32_t h = DitherWriterSeed, g = DitherWriterSeed;
+        // The bits are drawn from the row's last sample to its first, in
+        // chunks: first the chunk's bits, then its samples, in vectors.
+        constexpr int64_t kChunk = 256;
+        int32_t bits[kChunk];
+        const bool wide = SimdWide::Enabled();
         for (int64_t y = 0; y < rows; ++y) {
             const float* s = reinterpret_cast<const float*>(RowAt(src, srcStride, y));
             uint16_t* out = reinterpret_cast<uint16_t*>(RowAt(dst, dstStride, y));
-            for (int64_t i = width - 1; i >= 0; --i) {
-                int32_t r = static_cast<int32_t>(h & 3);
-                h >>= 2;
-                float t = s[i] * 1028.0f + 0.5f;
-                // Clamp to a little beyond the output range before converting:
-                // NaN and huge values must never reach the integer conversion.
-                if (t != t)
-                    t = 0.0f;
-                else if (t < -8.0f)
-                    t = -8.0f;
-                else if (t > 262160.0f)
-                    t = 262160.0f;
-                int32_t v = (static_cast<int32_t>(t) + r - 1) >> 2;
-                out[i] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
-                if (h == 0) {
-                    g = DitherStep(g);
-                    h = g;
+            for (int64_t end = width; end > 0; end -= kChunk) {
+                const int64_t begin = end > kChunk ? end - kChunk : 0;
+                for (int64_t i = end - 1; i >= begin; --i) {
+                    bits[i - begin] = static_cast<int32_t>(h & 3);
+                    h >>= 2;
+                    if (h == 0) {
+                        g = DitherStep(g);
+                        h = g;
+                    }
                 }
+                const int64_t n = end - begin;
+                int64_t i = wide ? SimdWide::FloatToWordsDithered(s + begin, bits, out + begin, n) : 0;
+                for (; i < n; ++i)
+                    out[begin + i] = DitheredWord(s[begin + i], bits[i]);
             }
         }
     } else {

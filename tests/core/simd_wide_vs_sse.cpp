@@ -5,6 +5,7 @@
 // the same bytes (NaN payloads included): the filter's result may not
 // depend on the CPU it runs on.
 
+#include "core/PixelOps.h"
 #include "core/SimdArray.h"
 #include "core/SimdWide.h"
 
@@ -198,6 +199,24 @@ TEST_F(WidePaths, DirectionIndexRoutines)
             ASSERT_EQ(car[0], index);
             ASSERT_EQ(0, std::memcmp(gathered[0].data(), gathered[1].data(), 4 * static_cast<size_t>(length)));
         }
+    }
+}
+
+// The 16-bit dithered writer draws its bits in a fixed order whatever the
+// path; rows longer than its chunk of 256 and odd widths included.
+TEST_F(WidePaths, DitheredWordWriter)
+{
+    std::mt19937 rng(1234);
+    for (int64_t width : {1, 7, 8, 13, 255, 256, 300, 521}) {
+        const int64_t rows = 3;
+        std::vector<float> src = Sample(rng, static_cast<size_t>(width * rows), 300.0f);
+        for (size_t i = 0; i < src.size(); i += 3)
+            src[i] = std::fabs(src[i]) * 0.8f; // most samples in range
+        ExpectSame<uint16_t>(
+            [&](std::vector<uint16_t>& o) {
+                CopyFloat2DstRect(src.data(), width * 4, o.data(), BitDepth16, width * 2, width, rows);
+            },
+            static_cast<size_t>(width * rows), "CopyFloat2DstRect 16-bit", static_cast<int>(width));
     }
 }
 

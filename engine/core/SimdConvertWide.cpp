@@ -1,0 +1,37 @@
+#include "core/SimdConvertWide.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+// Compiled for AVX2 alone (no fused multiply-add); nothing below the pragma
+// but the entry points has outside linkage.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace SimdWide {
+
+int64_t FloatToWordsDithered(const float* in, const int32_t* dither, uint16_t* out, int64_t n)
+{
+    const __m256 k1028 = _mm256_set1_ps(1028.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 low = _mm256_set1_ps(-8.0f), high = _mm256_set1_ps(262160.0f);
+    const __m256i one = _mm256_set1_epi32(1);
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 t = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(in + i), k1028), half);
+        t = _mm256_and_ps(t, _mm256_cmp_ps(t, t, _CMP_ORD_Q)); // NaN to 0
+        t = _mm256_min_ps(_mm256_max_ps(t, low), high);
+        __m256i v = _mm256_cvttps_epi32(t);
+        v = _mm256_sub_epi32(_mm256_add_epi32(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dither + i))),
+                             one);
+        v = _mm256_srai_epi32(v, 2);
+        // Saturating to 0 .. 65535 is the clamp.
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
+    }
+    return i;
+}
+
+} // namespace SimdWide
+
+#pragma GCC pop_options
