@@ -184,8 +184,11 @@ void LimitDeviation(const float* a, const float* m, float* c, int64_t n, float s
 {
     const int64_t i = SimdWide::Enabled() ? SimdWide::LimitDeviation(a, m, c, n, s) : 0;
     const __m128 vs = _mm_set1_ps(s), one = _mm_set1_ps(1.0f);
+    // Deviations beyond s are common here: no skip, so no mispredicted branch.
     Binary(a + i, m + i, c + i, n - i,
-           [vs, one](__m128 x, __m128 y) { return Limit4(x, _mm_sub_ps(x, y), vs, one); },
+           [vs, one](__m128 x, __m128 y) {
+               return _mm_div_ps(x, _mm_max_ps(_mm_div_ps(AbsVec(_mm_sub_ps(x, y)), vs), one));
+           },
            [s](float x, float y) { return Limit1(x, x - y, s); });
 }
 

@@ -108,9 +108,13 @@ struct Limit {
     __m256 s, one;
     __m256 operator()(__m256 x, __m256 y) const { return Limit8(x, y, s, one); }
 };
+// Deviations beyond s are common: always divided, a branch would mispredict.
 struct LimitDev {
     __m256 s, one;
-    __m256 operator()(__m256 x, __m256 m) const { return Limit8(x, _mm256_sub_ps(x, m), s, one); }
+    __m256 operator()(__m256 x, __m256 m) const
+    {
+        return _mm256_div_ps(x, _mm256_max_ps(_mm256_div_ps(Abs8(_mm256_sub_ps(x, m)), s), one));
+    }
 };
 
 } // namespace
