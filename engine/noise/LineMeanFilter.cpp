@@ -1,6 +1,8 @@
 #include "noise/LineMeanFilter.h"
 
 #include "core/SimdArray.h"
+#include "core/SimdWide.h"
+#include "noise/LineMeanFilterWide.h"
 
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -230,8 +232,15 @@ void LineMeanFilter::SweepSteep(const float* src, float* dst, int64_t w, int64_t
                                 float* sums) const {
   const int64_t* off = offsets.data();
   const int64_t total = w + off[h - 1];
-  std::memset(sums, 0, static_cast<size_t>(total) * sizeof(float));
   const SweepTable& table = TableFor(w, h, r);
+  // The wide sweep indexes its sums with 32-bit lanes.
+  if (SimdWide::Enabled() && total + 16 < (int64_t(1) << 31)) {
+    const SteepSweep sweep{src,           dst,           w, h, r, off, mirroredForm, table.xa.data(), table.xb.data(),
+                           table.first.data(), table.counts.data()};
+    SweepSteepWide(sweep, sums);
+    return;
+  }
+  std::memset(sums, 0, static_cast<size_t>(total) * sizeof(float));
   auto rowOf = [&](int64_t y) { return (mirroredForm ? h - 1 - y : y) * w; };
   // Line numbers of a row's samples start at -off(y); stored from the first line.
   auto runOf = [&](int64_t y) { return off[h - 1] - off[y]; };
@@ -258,10 +267,10 @@ void LineMeanFilter::ApplyLines(const float* src, float* dst, int64_t r) const {
   if (stepCount <= 0) return;
   const int64_t area = width * height;
   if (steepForm) {
-    SweepSteep(src, dst, width, height, r, ThreadScratch(lineCount));
+    SweepSteep(src, dst, width, height, r, ThreadScratch(lineCount + 16));
   } else {
     // A shallow line is a steep one of the transposed plane.
-    float* t = ThreadScratch(2 * area + lineCount);
+    float* t = ThreadScratch(2 * area + lineCount + 16);
     Transpose(src, t, width, height);
     SweepSteep(t, t + area, height, width, r, t + 2 * area);
     Transpose(t + area, dst, height, width);

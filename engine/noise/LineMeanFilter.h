@@ -63,6 +63,7 @@ class LineMeanFilter {
 
 
  private:
+  // sums: w + off[h - 1] + 16 floats of scratch.
   void SweepSteep(const float* src, float* dst, int64_t w, int64_t h, int64_t r, float* sums) const;
   void ApplyRows(const float* src, float* dst, int64_t radius) const;
   void ApplyColumns(const float* src, float* dst, int64_t radius) const;
