@@ -1,6 +1,8 @@
 #include "core/SimdArray.h"
 
+#include "core/SimdConvertWide.h"
 #include "core/SimdLanes.h"
+#include "core/SimdWide.h"
 
 // Conversions between bytes, words and floats, the grey images of the motion
 // search and the 32-bit display pixels. Every float-to-integer step clamps
@@ -84,9 +86,13 @@ void FloatToBytesDithered(const float* in, uint8_t* out, int64_t n, const float*
             out[i] = ScalarByte(in[i] + ditherRow[(d + i) & 0xFF]);
         return;
     }
-    FloatsToBytes(in, out, n,
-                  [ditherRow, d](__m128 x, int64_t i) { return _mm_add_ps(x, _mm_loadu_ps(ditherRow + ((d + i) & 0xFF))); },
-                  [ditherRow, d](float x, int64_t i) { return x + ditherRow[(d + i) & 0xFF]; });
+    // The wide loop takes the leading groups of eight; the rest goes on from
+    // where it stopped, with the table offset moved on by as much.
+    const int64_t done = SimdWide::Enabled() ? SimdWide::FloatToBytesDithered(in, out, n, ditherRow, d) : 0;
+    const int64_t e = d + done;
+    FloatsToBytes(in + done, out + done, n - done,
+                  [ditherRow, e](__m128 x, int64_t i) { return _mm_add_ps(x, _mm_loadu_ps(ditherRow + ((e + i) & 0xFF))); },
+                  [ditherRow, e](float x, int64_t i) { return x + ditherRow[(e + i) & 0xFF]; });
 }
 
 void RGB2Grey8(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int64_t n)

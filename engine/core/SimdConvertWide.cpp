@@ -32,6 +32,24 @@ int64_t FloatToWordsDithered(const float* in, const int32_t* dither, uint16_t* o
     return i;
 }
 
+int64_t FloatToBytesDithered(const float* in, uint8_t* out, int64_t n, const float* ditherRow, int64_t d)
+{
+    // Groups start at multiples of 8 from d, so their eight table entries
+    // never wrap around the row's end.
+    if (d & 7)
+        return 0;
+    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 v = _mm256_add_ps(_mm256_loadu_ps(in + i), _mm256_loadu_ps(ditherRow + ((d + i) & 0xFF)));
+        v = _mm256_min_ps(_mm256_max_ps(v, zero), top); // NaN to 0, as the baseline clamp
+        const __m256i k = _mm256_cvtps_epi32(v);
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(k), _mm256_extracti128_si256(k, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
+    return i;
+}
+
 } // namespace SimdWide
 
 #pragma GCC pop_options

@@ -12,4 +12,8 @@ namespace SimdWide {
 // 65535), the float clamped to -8 .. 262160 with NaN as 0.
 int64_t FloatToWordsDithered(const float* in, const int32_t* dither, uint16_t* out, int64_t n);
 
+// FloatToBytesDithered for d a multiple of 8: out[i] = round(in[i] +
+// ditherRow[(d + i) & 0xFF]) clamped 0..255, ties to even.
+int64_t FloatToBytesDithered(const float* in, uint8_t* out, int64_t n, const float* ditherRow, int64_t d);
+
 } // namespace SimdWide

@@ -220,4 +220,22 @@ TEST_F(WidePaths, DitheredWordWriter)
     }
 }
 
+TEST_F(WidePaths, DitheredByteWriter)
+{
+    std::mt19937 rng(4321);
+    std::vector<float> table = Sample(rng, 256, 0.6f);
+    for (int64_t width : {1, 7, 8, 13, 64, 255, 300}) {
+        std::vector<float> src = Sample(rng, static_cast<size_t>(width), 300.0f);
+        for (size_t i = 0; i < src.size(); i += 2)
+            src[i] = std::fabs(src[i]) * 0.8f;
+        for (int64_t d : {0, 4, 8, 240, 248}) {
+            ExpectSame<uint8_t>([&](std::vector<uint8_t>& o) { FloatToBytesDithered(src.data(), o.data(), width, table.data(), d); },
+                                static_cast<size_t>(width), "FloatToBytesDithered", static_cast<int>(width * 1000 + d));
+        }
+        ExpectSame<uint8_t>(
+            [&](std::vector<uint8_t>& o) { CopyFloat2DstRect(src.data(), 0, o.data(), BitDepth8, 0, width, 1); },
+            static_cast<size_t>(width), "CopyFloat2DstRect 8-bit", static_cast<int>(width));
+    }
+}
+
 } // namespace
