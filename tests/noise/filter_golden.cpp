@@ -67,7 +67,10 @@ float Scene(int64_t x, int64_t y, int c) {
   const float fy = static_cast<float>(y);
   float v = 30.0f + 170.0f * fx / kWidth;
   if (((x / 23) + (y / 31)) & 1) v += 25.0f;
-  v += 20.0f * std::sin(0.21f * (0.8f * fx + 0.6f * fy) + static_cast<float>(c));
+  // Stripes as a triangle wave of integers, not a library sine: the
+  // fixture must be the same bits whatever maths library builds the test.
+  const int64_t phase = (4 * x + 3 * y + 7 * c) % 30;
+  v += 20.0f * (static_cast<float>(phase < 15 ? phase : 30 - phase) / 7.5f - 1.0f);
   const float dx = fx - 210.0f, dy = fy - 120.0f;
   if (dx * dx + dy * dy < 45.0f * 45.0f) v -= 40.0f;
   if ((x % 61) == 7 && (y % 43) < 5) v = 255.0f;
@@ -211,35 +214,35 @@ FilterPreset MakePreset(int32_t space, Variant variant) {
 }
 
 const Case kCases[] = {
-    {"8-bit RGB, RGB default", BitDepth8, BitDepth8, false, false, 0, kDefault, 0xC3B3D00EBBE8F780ull},
-    {"8-bit RGB, YCrCb default", BitDepth8, BitDepth8, false, false, 1, kDefault, 0xE2734A34493009ECull},
-    {"8-bit RGB, YCrCb Symmetric default", BitDepth8, BitDepth8, false, false, 2, kDefault, 0x758EADD51B3A1A3Aull},
-    {"16-bit RGB, RGB default", BitDepth16, BitDepth16, false, false, 0, kDefault, 0xBCD6A8363FAA0E81ull},
-    {"16-bit RGB, YCrCb default", BitDepth16, BitDepth16, false, false, 1, kDefault, 0xEE7FD0E144B6FA19ull},
+    {"8-bit RGB, RGB default", BitDepth8, BitDepth8, false, false, 0, kDefault, 0x645D33CCA4DE1AEFull},
+    {"8-bit RGB, YCrCb default", BitDepth8, BitDepth8, false, false, 1, kDefault, 0xEBDF8E6D7BDDE14Eull},
+    {"8-bit RGB, YCrCb Symmetric default", BitDepth8, BitDepth8, false, false, 2, kDefault, 0xA7A81EDE2AA1389Dull},
+    {"16-bit RGB, RGB default", BitDepth16, BitDepth16, false, false, 0, kDefault, 0x4C23DCDAC9A3C9EAull},
+    {"16-bit RGB, YCrCb default", BitDepth16, BitDepth16, false, false, 1, kDefault, 0x26EA4341544C213Bull},
     {"16-bit RGB with alpha, YCrCb Symmetric default", BitDepth16, BitDepth16, false, true, 2, kDefault,
-     0x5CCCFCDF3B2C3C5Eull},
-    {"float RGB, YCrCb default", BitDepthFloat, BitDepthFloat, false, false, 1, kDefault, 0xBAE2A0B566274781ull},
-    {"float RGB, RGB default", BitDepthFloat, BitDepthFloat, false, false, 0, kDefault, 0x4F5A6E26BB6DF6CBull},
-    {"8-bit grey, YCrCb default", BitDepth8, BitDepth8, true, false, 1, kDefault, 0xB7CBAA1814E39CD9ull},
-    {"16-bit grey, RGB default", BitDepth16, BitDepth16, true, false, 0, kDefault, 0xDD60B797C3663DD1ull},
+     0x11235D67B761B1E8ull},
+    {"float RGB, YCrCb default", BitDepthFloat, BitDepthFloat, false, false, 1, kDefault, 0x33DA70A0C00EC61Bull},
+    {"float RGB, RGB default", BitDepthFloat, BitDepthFloat, false, false, 0, kDefault, 0x801E27342F00D2FCull},
+    {"8-bit grey, YCrCb default", BitDepth8, BitDepth8, true, false, 1, kDefault, 0x1627169C51582484ull},
+    {"16-bit grey, RGB default", BitDepth16, BitDepth16, true, false, 0, kDefault, 0x27377310ED65C993ull},
     {"float grey, YCrCb Symmetric default", BitDepthFloat, BitDepthFloat, true, false, 2, kDefault,
-     0x38FDC95DF5D2E684ull},
-    {"8-bit in, 16-bit out", BitDepth8, BitDepth16, false, false, 1, kDefault, 0x4224989A844CA8C0ull},
-    {"16-bit in, 8-bit out", BitDepth16, BitDepth8, false, false, 1, kDefault, 0x30DFE48C4BA20725ull},
-    {"8-bit in, float out", BitDepth8, BitDepthFloat, false, false, 1, kDefault, 0x746E801F7A36457Aull},
-    {"8-bit RGB, full reduction", BitDepth8, BitDepth8, false, false, 1, kFullReduction, 0x78BB526E25F67D0Eull},
+     0x85C8B7149A85C04Aull},
+    {"8-bit in, 16-bit out", BitDepth8, BitDepth16, false, false, 1, kDefault, 0xE9E91947D28D11CFull},
+    {"16-bit in, 8-bit out", BitDepth16, BitDepth8, false, false, 1, kDefault, 0x4224CE4753D36D63ull},
+    {"8-bit in, float out", BitDepth8, BitDepthFloat, false, false, 1, kDefault, 0x450228A9881099A2ull},
+    {"8-bit RGB, full reduction", BitDepth8, BitDepth8, false, false, 1, kFullReduction, 0x2D1899ECC6CFBF65ull},
     {"float RGB, full reduction, RGB", BitDepthFloat, BitDepthFloat, false, false, 0, kFullReduction,
-     0xB2023C5A89D7FB94ull},
-    {"16-bit RGB, sharpening", BitDepth16, BitDepth16, false, false, 2, kSharpen, 0x25DE180CB35AD81Full},
-    {"float RGB, sharpening", BitDepthFloat, BitDepthFloat, false, false, 1, kSharpen, 0x89127313E1205F58ull},
+     0x8E333A3DFC5A280Full},
+    {"16-bit RGB, sharpening", BitDepth16, BitDepth16, false, false, 2, kSharpen, 0x027A83AD85A5F2FEull},
+    {"float RGB, sharpening", BitDepthFloat, BitDepthFloat, false, false, 1, kSharpen, 0x6D08507819008337ull},
     {"8-bit RGB, unlimited sharpening", BitDepth8, BitDepth8, false, false, 0, kSharpenUnlimited,
-     0x59EFF455D3E5CA3Cull},
-    {"8-bit RGB, very low frequency", BitDepth8, BitDepth8, false, false, 1, kVeryLowFreq, 0xE0FEB6851F9E400Eull},
+     0x9431093837686C67ull},
+    {"8-bit RGB, very low frequency", BitDepth8, BitDepth8, false, false, 1, kVeryLowFreq, 0x9BA88955E8A13E38ull},
     {"float RGB, very low frequency, full", BitDepthFloat, BitDepthFloat, false, false, 2, kVeryLowFull,
-     0x4BE230B94FE6140Bull},
-    {"16-bit grey, very low frequency", BitDepth16, BitDepth16, true, false, 1, kVeryLowFreq, 0x0BECA38BF12F50A3ull},
-    {"float RGB, other options", BitDepthFloat, BitDepthFloat, false, false, 1, kOtherOptions, 0x43426BEBBC82E168ull},
-    {"8-bit RGB, other options, RGB", BitDepth8, BitDepth8, false, false, 0, kOtherOptions, 0x545CDABBEADE497Bull},
+     0xCEFEE8920971442Cull},
+    {"16-bit grey, very low frequency", BitDepth16, BitDepth16, true, false, 1, kVeryLowFreq, 0x77CC24E887C4A792ull},
+    {"float RGB, other options", BitDepthFloat, BitDepthFloat, false, false, 1, kOtherOptions, 0x13BA60E0564FF0DAull},
+    {"8-bit RGB, other options, RGB", BitDepth8, BitDepth8, false, false, 0, kOtherOptions, 0xA2592C755A37B914ull},
 };
 
 class ThreadCount {
