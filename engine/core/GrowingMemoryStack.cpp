@@ -12,6 +12,7 @@
 #include "core/MemoryStackOverflow.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"
+#include "gpu/GPUErrorLog.h"
 
 namespace {
 
@@ -82,8 +83,12 @@ void GrowingMemoryStack::FreeSlot(std::int32_t kind, int slot)
     if (block != nullptr) {
         if (kind == MemoryGPU && !gpuOnHost[slot]) {
             GPUApi* api = CurrentThreadGPUApi();
-            if (api == nullptr)
-                throw GPUError(-1, -1, 0, 0);  // no context to free it in
+            if (api == nullptr) {
+                // No context on this thread to free the device block in.
+                const std::uint32_t code = GPUError::MakeCode(GPUNoDevice, 0, gekThreadIsNotInitialized);
+                LogGPUError(code, "FreeUnused", nullptr);
+                throw GPUError(code);
+            }
             api->freeGPU(reinterpret_cast<GPUDeviceHandle>(block));
         } else {
             Free(block);
@@ -143,7 +148,10 @@ void* GrowingMemoryStack::DoAllocate(std::int64_t size, std::int32_t kind, std::
                 if (fresh == nullptr)
                     throw std::bad_alloc();  // GPU requests have no null result
             } else {
-                fresh = reinterpret_cast<void*>(api->mallocGPU(taken));
+                fresh = reinterpret_cast<void*>(api->mallocGPU(std::uint64_t(taken)));
+                // The back-end has reported why it gave nothing (no context).
+                if (fresh == nullptr)
+                    throw GPUError(GPUNoDevice, CurrentThreadGPUBackend(), gekThreadIsNotInitialized);
             }
         }
         if (fresh == nullptr)

@@ -1,6 +1,7 @@
 #include "core/Memory.h"
 #include "core/StandardAllocator.h"
 #include "gpu/GPUBackends.h"
+#include "support/NullGPUApi.h"
 #include "platform/Alert.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ void* CountingHeap(std::size_t bytes)
 }
 
 // A back-end that accepts or refuses to pin and records the calls.
-class FakeBackend : public GPUApi {
+class FakeBackend : public NullGPUApi {
 public:
     bool accept = true;
     std::vector<std::pair<void*, std::uint64_t>> pins;
@@ -60,11 +61,6 @@ public:
         return accept;
     }
     void unpinMemory(void* address) override { unpins.push_back(address); }
-    GPUDeviceHandle mallocGPU(std::int64_t) override { return 0; }
-    void freeGPU(GPUDeviceHandle) override {}
-    void memcpyHtoD(GPUBufferRef, const void*, std::int64_t) override {}
-    void memcpyDtoH(void*, GPUBufferRef, std::int64_t) override {}
-    void memcpyDtoD(GPUBufferRef, GPUBufferRef, std::int64_t) override {}
 };
 
 std::string FailureText(const char* size, const char* tag)

@@ -14,6 +14,7 @@
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"
 #include "platform/Alert.h"
+#include "support/NullGPUApi.h"
 
 namespace {
 
@@ -29,18 +30,16 @@ const std::string OverflowAlert = "Error!|Line: 405\nFunc: DoAllocate\nError: Me
 
 // A device that hands out made-up handles and records every call; it can be
 // told to fail one allocation.
-class FakeDevice : public GPUApi {
+class FakeDevice : public NullGPUApi {
 public:
     explicit FakeDevice(int backend) : backend(backend) {}
-    bool pinMemory(void*, std::uint64_t) override { return false; }
-    void unpinMemory(void*) override {}
-    GPUDeviceHandle mallocGPU(std::int64_t size) override
+    GPUDeviceHandle mallocGPU(std::uint64_t size) override
     {
         if (int(allocated.size()) == failAt) {
             failAt = -1;
-            throw GPUError(0, backend, 1, 2);
+            throw GPUError(0, backend, gekNativeError, 2);
         }
-        allocated.push_back(size);
+        allocated.push_back(std::int64_t(size));
         next += 0x100000000ull;
         live.push_back(next);
         return next;
@@ -55,9 +54,6 @@ public:
             }
         ADD_FAILURE() << "freeGPU of an unknown handle";
     }
-    void memcpyHtoD(GPUBufferRef, const void*, std::int64_t) override {}
-    void memcpyDtoH(void*, GPUBufferRef, std::int64_t) override {}
-    void memcpyDtoD(GPUBufferRef, GPUBufferRef, std::int64_t) override {}
 
     int backend;
     int failAt = -1;

@@ -1,1 +1,29 @@
+# The GPU tests run OpenCL on the processor through PoCL. PoCL keeps its
+# compiled kernels in a cache folder inside the build tree, so they are
+# built once; the leak checker ignores what the OpenCL loader and PoCL keep
+# until exit (never the project's own blocks). Every program of this area
+# gets both through the ctest environment.
+set(_gpu_test_environment ${CMAKE_CURRENT_BINARY_DIR}/gpu_test_environment.cmake)
+file(GLOB _gpu_test_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gpu/*.cpp)
+set(_gpu_environment_script "")
+foreach(_gpu_source ${_gpu_test_programs})
+  get_filename_component(_gpu_program ${_gpu_source} NAME_WE)
+  string(APPEND _gpu_environment_script "if(${_gpu_program}_TESTS)
+  set_tests_properties(\${${_gpu_program}_TESTS} PROPERTIES ENVIRONMENT
+    \"LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan-opencl.supp;POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache\")
+endif()
+")
+endforeach()
+file(WRITE ${_gpu_test_environment} "${_gpu_environment_script}")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_gpu_test_environment})
+
+# Test programs embedded the way the kernel sets embed theirs.
+if(TARGET packed_program)
+  dovrin_pack_gpu_program(packed_program PackedTestProgram ${CMAKE_CURRENT_SOURCE_DIR}/gpu/programs/multiply_add.cl)
+endif()
+if(TARGET opencl_backend)
+  dovrin_pack_gpu_program(opencl_backend MultiplyAddProgram ${CMAKE_CURRENT_SOURCE_DIR}/gpu/programs/multiply_add.cl)
+  dovrin_pack_gpu_program(opencl_backend BrokenProgram ${CMAKE_CURRENT_SOURCE_DIR}/gpu/programs/broken.cl)
+endif()
+
 include(${CMAKE_CURRENT_SOURCE_DIR}/gpu/fakecuda/fakecuda.cmake)
