@@ -1,12 +1,16 @@
 #include "gpu/GPUBackendFactory.h"
 
+#include "gpu/cuda/GPUCUDAApi.h"
+#include "gpu/cuda/InitCUDA.h"
+
 
 GPUBackendFactory DefaultGPUBackendFactory(int backend)
 {
     GPUBackendFactory factory;
     switch (backend) {
     case 0:
-        // CUDA: filled in by the CUDA back-end.
+        factory.start = [](GPULogText* log) { return InitCUDA(log); };
+        factory.create = []() -> GPUApi* { return new GPUCUDAApi; };
         break;
     case 1:
         // OpenCL: filled in by the OpenCL back-end.

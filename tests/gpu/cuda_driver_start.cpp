@@ -1,5 +1,6 @@
 // The CUDA driver start-up check against an absent driver, the toolkit's
 // stub driver and the scripted fake driver.
+#include "gpu/GPULogText.h"
 #include "gpu/cuda/CUDADriver.h"
 #include "gpu/cuda/InitCUDA.h"
 #include "tests/gpu/fakecuda/FakeCuda.h"
@@ -30,9 +31,9 @@ protected:
     }
     std::string Run(bool expected)
     {
-        std::string log;
+        GPULogText log;
         EXPECT_EQ(InitCUDA(&log), expected);
-        return log;
+        return log.Text();
     }
 };
 

@@ -23,7 +23,6 @@ endif()
 if(NOT DOVRIN_NVCC)
   message(STATUS "CUDA programs: nvcc not found, the CUDA programs are empty")
 endif()
-set(DOVRIN_NVCC_FOUND ${DOVRIN_NVCC})
 
 # Code generation shared by every program: compute capability 7.5 SASS and
 # PTX; no fused multiply-add, so device results equal the CPU path's; no
@@ -31,36 +30,38 @@ set(DOVRIN_NVCC_FOUND ${DOVRIN_NVCC})
 set(DOVRIN_NVCC_FLAGS -fatbin --fmad=false -Xfatbin=-compress=false
   "-gencode=arch=compute_75,code=[sm_75,compute_75]")
 
-# dovrin_cuda_program(<out_var> <symbol> <source.cu>): builds the source
-# into <symbol>.fatbin, packs it and generates <symbol>.cpp defining
-#   extern const unsigned char <symbol>[];  extern const unsigned <symbol>Size;
-# (a PackedGPUProgram; size 0 when nvcc is missing). The generated source is
-# appended to <out_var> for a library to compile.
-function(dovrin_cuda_program out_var symbol source)
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/cuda)
-  set(fatbin ${dir}/${symbol}.fatbin)
-  set(generated ${dir}/${symbol}.cpp)
+# dovrin_cuda_program(<target> <symbol> <source.cu>): builds the source into
+# <symbol>.fatbin and embeds it in the target as
+#   extern const PackedGPUProgram <symbol>;
+# (gpu/PackedGPUProgram.h). Without nvcc the program is empty: no bytes and
+# length 0.
+function(dovrin_cuda_program target symbol source)
+  get_filename_component(source ${source} ABSOLUTE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/cuda_programs)
   if(DOVRIN_NVCC)
+    set(fatbin ${dir}/${symbol}.fatbin)
     add_custom_command(OUTPUT ${fatbin}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${DOVRIN_NVCC} ${DOVRIN_NVCC_FLAGS} -o ${fatbin} ${source}
       DEPENDS ${source}
-      COMMENT "nvcc ${symbol}"
+      COMMENT "Building CUDA program ${symbol}"
       VERBATIM)
-    set(input ${fatbin})
+    dovrin_pack_gpu_program(${target} ${symbol} ${fatbin})
   else()
-    set(input "")
+    set(empty ${dir}/${symbol}.cpp)
+    file(WRITE ${empty} "// No nvcc in this build: the CUDA program is empty.\n"
+      "#include \"gpu/PackedGPUProgram.h\"\n\n"
+      "extern const PackedGPUProgram ${symbol};\n"
+      "const PackedGPUProgram ${symbol} = {nullptr, 0};\n")
+    target_sources(${target} PRIVATE ${empty})
+    target_include_directories(${target} PRIVATE ${DOVRIN_GPU_TOOLS_ENGINE_DIR})
   endif()
-  add_custom_command(OUTPUT ${generated}
-    COMMAND dovrin_embed_gpu_program ${symbol} ${generated} ${input}
-    DEPENDS dovrin_embed_gpu_program ${input}
-    COMMENT "Packing ${symbol}"
-    VERBATIM)
-  set(${out_var} ${${out_var}} ${generated} PARENT_SCOPE)
 endfunction()
 
-# The packer that turns a built program into embedded data.
-add_executable(dovrin_embed_gpu_program ${CMAKE_CURRENT_LIST_DIR}/../tools/EmbedGPUProgram.cpp)
-target_link_libraries(dovrin_embed_gpu_program PRIVATE PkgConfig::LZMA)
-
-target_compile_definitions(dovrin_gpu PRIVATE DOVRIN_CUDA_DRIVER_VERSION=${DOVRIN_CUDA_DRIVER_VERSION})
+if(DOVRIN_NVCC)
+  set(cuda_programs_built 1)
+else()
+  set(cuda_programs_built 0)
+endif()
+target_compile_definitions(dovrin_gpu PRIVATE DOVRIN_CUDA_DRIVER_VERSION=${DOVRIN_CUDA_DRIVER_VERSION}
+  DOVRIN_CUDA_PROGRAMS_BUILT=${cuda_programs_built})

@@ -1,11 +1,17 @@
 #include "gpu/cuda/InitCUDA.h"
 
+#include "gpu/GPULogText.h"
 #include "gpu/cuda/CUDADriver.h"
 
 #include <cstdio>
+#include <string>
 
 #ifndef DOVRIN_CUDA_DRIVER_VERSION
 #define DOVRIN_CUDA_DRIVER_VERSION 13000
+#endif
+
+#ifndef DOVRIN_CUDA_PROGRAMS_BUILT
+#define DOVRIN_CUDA_PROGRAMS_BUILT 0
 #endif
 
 namespace {
@@ -13,10 +19,10 @@ namespace {
 const char* const InstallAdvice =
     "If you use an NVIDIA card, please install the latest CUDA driver from NVIDIA.\n";
 
-void Append(std::string* log, const std::string& text)
+void Append(GPULogText* log, const std::string& text)
 {
     if (log != nullptr)
-        log->append(text);
+        log->Append(text);
 }
 
 }  // namespace
@@ -26,7 +32,12 @@ int RequiredCUDADriverVersion()
     return DOVRIN_CUDA_DRIVER_VERSION;
 }
 
-bool InitCUDA(std::string* log)
+bool CUDAProgramsBuilt()
+{
+    return DOVRIN_CUDA_PROGRAMS_BUILT != 0;
+}
+
+bool InitCUDA(GPULogText* log)
 {
     Append(log, "Looking for NVIDIA CUDA-capable devices...\n");
     const CUDADriver* driver = LoadCUDADriver();

@@ -12,9 +12,6 @@ if(NOT DOVRIN_CUDA_STUB_DRIVER)
   set(DOVRIN_CUDA_STUB_DRIVER "")
 endif()
 
-# A small kernel built by the same nvcc rule as the engine's programs.
-dovrin_cuda_program(dovrin_test_kernel_source DovrinTestKernelProgram
-  ${CMAKE_CURRENT_SOURCE_DIR}/gpu/fakecuda/TestKernel.cu)
 if(DOVRIN_NVCC)
   set(test_have_nvcc 1)
 else()
@@ -31,6 +28,8 @@ foreach(src ${cuda_tests})
     DOVRIN_CUDA_STUB_DRIVER="${DOVRIN_CUDA_STUB_DRIVER}"
     DOVRIN_HAVE_NVCC=${test_have_nvcc})
 endforeach()
+# A small kernel built by the same nvcc rule as the engine's programs.
 if(TARGET cuda_program_embed)
-  target_sources(cuda_program_embed PRIVATE ${dovrin_test_kernel_source})
+  dovrin_cuda_program(cuda_program_embed DovrinTestKernelProgram
+    ${CMAKE_CURRENT_SOURCE_DIR}/gpu/fakecuda/TestKernel.cu)
 endif()
