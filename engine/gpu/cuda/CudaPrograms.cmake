@@ -3,9 +3,14 @@
 # compile it on load), LZMA-packed and embedded as constant data. The
 # language support of CMake is not used: only nvcc's front-end is needed,
 # and a build machine without it still builds, with empty CUDA programs.
-find_program(DOVRIN_NVCC nvcc
-  HINTS ENV CUDA_PATH ENV CUDA_HOME /usr/local/cuda
-  PATH_SUFFIXES bin)
+option(DOVRIN_CUDA_PROGRAMS "Build the CUDA programs when nvcc is found" ON)
+if(DOVRIN_CUDA_PROGRAMS)
+  find_program(DOVRIN_NVCC nvcc
+    HINTS ENV CUDA_PATH ENV CUDA_HOME /usr/local/cuda
+    PATH_SUFFIXES bin)
+else()
+  set(DOVRIN_NVCC "")
+endif()
 
 # The driver version the programs need is that of the toolkit that built
 # them: 13.0 gives 13000.
@@ -24,12 +29,6 @@ if(NOT DOVRIN_NVCC)
   message(STATUS "CUDA programs: nvcc not found, the CUDA programs are empty")
 endif()
 
-# Code generation shared by every program: compute capability 7.5 SASS and
-# PTX; no fused multiply-add, so device results equal the CPU path's; no
-# fat-binary compression, so the driver gets the image as built.
-set(DOVRIN_NVCC_FLAGS -fatbin --fmad=false -Xfatbin=-compress=false
-  "-gencode=arch=compute_75,code=[sm_75,compute_75]")
-
 # dovrin_cuda_program(<target> <symbol> <source.cu>): builds the source into
 # <symbol>.fatbin and embeds it in the target as
 #   extern const PackedGPUProgram <symbol>;
@@ -38,11 +37,16 @@ set(DOVRIN_NVCC_FLAGS -fatbin --fmad=false -Xfatbin=-compress=false
 function(dovrin_cuda_program target symbol source)
   get_filename_component(source ${source} ABSOLUTE)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/cuda_programs)
+  # Compute capability 7.5 SASS and PTX (later devices compile the PTX on
+  # load); no fused multiply-add, so device results equal the CPU path's;
+  # no fat-binary compression, so the driver gets the image as built.
+  set(flags -fatbin --fmad=false -Xfatbin=-compress=false
+    "-gencode=arch=compute_75,code=[sm_75,compute_75]")
   if(DOVRIN_NVCC)
     set(fatbin ${dir}/${symbol}.fatbin)
     add_custom_command(OUTPUT ${fatbin}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND ${DOVRIN_NVCC} ${DOVRIN_NVCC_FLAGS} -o ${fatbin} ${source}
+      COMMAND ${DOVRIN_NVCC} ${flags} -o ${fatbin} ${source}
       DEPENDS ${source}
       COMMENT "Building CUDA program ${symbol}"
       VERBATIM)
