@@ -1,5 +1,8 @@
 #include "gpu/GPUBackendFactory.h"
 
+#include "gpu/opencl/GPUOCLApi.h"
+#include "gpu/opencl/InitOpenCL.h"
+
 
 GPUBackendFactory DefaultGPUBackendFactory(int backend)
 {
@@ -9,7 +12,8 @@ GPUBackendFactory DefaultGPUBackendFactory(int backend)
         // CUDA: filled in by the CUDA back-end.
         break;
     case 1:
-        // OpenCL: filled in by the OpenCL back-end.
+        factory.start = [](GPULogText* log) { return InitOpenCL(log); };
+        factory.create = []() -> GPUApi* { return new GPUOCLApi(); };
         break;
     default:
         break;
