@@ -2,6 +2,8 @@
 
 #include "gpu/cuda/GPUCUDAApi.h"
 #include "gpu/cuda/InitCUDA.h"
+#include "gpu/opencl/GPUOCLApi.h"
+#include "gpu/opencl/InitOpenCL.h"
 
 
 GPUBackendFactory DefaultGPUBackendFactory(int backend)
@@ -13,7 +15,8 @@ GPUBackendFactory DefaultGPUBackendFactory(int backend)
         factory.create = []() -> GPUApi* { return new GPUCUDAApi; };
         break;
     case 1:
-        // OpenCL: filled in by the OpenCL back-end.
+        factory.start = [](GPULogText* log) { return InitOpenCL(log); };
+        factory.create = []() -> GPUApi* { return new GPUOCLApi(); };
         break;
     default:
         break;
