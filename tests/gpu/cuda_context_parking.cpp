@@ -49,7 +49,7 @@ TEST_F(Parking, ContextParkedOnOneThreadIsAttachedOnAnother)
 
 TEST_F(Parking, OnlyParkedContextsOfThisBackEndCanBeAcquired)
 {
-    GPUCUDAApi& cuda = Start(1);
+    GPUCUDAApi& cuda = Start(2);
     int stranger = 0;
     ExpectError(CatchGPUError([&] { cuda.acquireContext(&stranger); }), 127, gekInvalidGPUContext);
     ExpectError(CatchGPUError([&] { cuda.acquireContext(nullptr); }), 127, gekInvalidGPUContext);
@@ -60,11 +60,21 @@ TEST_F(Parking, OnlyParkedContextsOfThisBackEndCanBeAcquired)
     OnThread([&] {
         ExpectError(CatchGPUError([&] { cuda.acquireContext(mine); }), 127, gekInvalidGPUContext);
     });
-    // A thread that owns a context cannot take a second one.
-    ExpectError(CatchGPUError([&] { cuda.createContext(0, "", 0); }), 0, gekAlreadyInitialized);
+    // A thread that owns a context cannot take a second one: creating names
+    // the requested device, acquiring the device of the one it owns.
+    ExpectError(CatchGPUError([&] { cuda.createContext(1, "", 0); }), 1, gekAlreadyInitialized);
+    GPUContextHandle other = nullptr;
+    OnThread([&] {
+        cuda.createContext(1, "", 0);
+        cuda.releaseContext(other);
+    });
+    ExpectError(CatchGPUError([&] { cuda.acquireContext(other); }), 0, gekAlreadyInitialized);
     EXPECT_NE(Reports().find("Internal GPU error at ? (127): gekInvalidGPUContext (13) in acquireContext(.)"),
               std::string::npos)
         << Reports();
+    cuda.destroyContext();
+    cuda.acquireContext(other);
+    EXPECT_EQ(cuda.getCurrentDeviceNumber(), 1);
     cuda.destroyContext();
     ExpectError(CatchGPUError([&] {
                     GPUContextHandle handle = nullptr;
@@ -152,6 +162,21 @@ TEST_F(Parking, FailedModuleLoadLeavesNoContextBehind)
     EXPECT_NE(Reports().find("GPU error at Fake GPU 1 (1): Invalid kernel image (200) in createContext(.) [5]"),
               std::string::npos)
         << Reports();
+}
+
+TEST_F(Parking, FailedDestructionStillRemovesTheContext)
+{
+    FilterSet::Scope filter;
+    GPUCUDAApi& cuda = Start(1);
+    cuda.createContext(0, "", 0);
+    FakeCudaInjectResult("cuModuleUnload", 400, 0, 1);
+    ExpectError(CatchGPUError([&] { cuda.destroyContext(); }), 0, gekNativeError, 400);
+    EXPECT_NE(Reports().find("in destroyContext(.) [1]"), std::string::npos) << Reports();
+    EXPECT_EQ(FilterSet::releases.load(), 1);
+    EXPECT_EQ(FakeCudaLiveContexts(), 0);
+    ExpectError(CatchGPUError([&] { cuda.getCurrentDeviceNumber(); }), 127, gekThreadIsNotInitialized);
+    cuda.createContext(0, "", 0);
+    cuda.destroyContext();
 }
 
 TEST_F(Parking, ThirtyThirdContextIsRefused)

@@ -79,6 +79,12 @@ TEST_F(MemorySync, QueuedWorkIsWaitedForOnce)
     api->markAsNotSynchronized();
     api->ensureSynchronized();
     EXPECT_EQ(FakeCudaCallCount("cuCtxSynchronize"), 3);
+    // A synchronous copy that passes with a kernel fault has not waited.
+    api->markAsNotSynchronized();
+    FakeCudaInjectResult("cuMemcpyDtoH", 700, 0, 1);
+    api->memcpyDtoH(block, host.data(), 4, 0);
+    api->ensureSynchronized();
+    EXPECT_EQ(FakeCudaCallCount("cuCtxSynchronize"), 4);
 
     // Destroying the current stream makes the default stream current.
     api->setCurrentStream(stream);

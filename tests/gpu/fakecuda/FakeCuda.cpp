@@ -474,9 +474,15 @@ CUresult cuCtxDestroy_v2(CUcontext context)
     Context* found = reinterpret_cast<Context*>(context);
     if (!S().contexts.count(found))
         return ErrorInvalidContext;
-    for (Module* module : S().modules)
-        if (module->context == found)
-            return ErrorInvalidValue;  // modules must be unloaded first in this fake
+    // The driver unloads what is left of the context's modules.
+    for (auto module = S().modules.begin(); module != S().modules.end();) {
+        if ((*module)->context == found) {
+            delete *module;
+            module = S().modules.erase(module);
+        } else {
+            ++module;
+        }
+    }
     // The driver takes a destroyed context off the stack of every thread.
     for (auto& stack : S().stacks)
         stack.second.erase(std::remove(stack.second.begin(), stack.second.end(), found),
