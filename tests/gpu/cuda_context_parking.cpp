@@ -4,6 +4,9 @@
 #include "tests/gpu/fakecuda/CudaFixture.h"
 #include "tests/gpu/fakecuda/TestKernelModule.h"
 
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -194,6 +197,74 @@ TEST_F(Parking, ThirtyThirdContextIsRefused)
     // Destroying the back-end destroys every parked context.
     api.reset();
     EXPECT_EQ(FakeCudaLiveContexts(), 0);
+}
+
+TEST_F(Parking, ContextsChangeHandsBetweenManyThreads)
+{
+    // Eight workers share at most four slot contexts the way the GPU
+    // manager hands them out: take a parked one (or make one while fewer
+    // than four exist), use it, park it again.
+    FilterSet::Scope filter;
+    GPUCUDAApi& cuda = Start(2);
+    std::mutex poolLock;
+    std::deque<GPUContextHandle> pool;
+    int made = 0;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w)
+        workers.emplace_back([&, w] {
+            for (int round = 0; round < 40; ++round) {
+                GPUContextHandle handle = nullptr;
+                bool create = false;
+                {
+                    std::lock_guard<std::mutex> hold(poolLock);
+                    if (!pool.empty()) {
+                        handle = pool.front();
+                        pool.pop_front();
+                    } else if (made < 4) {
+                        create = true;
+                        ++made;
+                    }
+                }
+                if (handle == nullptr && !create) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                try {
+                    if (create)
+                        cuda.createContext(std::uint8_t(w % 2), "", 0);
+                    else
+                        cuda.acquireContext(handle);
+                    float value = float(w * 100 + round);
+                    GPUDeviceHandle block = cuda.mallocGPU(sizeof value);
+                    cuda.memcpyHtoD(&value, block, sizeof value, 0);
+                    float back = 0.0f;
+                    cuda.memcpyDtoH(block, &back, sizeof back, 0);
+                    EXPECT_EQ(back, value);
+                    cuda.freeGPU(block);
+                    cuda.releaseContext(handle);
+                } catch (const GPUError& error) {
+                    ADD_FAILURE() << "GPUError " << std::hex << error.code;
+                    return;
+                }
+                std::lock_guard<std::mutex> hold(poolLock);
+                pool.push_back(handle);
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    ASSERT_GE(made, 1);
+    EXPECT_EQ(FakeCudaCallCount("cuCtxCreate"), made);
+    EXPECT_EQ(FakeCudaCallCount("cuCtxDestroy"), 0);
+    EXPECT_EQ(pool.size(), std::size_t(made));
+    EXPECT_EQ(FakeCudaLiveContexts(), made);
+    EXPECT_EQ(FakeCudaLiveAllocations(), 0);
+    EXPECT_EQ(TheGPUAllocationTable.GroupTotals(0).blocks + TheGPUAllocationTable.GroupTotals(1).blocks, 0);
+    EXPECT_EQ(FilterSet::attaches.load(), FilterSet::detaches.load() - made);
+    EXPECT_EQ(FilterSet::binds.load(), made);
+    EXPECT_EQ(Reports(), "");
+    api.reset();
+    EXPECT_EQ(FakeCudaLiveContexts(), 0);
+    EXPECT_EQ(FakeCudaLiveModules(), 0);
 }
 
 TEST_F(Parking, ContextsNeedAStartedBackEndAndAKnownDevice)

@@ -58,7 +58,6 @@ function(dovrin_cuda_program target symbol source)
       "extern const PackedGPUProgram ${symbol};\n"
       "const PackedGPUProgram ${symbol} = {nullptr, 0};\n")
     target_sources(${target} PRIVATE ${empty})
-    target_include_directories(${target} PRIVATE ${DOVRIN_GPU_TOOLS_ENGINE_DIR})
   endif()
 endfunction()
 
