@@ -1,5 +1,6 @@
 #include "gpu/GPUManager.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "core/GrowingMemoryStack.h"
@@ -38,6 +39,9 @@ private:
     bool held = true;
 };
 
+// Managers alive; the slot query goes when the last one does.
+std::atomic<int> liveManagers{0};
+
 }  // namespace
 
 GPUManager::GPUManager(SlotDataProvider provider, SlotDataRelease release)
@@ -74,6 +78,7 @@ void GPUManager::Start(const GPUBackendFactory factories[GPUBackendCount])
         budget = -1;
     settingsPending = 0;
     tempFolder = UserTempFolder();
+    liveManagers.fetch_add(1);
     CurrentSlotBackendQuery.store(&GPUManager::QuerySlotBackend, std::memory_order_release);
 }
 
@@ -137,10 +142,8 @@ GPUManager::~GPUManager()
             slots[i].slotData = nullptr;
         }
     }
-    GPUManager* self = this;
     GPUSlotBackendQuery query = &GPUManager::QuerySlotBackend;
-    // Only while no other manager runs is the query ours to take away.
-    if (TheGPUManager.load(std::memory_order_acquire) == self || TheGPUManager.load() == nullptr)
+    if (liveManagers.fetch_sub(1) == 1)
         CurrentSlotBackendQuery.compare_exchange_strong(query, nullptr);
     for (int backend = GPUBackendCount - 1; backend >= 0; --backend) {
         GPUApi* api = GPUBackends[backend].exchange(nullptr, std::memory_order_acq_rel);
