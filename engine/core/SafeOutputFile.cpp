@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -25,13 +26,16 @@ std::string TemporaryNameFor(const std::string& path, unsigned serial) {
 }
 
 std::atomic<unsigned> temporarySerial{0};
+std::atomic<SafeOutputFile::FinalStepHook> finalStepHook{nullptr};
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+}
 
 void SyncFolderOf(const std::string& path) {
     // Makes the rename itself durable; the file is complete either way.
-    const size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         (void)fsync(fd);
         close(fd);
@@ -39,6 +43,29 @@ void SyncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+int MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) return error;
+    // A file system without the flag: a hard link is only ever made where no
+    // name is, and then the temporary name goes.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        (void)unlink(from.c_str());
+        return 0;
+    }
+    error = errno;
+    if (error != EPERM && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) return error;
+    // Nor hard links (FAT and the like): claim the name with an exclusive
+    // create, then rename over our own claim.
+    const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) return errno;
+    close(fd);
+    if (rename(from.c_str(), to.c_str()) == 0) return 0;
+    error = errno;
+    (void)unlink(to.c_str());
+    return error;
+}
 
 std::string ResolveSaveTarget(const char* path) {
     std::string target = path != nullptr ? path : "";
@@ -52,7 +79,10 @@ std::string ResolveSaveTarget(const char* path) {
     return target;
 }
 
-SafeOutputFile::SafeOutputFile(const char* target) : target_(ResolveSaveTarget(target)) {}
+SafeOutputFile::SafeOutputFile(const char* target, bool replaceExisting)
+    : target_(ResolveSaveTarget(target)), replaceExisting_(replaceExisting) {}
+
+void SafeOutputFile::SetBeforeFinalStepHook(FinalStepHook hook) { finalStepHook.store(hook); }
 
 SafeOutputFile::~SafeOutputFile() { Discard(); }
 
@@ -131,9 +161,19 @@ bool SafeOutputFile::CloseChecked() {
 }
 
 bool SafeOutputFile::Commit() {
+    targetExisted_ = false;
     if (!created_) return false;
     bool ok = CloseChecked();
-    if (ok && rename(temporary_.c_str(), target_.c_str()) != 0) ok = false;
+    if (ok) {
+        if (const FinalStepHook hook = finalStepHook.load()) hook(target_);
+        if (replaceExisting_) {
+            ok = rename(temporary_.c_str(), target_.c_str()) == 0;
+        } else {
+            const int error = MoveWithoutReplacing(temporary_, target_);
+            ok = error == 0;
+            targetExisted_ = error == EEXIST;
+        }
+    }
     if (!ok) {
         Discard();
         return false;
