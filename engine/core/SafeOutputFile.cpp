@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +46,40 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
+// Reads the decimal number in name[begin, end): false unless it is 1 to 10
+// digits and fits a process number.
+bool ParseProcessNumber(const std::string& name, size_t begin, size_t end, long long& value) {
+    if (end <= begin || end - begin > 10) return false;
+    value = 0;
+    for (size_t i = begin; i < end; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        value = value * 10 + (name[i] - '0');
+    }
+    return true;
+}
+
+// The process number of a temporary name ".NAME.~PID.N.tmp" (NAME not
+// empty), or 0 when the name is not of exactly that pattern.
+pid_t TemporaryOwner(const std::string& name) {
+    static const std::string suffix = ".tmp";
+    if (name.size() < 1 + 1 + 2 + 1 + 2 + suffix.size() || name[0] != '.') return 0;
+    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return 0;
+    const size_t serialEnd = name.size() - suffix.size();
+    const size_t serialDot = name.rfind('.', serialEnd - 1);
+    long long serial = 0;
+    if (serialDot == std::string::npos || !ParseProcessNumber(name, serialDot + 1, serialEnd, serial)) return 0;
+    const size_t marker = name.rfind(".~", serialDot);
+    long long pid = 0;
+    if (marker == std::string::npos || marker < 2 || !ParseProcessNumber(name, marker + 2, serialDot, pid)) return 0;
+    if (pid <= 0 || pid > INT_MAX) return 0;
+    return pid_t(pid);
+}
+
+bool ProcessExists(pid_t pid) {
+    // EPERM: it exists but belongs to someone else.
+    return kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 }  // namespace
 
 int MoveWithoutReplacing(const std::string& from, const std::string& to) {
@@ -65,6 +103,27 @@ int MoveWithoutReplacing(const std::string& from, const std::string& to) {
     error = errno;
     (void)unlink(to.c_str());
     return error;
+}
+
+int RemoveStaleTemporaries(const std::string& folder) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return 0;
+    const int dirFd = dirfd(dir);
+    const pid_t self = getpid();
+    const time_t now = time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        const pid_t owner = TemporaryOwner(name);
+        if (owner == 0 || owner == self) continue;
+        struct stat st;
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (int64_t(now) - int64_t(st.st_mtime) <= SafeOutputFile::StaleTemporarySeconds) continue;
+        if (ProcessExists(owner)) continue;
+        if (unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+    }
+    closedir(dir);
+    return removed;
 }
 
 std::string ResolveSaveTarget(const char* path) {
@@ -95,6 +154,8 @@ bool SafeOutputFile::MayReplaceTarget() const {
 
 bool SafeOutputFile::Create() {
     if (created_ || target_.empty()) return false;
+    // Leftovers of killed saves go before we add our own.
+    RemoveStaleTemporaries(FolderOf(target_));
     struct stat st;
     const bool exists = stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {

@@ -10,8 +10,16 @@ namespace Dovrin {
 // the target only when every write, the flush to disk and the close have
 // succeeded. Until then the old file stays as it was; an abandoned or failed
 // output removes its temporary file, so nothing is left behind.
+//
+// Temporary files are named ".NAME.~PID.N.tmp". A process killed while
+// saving leaves its temporary behind; creating a temporary first removes,
+// in the same folder, those whose process no longer exists and that are
+// older than StaleTemporarySeconds (a shared folder may hold another
+// machine's, whose process numbers mean nothing here).
 class SafeOutputFile {
 public:
+    static constexpr int64_t StaleTemporarySeconds = 3600;
+
     // `target` is the path to replace; a symbolic link is followed, so the
     // file it points to is replaced and the link stays. With
     // `replaceExisting` false the final step itself refuses a target that
@@ -79,5 +87,10 @@ std::string ResolveSaveTarget(const char* path);
 // something is at `to` (then both stay as they were), another errno value
 // on other failures.
 int MoveWithoutReplacing(const std::string& from, const std::string& to);
+
+// Removes, in `folder`, the temporary files of dead processes as described
+// above (names of exactly that pattern, regular files, older than
+// StaleTemporarySeconds, whose process does not exist); returns how many.
+int RemoveStaleTemporaries(const std::string& folder);
 
 }  // namespace Dovrin
