@@ -14,7 +14,10 @@
 
 namespace {
 
-DOVRIN_AVX2 inline __m256 Abs8(__m256 v) { return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF))); }
+DOVRIN_AVX2 inline __m256 Abs8(__m256 v)
+{
+    return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+}
 
 template <class Vec>
 DOVRIN_AVX2

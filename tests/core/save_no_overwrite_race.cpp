@@ -37,7 +37,8 @@ public:
 void FillNumbered(ImageIO& image, int k) {
     FillSavePattern(image, 61, 37, BitDepth8, false, false);
     for (int p = 0; p < 3; ++p)
-        for (int64_t i = 0; i < image.width * image.height; ++i) image.plane[p][i] = uint8_t(image.plane[p][i] + 29 * k);
+        for (int64_t i = 0; i < image.width * image.height; ++i)
+            image.plane[p][i] = uint8_t(image.plane[p][i] + 29 * k);
 }
 
 // Which of the reference files the file equals byte for byte, or -1.

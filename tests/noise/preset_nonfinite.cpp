@@ -95,7 +95,8 @@ TEST(PresetNonfinite, EveryFloatFieldRefusesNonFiniteAndHugeValues)
                     std::memcpy(file.data(), ProfileVersionCode[7], 3);
                 SetField(file, field, bad);
                 FilterPreset preset = Marked();
-                EXPECT_EQ(Read(preset, file), kDamaged) << "field " << field << " value " << bad << " version " << version;
+                EXPECT_EQ(Read(preset, file), kDamaged)
+                    << "field " << field << " value " << bad << " version " << version;
                 EXPECT_EQ(std::memcmp(&preset, &marked, sizeof preset), 0)
                     << "field " << field;
             }
