@@ -4,6 +4,7 @@
 // back through the reader its target feeds, so a seed that no longer loads
 // fails here instead of quietly fuzzing from nothing.
 #include "core/ExifSummary.h"
+#include "core/Image.h"
 #include "core/ImageIO.h"
 #include "core/MemFile.h"
 #include "core/StandardAllocator.h"
@@ -11,6 +12,7 @@
 #include "noise/FilterPresetFile.h"
 #include "noise/NoiseProfile.h"
 #include "noise/ProfileMatcher.h"
+#include "noise/SampleImageCodec.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -116,14 +118,41 @@ void PresetSeeds(const std::string& folder) {
 }
 
 void ProfileSeeds(const std::string& folder) {
-    NoiseProfile profile;
-    MemFile stream(&DefaultStandardAllocator);
-    profile.WriteTo(stream, true);
-    stream.Seek(0, false);
-    NoiseProfile back;
-    bool rebuild = false;
-    if (back.ReadFrom(stream, rebuild) != 0) Fail("profile seed does not load");
-    Put(folder, "profile_reader", "default.dnp", stream);
+    // The default profile, and one with a coded sample image and EXIF data
+    // so that the sample decoder and the EXIF block are fuzzed too.
+    for (int full = 0; full < 2; ++full) {
+        NoiseProfile profile;
+        if (full == 1) {
+            const int32_t w = 24, h = 16;
+            std::vector<uint8_t> plane(size_t(w * h));
+            std::vector<uint8_t> coded[NoiseProfile::ChannelCount];
+            const uint8_t* codedPlanes[NoiseProfile::ChannelCount];
+            int32_t sizes[NoiseProfile::ChannelCount];
+            for (int c = 0; c < NoiseProfile::ChannelCount; ++c) {
+                for (int32_t i = 0; i < w * h; ++i) plane[size_t(i)] = uint8_t(i % w * 9 + i / w * 5 + c * 40);
+                coded[c].resize(plane.size() * 2 + 64);
+                sizes[c] = int32_t(SampleImageCodec::Encode(plane.data(), int64_t(plane.size()), coded[c].data(),
+                                                            int64_t(coded[c].size())));
+                codedPlanes[c] = coded[c].data();
+            }
+            profile.SetSample(codedPlanes, sizes, w, h);
+            const Bytes exif = ExifBlock("Canon", "Canon EOS 5D");
+            profile.exif.Assign(exif.data(), exif.size());
+            std::strcpy(profile.deviceName, "Canon EOS 5D");
+            profile.UpdateChecksum();
+        }
+        MemFile stream(&DefaultStandardAllocator);
+        profile.WriteTo(stream, true);
+        stream.Seek(0, false);
+        NoiseProfile back;
+        bool rebuild = false;
+        if (back.ReadFrom(stream, rebuild) != 0) Fail("profile seed does not load");
+        if (full == 1) {
+            Image sample;
+            if (!back.DecodeSampleImage(sample)) Fail("profile seed's sample does not decode");
+        }
+        Put(folder, "profile_reader", full ? "with-sample.dnp" : "default.dnp", stream);
+    }
 }
 
 void CacheSeeds(const std::string& folder) {
