@@ -6,7 +6,7 @@ RELEASE_DIR := build/release
 DEMO_DIR := build/demo
 DEMO_INPUT := resources/sample/ladybird-noisy.jpg
 
-.PHONY: deps test bench demo build release clean
+.PHONY: deps test fuzz bench demo build release clean
 
 deps:
 	bash scripts/install-deps
@@ -23,6 +23,12 @@ test: build
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) bash scripts/fuzz-smoke
+
+# The fuzz targets built with clang and run briefly from their seeds (also
+# the last step of `make test`).
+fuzz: deps
+	JOBS=$(JOBS) bash scripts/fuzz-smoke
 
 release: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOVRIN_BUILD_TESTS=OFF -DDOVRIN_BUILD_BENCH=ON

@@ -90,16 +90,13 @@ bool ObtainProfile(BatchRunner& runner, ImageTurn& turn, const std::string& path
     }
 }
 
-// Saves the filtered image; a failed save never leaves a file that was not
-// there before.
+// Saves the filtered image. A failed save leaves nothing of its own behind
+// (the encoders write a temporary file and move it into place only when
+// complete), so whatever is at the path after a failure belongs to someone
+// else, such as another run that saved there first, and is left alone.
 ImageIOResult SaveOutput(ImageIO& output, const std::string& outputPath, const CommandLineOptions& o)
 {
-    const bool existed = PathExists(outputPath);
-    const ImageIOResult result =
-        output.Save(outputPath.c_str(), o.preserveMetadata == 1, o.overwrite == 1, o.preserveTimestamp == 1);
-    if (result.code != 0 && !existed && PathExists(outputPath))
-        std::remove(outputPath.c_str());
-    return result;
+    return output.Save(outputPath.c_str(), o.preserveMetadata == 1, o.overwrite == 1, o.preserveTimestamp == 1);
 }
 
 void FilterOneImage(BatchRunner& runner, const std::string& path, const NoiseProfile& fileProfile,

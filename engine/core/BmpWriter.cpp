@@ -49,7 +49,7 @@ uint32_t PixelsPerMetre(float dpi) {
 
 }  // namespace
 
-int32_t WriteBmpImage(ImageIO& image, const char* path) {
+int32_t WriteBmpImage(ImageIO& image, const char* path, bool replaceExisting) {
     if (!image.HoldsPixels() || image.width <= 0 || image.height <= 0 || !IsValidBitDepth(image.bitDepth))
         return SaveEncoderFailed;
     const bool grey = image.singlePlane;
@@ -90,7 +90,7 @@ int32_t WriteBmpImage(ImageIO& image, const char* path) {
         }
     }
 
-    SafeOutputFile output(path);
+    SafeOutputFile output(path, replaceExisting);
     FILE* file = output.Create() ? output.Stream() : nullptr;
     if (file == nullptr) return SaveEncoderFailed;
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return SaveEncoderFailed;
@@ -112,7 +112,8 @@ int32_t WriteBmpImage(ImageIO& image, const char* path) {
         if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return SaveEncoderFailed;
     }
     if (image.cancelSave.load()) return SaveCancelled;
-    return output.Commit() ? SaveOk : SaveEncoderFailed;
+    if (output.Commit()) return SaveOk;
+    return output.TargetExisted() ? SaveExists : SaveEncoderFailed;
 }
 
 }  // namespace Dovrin

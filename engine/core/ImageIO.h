@@ -73,10 +73,15 @@ public:
     // PNG, TIFF, BMP), with the source's metadata when `keepMetadata`. The
     // file is written under a temporary name and renamed over `path` only
     // when complete: a failed or cancelled save leaves an existing file as
-    // it was. Codes: ImageSaveCode.
+    // it was. Codes: ImageSaveCode. Without `allowOverwrite` a file at
+    // `path` is never replaced, also one that another process or the user
+    // puts there while the save runs: the final move refuses it (SaveExists)
+    // and leaves it as it is. With `allowOverwrite` the last complete file
+    // wins; a caller re-saving its own earlier output passes it on.
     ImageIOResult Save(const char* path, bool keepMetadata, bool allowOverwrite, bool keepFileTimes);
-    // The JPEG encoder behind Save.
-    ImageIOResult WriteJpeg(const char* path, bool keepMetadata);
+    // The JPEG encoder behind Save; `replaceExisting` as for the encoders
+    // of ImageEncoders.h.
+    ImageIOResult WriteJpeg(const char* path, bool keepMetadata, bool replaceExisting);
     // Builds an "Exif" APP1 segment from exifDirectory into markers; false,
     // with markers unchanged, when there is none or it cannot be written.
     bool BuildExifSegment();

@@ -4,6 +4,8 @@
 #include "core/tiff/TiffDirectory.h"
 #include "core/tiff/TiffImageFile.h"
 
+#include <jerror.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,29 @@ struct JpegReadState {
     bool created = false;
 };
 
+// libjpeg reports damaged compressed data only as a warning and goes on,
+// filling what it could not decode with grey or repeated blocks; a file cut
+// short loads as a "complete" image with grey rows. The reader takes these
+// warnings as the decoder errors they are. Warnings about unusual but
+// intact files (an unknown JFIF version, a colour transform flag) pass.
+// A file cut anywhere, even just before its end marker, is damaged: the
+// decoder reads ahead and cannot tell what it missed.
+void FailOnDamage(j_common_ptr common, int level) {
+    if (level >= 0) return;  // trace messages
+    switch (common->err->msg_code) {
+    case JWRN_JPEG_EOF:           // premature end of the file
+    case JWRN_EXTRANEOUS_DATA:    // corrupt data: bytes before a marker
+    case JWRN_HIT_MARKER:         // a marker inside the compressed data
+    case JWRN_HUFF_BAD_CODE:      // an invalid Huffman code
+    case JWRN_ARITH_BAD_CODE:     // an invalid arithmetic code
+    case JWRN_MUST_RESYNC:        // a lost restart marker
+    case JWRN_BOGUS_PROGRESSION:  // scans that contradict each other
+        JpegErrorExit(common);
+        break;
+    default: break;
+    }
+}
+
 void LimitScans(j_common_ptr common) {
     if (!common->is_decompressor) return;
     auto* codec = reinterpret_cast<j_decompress_ptr>(common);
@@ -49,6 +74,7 @@ uint8_t* Bytes(T* p) {
 int32_t DecodeJpeg(ImageIO& image, JpegReadState& s, bool reducedSize, bool decode) {
     if (setjmp(s.error.recovery)) return LoadBadJpeg;
     s.codec.err = InstallJpegErrorManager(s.error);
+    s.error.standard.emit_message = FailOnDamage;
     jpeg_create_decompress(&s.codec);
     s.created = true;
     s.progress.progress_monitor = LimitScans;

@@ -4,6 +4,7 @@
 #include "core/ImageSaveCode.h"
 #include "core/SafeOutputFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,10 +23,16 @@ bool HasUsablePixels(const ImageIO& image) {
     return image.singlePlane || (image.plane[1] != nullptr && image.plane[2] != nullptr);
 }
 
-// A prepared output file moved into place. The rename replaces the target
-// in one step, so nothing is deleted beforehand.
-bool MovePreparedFile(const char* tempPath, const std::string& target) {
-    return tempPath != nullptr && std::rename(tempPath, target.c_str()) == 0;
+// A prepared output file moved into place: SaveOk, SaveExists when
+// overwriting is off and something is at the target by now, or
+// SaveEncoderFailed when it cannot be moved (the encoder then writes the
+// file itself). The rename replaces the target in one step, so nothing is
+// deleted beforehand.
+int32_t MovePreparedFile(const char* tempPath, const std::string& target, bool allowOverwrite) {
+    if (tempPath == nullptr) return SaveEncoderFailed;
+    if (allowOverwrite) return std::rename(tempPath, target.c_str()) == 0 ? SaveOk : SaveEncoderFailed;
+    const int error = MoveWithoutReplacing(tempPath, target);
+    return error == 0 ? SaveOk : error == EEXIST ? SaveExists : SaveEncoderFailed;
 }
 
 void RestoreFileTimes(const std::string& target, int64_t accessTime, int64_t modifyTime) {
@@ -67,27 +74,31 @@ ImageIOResult ImageIO::Save(const char* path, bool keepMetadata, bool allowOverw
     }
 
     // Nothing at the target is removed: every encoder writes a temporary
-    // file and renames it over the target once it is complete.
-    switch (GetImageFileType(path)) {
-    case FileTypeJpeg:
-        if (MovePreparedFile(tempPath, target)) {
+    // file and moves it to the target once it is complete. The check above
+    // only saves work; without overwriting the move itself refuses a file
+    // that appeared since (another run saving to the same name).
+    const ImageFileType type = GetImageFileType(path);
+    if (type != FileTypeJpeg && type != FileTypePng && type != FileTypeTiff && type != FileTypeBmp) {
+        result.code = SaveUnknownType;
+        return result;
+    }
+    int32_t prepared = SaveEncoderFailed;
+    if (type == FileTypeJpeg || type == FileTypePng) {
+        prepared = MovePreparedFile(tempPath, target, allowOverwrite);
+        if (prepared == SaveOk) {
             std::free(tempPath);
             tempPath = nullptr;
-        } else {
-            result = WriteJpeg(target.c_str(), keepMetadata);
         }
-        break;
-    case FileTypePng:
-        if (MovePreparedFile(tempPath, target)) {
-            std::free(tempPath);
-            tempPath = nullptr;
-        } else {
-            result.code = WritePngImage(*this, target.c_str(), keepMetadata);
+    }
+    if (prepared != SaveEncoderFailed) {
+        result.code = prepared;
+    } else {
+        switch (type) {
+        case FileTypeJpeg: result = WriteJpeg(target.c_str(), keepMetadata, allowOverwrite); break;
+        case FileTypePng: result.code = WritePngImage(*this, target.c_str(), keepMetadata, allowOverwrite); break;
+        case FileTypeTiff: result.code = WriteTiffImage(*this, target.c_str(), keepMetadata, allowOverwrite); break;
+        default: result.code = WriteBmpImage(*this, target.c_str(), allowOverwrite); break;
         }
-        break;
-    case FileTypeTiff: result.code = WriteTiffImage(*this, target.c_str(), keepMetadata); break;
-    case FileTypeBmp: result.code = WriteBmpImage(*this, target.c_str()); break;
-    default: result.code = SaveUnknownType; return result;
     }
 
     if (tempPath != nullptr) {

@@ -119,7 +119,7 @@ int32_t EncodeJpeg(ImageIO& image, JpegWriteState& s, FILE* file, bool keepMetad
 
 }  // namespace
 
-ImageIOResult ImageIO::WriteJpeg(const char* path, bool keepMetadata) {
+ImageIOResult ImageIO::WriteJpeg(const char* path, bool keepMetadata, bool replaceExisting) {
     ImageIOResult result;
     // libjpeg's dimensions are 16-bit in the file format.
     if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION ||
@@ -136,7 +136,7 @@ ImageIOResult ImageIO::WriteJpeg(const char* path, bool keepMetadata) {
         if (!FindExifSegment(data, length)) BuildExifSegment();
     }
 
-    SafeOutputFile output(path);
+    SafeOutputFile output(path, replaceExisting);
     FILE* file = output.Create() ? output.Stream() : nullptr;
     if (file == nullptr) {
         result.code = cancelSave.load() ? SaveCancelled : SaveEncoderFailed;
@@ -150,7 +150,7 @@ ImageIOResult ImageIO::WriteJpeg(const char* path, bool keepMetadata) {
     if (cancelSave.load()) result.code = SaveCancelled;
     if (result.code != SaveOk || !output.Commit()) {
         output.Discard();
-        if (result.code == SaveOk) result.code = SaveEncoderFailed;
+        if (result.code == SaveOk) result.code = output.TargetExisted() ? SaveExists : SaveEncoderFailed;
     }
     return result;
 }

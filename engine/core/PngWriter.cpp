@@ -247,11 +247,11 @@ int32_t EncodePng(ImageIO& image, bool keepMetadata, PngWriteState& s, FILE* fil
 
 }  // namespace
 
-int32_t WritePngImage(ImageIO& image, const char* path, bool keepMetadata) {
+int32_t WritePngImage(ImageIO& image, const char* path, bool keepMetadata, bool replaceExisting) {
     if (!image.HoldsPixels() || image.width <= 0 || image.height <= 0 || image.width > PNG_UINT_31_MAX ||
         image.height > PNG_UINT_31_MAX || !IsValidBitDepth(image.bitDepth))
         return SaveEncoderFailed;
-    SafeOutputFile output(path);
+    SafeOutputFile output(path, replaceExisting);
     FILE* file = output.Create() ? output.Stream() : nullptr;
     if (file == nullptr) return SaveEncoderFailed;
     PngWriteState* s = new PngWriteState();
@@ -270,7 +270,7 @@ int32_t WritePngImage(ImageIO& image, const char* path, bool keepMetadata) {
     if (image.cancelSave.load()) code = SaveCancelled;
     if (code != SaveOk || !output.Commit()) {
         output.Discard();
-        if (code == SaveOk) code = SaveEncoderFailed;
+        if (code == SaveOk) code = output.TargetExisted() ? SaveExists : SaveEncoderFailed;
     }
     return code;
 }

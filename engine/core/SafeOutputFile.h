@@ -10,11 +10,22 @@ namespace Dovrin {
 // the target only when every write, the flush to disk and the close have
 // succeeded. Until then the old file stays as it was; an abandoned or failed
 // output removes its temporary file, so nothing is left behind.
+//
+// Temporary files are named ".NAME.~PID.N.tmp". A process killed while
+// saving leaves its temporary behind; creating a temporary first removes,
+// in the same folder, those whose process no longer exists and that are
+// older than StaleTemporarySeconds (a shared folder may hold another
+// machine's, whose process numbers mean nothing here).
 class SafeOutputFile {
 public:
+    static constexpr int64_t StaleTemporarySeconds = 3600;
+
     // `target` is the path to replace; a symbolic link is followed, so the
-    // file it points to is replaced and the link stays.
-    explicit SafeOutputFile(const char* target);
+    // file it points to is replaced and the link stays. With
+    // `replaceExisting` false the final step itself refuses a target that
+    // exists by then (another process or the user may have put one there
+    // while this file was written): Commit fails and TargetExisted() says so.
+    explicit SafeOutputFile(const char* target, bool replaceExisting = true);
     ~SafeOutputFile();
     SafeOutputFile(const SafeOutputFile&) = delete;
     SafeOutputFile& operator=(const SafeOutputFile&) = delete;
@@ -43,8 +54,17 @@ public:
     // Flushes, syncs and closes the temporary file and renames it over the
     // target. False, with the temporary file removed, when any step fails.
     bool Commit();
+    // After a failed Commit without replacing: whether a file at the target
+    // was the reason (it is left exactly as it was).
+    bool TargetExisted() const { return targetExisted_; }
     // Closes and removes the temporary file; the target is untouched.
     void Discard();
+
+    // Test hook: called with the target path after the temporary file is
+    // complete and just before it is moved into place. Null (the default)
+    // calls nothing.
+    using FinalStepHook = void (*)(const std::string& target);
+    static void SetBeforeFinalStepHook(FinalStepHook hook);
 
 private:
     bool CloseChecked();
@@ -54,10 +74,23 @@ private:
     int fd_ = -1;
     FILE* stream_ = nullptr;
     bool created_ = false;
+    bool replaceExisting_ = true;
+    bool targetExisted_ = false;
 };
 
 // The target a save replaces: `path`, or the file a symbolic link at `path`
 // points to.
 std::string ResolveSaveTarget(const char* path);
+
+// Moves the file `from` to the path `to` only when nothing is there, in one
+// step that no other writer can slip into: 0 on success, EEXIST when
+// something is at `to` (then both stay as they were), another errno value
+// on other failures.
+int MoveWithoutReplacing(const std::string& from, const std::string& to);
+
+// Removes, in `folder`, the temporary files of dead processes as described
+// above (names of exactly that pattern, regular files, older than
+// StaleTemporarySeconds, whose process does not exist); returns how many.
+int RemoveStaleTemporaries(const std::string& folder);
 
 }  // namespace Dovrin

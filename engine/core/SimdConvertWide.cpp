@@ -2,15 +2,15 @@
 
 #include <immintrin.h>
 
+#include "core/SimdTarget.h"
+
 #include <cstdint>
 
-// Compiled for AVX2 alone (no fused multiply-add); nothing below the pragma
-// but the entry points has outside linkage.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// The entry points are marked for AVX2 alone (no fused multiply-add).
 
 namespace SimdWide {
 
+DOVRIN_AVX2
 int64_t FloatToWordsDithered(const float* in, const int32_t* dither, uint16_t* out, int64_t n)
 {
     const __m256 k1028 = _mm256_set1_ps(1028.0f), half = _mm256_set1_ps(0.5f);
@@ -32,6 +32,7 @@ int64_t FloatToWordsDithered(const float* in, const int32_t* dither, uint16_t* o
     return i;
 }
 
+DOVRIN_AVX2
 int64_t FloatToBytesDithered(const float* in, uint8_t* out, int64_t n, const float* ditherRow, int64_t d)
 {
     // Groups start at multiples of 8 from d, so their eight table entries
@@ -52,4 +53,3 @@ int64_t FloatToBytesDithered(const float* in, uint8_t* out, int64_t n, const flo
 
 } // namespace SimdWide
 
-#pragma GCC pop_options

@@ -2,16 +2,17 @@
 
 #include <immintrin.h>
 
+#include "core/SimdTarget.h"
+
 #include <cstdint>
 
-// Compiled for AVX2 alone (no fused multiply-add); see SimdArrayWide.cpp for
-// why nothing below the pragma is a library template or has outside linkage
-// other than the entry points.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// Every function here is marked for AVX2 alone (no fused multiply-add); see
+// SimdArrayWide.cpp for why none is a library template or has outside
+// linkage other than the entry points.
 
 namespace {
 
+DOVRIN_AVX2
 inline int64_t MirrorIndex(int64_t i, int64_t n)
 {
     if (i < 0)
@@ -23,6 +24,7 @@ inline int64_t MirrorIndex(int64_t i, int64_t n)
 
 // Eight rows of eight floats (rows `stride` apart) into eight columns: out
 // receives column j of the block at out + j * outStride.
+DOVRIN_AVX2
 inline void Transpose8(const float* in, int64_t stride, float* out, int64_t outStride)
 {
     __m256 r0 = _mm256_loadu_ps(in), r1 = _mm256_loadu_ps(in + stride);
@@ -55,6 +57,7 @@ inline void Transpose8(const float* in, int64_t stride, float* out, int64_t outS
 
 namespace SimdWide {
 
+DOVRIN_AVX2
 int64_t BoxMeanColumnsPlane(const float* src, float* dst, int64_t width, int64_t height, int64_t r, float scale,
                             float* sums)
 {
@@ -93,6 +96,7 @@ int64_t BoxMeanColumnsPlane(const float* src, float* dst, int64_t width, int64_t
     return columns;
 }
 
+DOVRIN_AVX2
 int64_t BoxMeanRowsPlane(const float* src, float* dst, int64_t width, int64_t height, int64_t r, float scale,
                          float* scratch)
 {
@@ -133,6 +137,7 @@ int64_t BoxMeanRowsPlane(const float* src, float* dst, int64_t width, int64_t he
     return rows;
 }
 
+DOVRIN_AVX2
 int64_t BoxMean3TapInterior(const float* src, float* dst, int64_t n, float scale)
 {
     const __m256 vScale = _mm256_set1_ps(scale);
@@ -145,6 +150,7 @@ int64_t BoxMean3TapInterior(const float* src, float* dst, int64_t n, float scale
     return i;
 }
 
+DOVRIN_AVX2
 int64_t ArgMaxAcrossPlanes(const float* src, int64_t planeStride, int64_t m, float* maxOut, uint8_t* indexOut,
                            int64_t n)
 {
@@ -175,10 +181,12 @@ int64_t ArgMaxAcrossPlanes(const float* src, int64_t planeStride, int64_t m, flo
 namespace {
 
 // Eight indexes from bytes, and back.
+DOVRIN_AVX2
 inline __m256i LoadIndexes(const uint8_t* p)
 {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
+DOVRIN_AVX2
 inline void StoreIndexes(uint8_t* p, __m256i v)
 {
     const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -186,6 +194,7 @@ inline void StoreIndexes(uint8_t* p, __m256i v)
 }
 // Whether plane indexes up to `planes` and positions up to n fit the 32-bit
 // offsets of a gather.
+DOVRIN_AVX2
 inline bool GatherFits(int64_t planeStride, int64_t planes, int64_t n)
 {
     return planeStride >= 0 && planes <= 256 && planeStride * planes + n < (int64_t(1) << 31);
@@ -193,6 +202,7 @@ inline bool GatherFits(int64_t planeStride, int64_t planes, int64_t n)
 
 } // namespace
 
+DOVRIN_AVX2
 int64_t GatherFromPlanes(const float* src, int64_t planeStride, const uint8_t* index, float* out, int64_t n)
 {
     if (!GatherFits(planeStride, 256, n))
@@ -207,6 +217,7 @@ int64_t GatherFromPlanes(const float* src, int64_t planeStride, const uint8_t* i
     return i;
 }
 
+DOVRIN_AVX2
 int64_t MergeCarriedIndex(const float* src, int64_t planeStride, int64_t m, const float* weight, float* maxOut,
                           uint8_t* index, uint8_t* carried, int64_t n)
 {
@@ -237,4 +248,3 @@ int64_t MergeCarriedIndex(const float* src, int64_t planeStride, int64_t m, cons
 
 } // namespace SimdWide
 
-#pragma GCC pop_options

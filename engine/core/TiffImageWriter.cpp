@@ -135,9 +135,10 @@ void FillRow(const ImageIO& image, int64_t y, int colours, uint8_t* out) {
 
 // Writes the file; SaveOk, SaveEncoderFailed or SaveCancelled. `exifRefused`
 // is set when the EXIF data could not be written.
-int32_t WriteAttempt(ImageIO& image, const char* path, bool keepMetadata, bool& exifRefused) {
+int32_t WriteAttempt(ImageIO& image, const char* path, bool keepMetadata, bool replaceExisting,
+                     bool& exifRefused) {
     exifRefused = false;
-    SafeOutputFile output(path);
+    SafeOutputFile output(path, replaceExisting);
     if (!output.Create()) return SaveEncoderFailed;
     output.ReleaseDescriptor();
 
@@ -195,19 +196,21 @@ int32_t WriteAttempt(ImageIO& image, const char* path, bool keepMetadata, bool& 
         return code;
     }
     if (image.cancelSave.load()) return SaveCancelled;
-    return output.Commit() ? SaveOk : SaveEncoderFailed;
+    if (output.Commit()) return SaveOk;
+    return output.TargetExisted() ? SaveExists : SaveEncoderFailed;
 }
 
 }  // namespace
 
-int32_t WriteTiffImage(ImageIO& image, const char* path, bool keepMetadata) {
+int32_t WriteTiffImage(ImageIO& image, const char* path, bool keepMetadata, bool replaceExisting) {
     if (!image.HoldsPixels() || image.width <= 0 || image.height <= 0 || image.width > 0xFFFFFFFFll ||
         image.height > 0xFFFFFFFFll || !IsValidBitDepth(image.bitDepth))
         return SaveEncoderFailed;
     bool exifRefused = false;
-    int32_t code = WriteAttempt(image, path, keepMetadata, exifRefused);
+    int32_t code = WriteAttempt(image, path, keepMetadata, replaceExisting, exifRefused);
     // EXIF that cannot be written costs the EXIF data, not the file.
-    if (code == SaveEncoderFailed && exifRefused) code = WriteAttempt(image, path, false, exifRefused);
+    if (code == SaveEncoderFailed && exifRefused)
+        code = WriteAttempt(image, path, false, replaceExisting, exifRefused);
     return code;
 }
 

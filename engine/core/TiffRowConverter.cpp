@@ -25,6 +25,11 @@ int64_t TiffRowConverter::ContiguousRowBytes() const {
 int64_t TiffRowConverter::PlaneRowBytes() const { return image_.width * SampleBytes[depth_]; }
 
 float TiffRowConverter::MapFloat(float v) {
+    // Not-a-number and infinite samples get defined values here, so that
+    // nothing after the loader ever meets one (a single NaN would spread
+    // through every sum of the filter it takes part in): NaN and -Inf are
+    // black (0), +Inf is white, 1.0, the top of the range mapped to 255.
+    if (!std::isfinite(v)) v = v > 0.0f ? 1.0f : 0.0f;
     const float g = v > 0.0f ? std::pow(v, FloatGammaExponent) : -std::pow(-v, FloatGammaExponent);
     return g * 255.0f;
 }

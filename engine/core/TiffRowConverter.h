@@ -26,7 +26,7 @@ public:
     // One row of sample plane `sample` (0, 1, 2) into image plane `sample`.
     void ConvertPlane(const uint8_t* row, int64_t y, int sample);
 
-    // The float mapping g(v) x 255.
+    // The float mapping g(v) x 255; NaN and -Inf count as 0, +Inf as 1.
     static float MapFloat(float v);
 
 private:

@@ -2,17 +2,19 @@
 
 #include <immintrin.h>
 
+#include "core/SimdTarget.h"
+
 #include <cstdint>
 #include <cstring>
 
-// Compiled for AVX2 alone (no fused multiply-add); nothing below the pragma
-// but the entry point has outside linkage, and no library template is used.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// Every function here is marked for AVX2 alone (no fused multiply-add);
+// none but the entry point has outside linkage, and no library template is
+// used. The two lambdas are scalar: a closure cannot carry the mark.
 
 namespace {
 
 // Lanes whose index c + l lies in [begin, end).
+DOVRIN_AVX2
 inline __m256i LanesIn(int64_t c, int64_t begin, int64_t end) {
   const __m256i j = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(c)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   const __m256i ge = _mm256_cmpgt_epi32(j, _mm256_set1_epi32(static_cast<int>(begin - 1)));
@@ -20,11 +22,12 @@ inline __m256i LanesIn(int64_t c, int64_t begin, int64_t end) {
   return _mm256_and_si256(ge, lt);
 }
 
-inline int64_t Min64(int64_t a, int64_t b) { return a < b ? a : b; }
-inline int64_t Max64(int64_t a, int64_t b) { return a > b ? a : b; }
+DOVRIN_AVX2 inline int64_t Min64(int64_t a, int64_t b) { return a < b ? a : b; }
+DOVRIN_AVX2 inline int64_t Max64(int64_t a, int64_t b) { return a > b ? a : b; }
 
 }  // namespace
 
+DOVRIN_AVX2
 void SweepSteepWide(const SteepSweep& q, float* sumsSpace) {
   const int64_t w = q.w, h = q.h, r = q.r;
   const int64_t* off = q.off;
@@ -80,4 +83,3 @@ void SweepSteepWide(const SteepSweep& q, float* sumsSpace) {
   }
 }
 
-#pragma GCC pop_options

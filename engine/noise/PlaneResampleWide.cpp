@@ -2,11 +2,11 @@
 
 #include <immintrin.h>
 
-// Compiled for AVX2 alone (no fused multiply-add); nothing below the pragma
-// but the entry point has outside linkage.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#include "core/SimdTarget.h"
 
+// Marked for AVX2 alone (no fused multiply-add).
+
+DOVRIN_AVX2
 int64_t DoubleRowInteriorWide(const float* a, const float* b, float* out, int64_t x, int64_t w) {
   const __m256 k3 = _mm256_set1_ps(0.75f);
   const __m256 k1 = _mm256_set1_ps(0.25f);
@@ -25,4 +25,3 @@ int64_t DoubleRowInteriorWide(const float* a, const float* b, float* out, int64_
   return x;
 }
 
-#pragma GCC pop_options
