@@ -277,6 +277,39 @@ TEST_F(OpenCLBackend, MultiplyAddsEqualTheHostBitForBit)
     api->destroyContext();
 }
 
+TEST_F(OpenCLBackend, ThreadsWorkInTheirOwnContextsAtOnce)
+{
+    const cl_uint n = 100000;
+    std::vector<std::thread> threads;
+    std::atomic<int> correct{0};
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            api->createContext(0, "/tmp", 0);
+            std::vector<float> a(n, float(t + 1)), b(n, 0.5f), c(n, float(t)), d(n, 0.0f);
+            const std::uint64_t bytes = std::uint64_t(n) * sizeof(float);
+            GPUDeviceHandle h[4];
+            for (GPUDeviceHandle& handle : h)
+                handle = api->mallocGPU(bytes);
+            for (int round = 0; round < 5; ++round) {
+                api->memcpyHtoD(a.data(), h[0], bytes, 0);
+                api->memcpyHtoD(b.data(), h[1], bytes, 0);
+                api->memcpyHtoD(c.data(), h[2], bytes, 0);
+                MultiplyAdd(h[0], h[1], h[2], h[3], n);
+                api->ensureSynchronized();
+                api->memcpyDtoH(h[3], d.data(), bytes, 0);
+            }
+            if (d == std::vector<float>(n, float(t + 1) * 0.5f + float(t)))
+                ++correct;
+            for (GPUDeviceHandle handle : h)
+                api->freeGPU(handle);
+            api->destroyContext();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(correct, 3);
+}
+
 TEST_F(OpenCLBackend, BuffersAreWholeSixteenBytesAndRecordedAsAsked)
 {
     TheGPUAllocationTable.Reset();
