@@ -62,9 +62,9 @@ private:
     std::thread thread;
 };
 
-int providerCalls = 0;
-int releaseCalls = 0;
-int lastProviderBackend = -1;
+std::atomic<int> providerCalls{0};
+std::atomic<int> releaseCalls{0};
+std::atomic<int> lastProviderBackend{-1};
 
 void* Provide(int backend)
 {

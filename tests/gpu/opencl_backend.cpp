@@ -151,6 +151,7 @@ protected:
     {
         GPUBackends[1] = nullptr;
         delete api;
+        api = nullptr;
         Library().useBroken = false;
     }
 
@@ -507,7 +508,39 @@ TEST_F(OpenCLBackend, ContextsMoveBetweenThreadsByTheirTokens)
     EXPECT_GE(api->getMaxWorkGroupSize(), 256u);
     GPUContextHandle parkedAgain = nullptr;
     api->releaseContext(parkedAgain);
-    // The parked context goes with the back-end.
+
+    // The parked context goes with the back-end, its kernels with it.
+    GPUBackends[1] = nullptr;
+    delete api;
+    api = nullptr;
+    std::lock_guard<std::mutex> hold(Library().lock);
+    EXPECT_TRUE(Library().parked.empty());
+    EXPECT_TRUE(Library().owned.empty());
+}
+
+namespace {
+
+bool SupportsNothing(std::uint8_t)
+{
+    return false;
+}
+
+}  // namespace
+
+TEST_F(OpenCLBackend, ADeviceWithoutAProgramOfEveryLibraryFailsItsCheck)
+{
+    OCLKernelLibrary other = TestKernels;
+    other.supports = &SupportsNothing;
+    RegisterOCLKernelLibrary(other);
+    GPULogText log;
+    EXPECT_FALSE(api->testDevice(0, log));
+    UnregisterOCLKernelLibrary(other);
+    char name[GPUDeviceNameSize] = {};
+    api->getDeviceName(0, name, 0);
+    EXPECT_EQ(log.Text(), std::string("Checking OpenCL GPU #1:\nGPU device name is: ") + name +
+                              "\nNo binary found for this device\n");
+    EXPECT_EQ(OCLKernelLibraryCount(), 1);
+    EXPECT_TRUE(api->testDevice(0, log));
 }
 
 TEST_F(OpenCLBackend, PageLockedMemoryIsNotOffered)
