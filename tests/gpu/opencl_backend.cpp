@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -419,7 +420,12 @@ TEST_F(OpenCLBackend, AProgramThatDoesNotCompileLeavesNoContext)
     for (char& ch : shown)
         if (ch == '\n')
             ch = ' ';
-    EXPECT_NE(lines.find("[" + shown + "...]"), std::string::npos) << lines << "\n" << log;
+    // PoCL names each compilation's temporary file at random, so the two builds
+    // differ in those few characters only.
+    const std::regex tempName("tempfile_[A-Za-z0-9]*");
+    const std::string seen = std::regex_replace(lines, tempName, "tempfile_");
+    shown = std::regex_replace(shown, tempName, "tempfile_");
+    EXPECT_NE(seen.find("[" + shown + "...]"), std::string::npos) << lines << "\n" << log;
 
     // Nothing is left: the thread owns no context, and may create one again.
     EXPECT_THROW(CaptureLines([&] { api->queue(); }), GPUError);
