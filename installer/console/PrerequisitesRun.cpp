@@ -5,12 +5,28 @@
 #include "console/ConsoleHost.h"
 #include "core/GPURequirementsPane.h"
 #include "core/InstallLog.h"
+#include "core/ListDataSource.h"
 #include "core/PrerequisitesSection.h"
 #include "core/RunningHostPane.h"
 
 namespace Installer {
 
 namespace {
+
+// What the install log says about a pane that stays.
+void LogProblem(GPURequirementsPane&, PrerequisitesSection& section)
+{
+    section.log().DovrinLog("The CUDA driver installation is damaged or incomplete");
+}
+
+void LogProblem(RunningHostPane& pane, PrerequisitesSection& section)
+{
+    std::string names;
+    if (const ListDataSource* list = pane.runningHostsList())
+        for (const std::string& name : list->itemsArray())
+            names += (names.empty() ? "" : ", ") + name;
+    section.log().DovrinLog("Applications to quit: %s", names.c_str());
+}
 
 // Enters a pane going forward; when it stays, presses Continue until it
 // lets go (or once, without waiting). True when the user may go on.
@@ -24,6 +40,7 @@ bool PassPane(Pane& pane, PrerequisitesSection& section, ConsoleHost& host, std:
         return true;
     host.ShowPane(pane.title());
     section.log().DovrinLog("%s: the installation cannot continue yet", pane.title().c_str());
+    LogProblem(pane, section);
     bool announced = false;
     while (!pane.shouldExitPane(PaneDirection::Forward)) {
         if (!waitSeconds)

@@ -93,6 +93,8 @@ TEST_F(FakeHostFixture, RunningApplicationFailsTheCheckUntilItEndsAlsoWhileWaiti
     EXPECT_NE(output.find("    FakeHostApp\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Running Host Applications Detected"), std::string::npos) << output;
     EXPECT_EQ(output.find("Checking CUDA driver"), std::string::npos) << output;
+    const std::string failedLog = ReadTestFile(folder / "state/MyApp-Install.log");
+    EXPECT_NE(failedLog.find("Applications to quit: FakeHostApp\n"), std::string::npos) << failedLog;
 
     host->Kill();
     std::tie(status, output) = Run({"--config=" + config});
