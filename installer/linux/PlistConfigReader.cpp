@@ -112,7 +112,9 @@ PlistConfigReader::PlistConfigReader(std::string path)
 
 bool PlistConfigReader::Read(InstallerConfiguration& configuration, std::string& error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a named pipe given as the file is refused below
+    // instead of waiting for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;

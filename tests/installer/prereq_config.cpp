@@ -1,6 +1,8 @@
 // The configuration's XML property list: the four keys, what is ignored,
 // and files that are not configurations.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "linux/PlistConfigReader.h"
@@ -73,25 +75,30 @@ TEST(PrereqConfig, FilesThatAreNotConfigurationsAreRefusedWithAReason)
     for (int k = 0; k < 200; ++k)
         deep += "</array>";
     deep += "</dict></plist>";
-    const std::pair<const char*, std::string> cases[] = {
-        {"not XML", "ProductID = com.x.App\n"},
-        {"unclosed", "<plist><dict><key>ProductID</key><string>x</string>"},
-        {"no dictionary", "<plist version=\"1.0\"><array/></plist>"},
-        {"not a plist", "<dict><key>ProductID</key><string>x</string></dict>"},
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not XML", "ProductID = com.x.App\n", "not a property list: syntax error"},
+        {"unclosed", "<plist><dict><key>ProductID</key><string>x</string>", "not a property list"},
+        {"no dictionary", "<plist version=\"1.0\"><array/></plist>", "holding a dictionary"},
+        {"not a plist", "<dict><key>ProductID</key><string>x</string></dict>", "holding a dictionary"},
         {"entities",
          "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">"
          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
-         "<plist><dict><key>ProductID</key><string>&b;</string></dict></plist>"},
-        {"deep", deep},
-        {"empty", ""},
+         "<plist><dict><key>ProductID</key><string>&b;</string></dict></plist>",
+         "declares entities"},
+        {"deep", deep, "nest too deeply"},
+        {"empty", "", "not a property list"},
     };
-
-    for (const auto& [what, text] : cases) {
+    for (const Case& c : cases) {
         InstallerConfiguration configuration;
-        configuration.productID = "kept?";
         std::string error;
-        EXPECT_FALSE(Read(text, configuration, error)) << what;
-        EXPECT_NE(error.find("conf.plist"), std::string::npos) << what << ": " << error;
+        EXPECT_FALSE(Read(c.text, configuration, error)) << c.what;
+        EXPECT_EQ(error.rfind("conf.plist ", 0), 0u) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
 }
 
@@ -103,6 +110,10 @@ TEST(PrereqConfig, UnreadableFilesAreRefused)
     EXPECT_FALSE(PlistConfigReader(folder / "missing.plist").Read(configuration, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
     EXPECT_FALSE(PlistConfigReader(folder.Path()).Read(configuration, error));
+    EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
+
+    ASSERT_EQ(mkfifo((folder / "pipe.plist").c_str(), 0600), 0);
+    EXPECT_FALSE(PlistConfigReader(folder / "pipe.plist").Read(configuration, error));
     EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
 
     std::string large = Plist("<key>ProductID</key><string>com.x.App</string>\n");
