@@ -146,8 +146,7 @@ TEST(PrereqLog, NoUsableProductIDLogsToTheFallbackNameWithAnError)
 
 TEST(PrereqLog, WithoutALogsFolderMessagesGoOnlyToTheSystemLog)
 {
-    FakeSystemProbe probe;
-    probe.logs.reset();
+    FakeSystemProbe probe; // no logs folder
     SharedDictionary shared = SessionWithProduct("com.x.MyApp");
     InstallLog log(probe);
     log.InitDovrinLogUsingSharedDictionary(shared);
@@ -155,9 +154,12 @@ TEST(PrereqLog, WithoutALogsFolderMessagesGoOnlyToTheSystemLog)
     log.DovrinLog("still logged");
     ASSERT_EQ(probe.systemLogged.size(), 1u);
     EXPECT_EQ(probe.systemLogged[0].second, "still logged");
+}
 
-    // A logs folder that cannot be written is skipped the same way.
+TEST(PrereqLog, AnUnwritableLogsFolderIsSkipped)
+{
     TempFolder folder;
+    FakeSystemProbe probe;
     probe.logs = folder / "missing/folder";
     SharedDictionary other = SessionWithProduct("com.x.MyApp");
     InstallLog unwritable(probe);
