@@ -1,0 +1,21 @@
+#include "console/ReportingConfigReader.h"
+
+namespace Installer {
+
+ReportingConfigReader::ReportingConfigReader(ConfigReader& reader, std::ostream& err)
+    : reader(reader)
+    , err(err)
+{
+}
+
+bool ReportingConfigReader::Read(InstallerConfiguration& configuration, std::string& error)
+{
+    if (reader.Read(configuration, error))
+        return true;
+    err << "Prerequisites: " << error << "\n"
+        << "Prerequisites: only the CUDA driver installation is checked.\n"
+        << std::flush;
+    return false;
+}
+
+} // namespace Installer

@@ -1,0 +1,16 @@
+# The installer tests link the Linux side and the console host where they
+# use them; the program's tests run Prerequisites and have it built first.
+foreach(prereq_test prereq_rules prereq_log prereq_linux prereq_config prereq_console)
+  if(TARGET ${prereq_test})
+    target_link_libraries(${prereq_test} PRIVATE dovrin_installer_linux)
+  endif()
+endforeach()
+foreach(prereq_test prereq_panes prereq_console)
+  if(TARGET ${prereq_test})
+    target_link_libraries(${prereq_test} PRIVATE dovrin_installer_console)
+  endif()
+endforeach()
+if(TARGET prereq_console AND TARGET Prerequisites)
+  target_compile_definitions(prereq_console PRIVATE PREREQUISITES_PATH="$<TARGET_FILE:Prerequisites>")
+  add_dependencies(prereq_console Prerequisites)
+endif()

@@ -1,0 +1,72 @@
+#include "TempFolder.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Installer {
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    std::remove(path);
+    return 0;
+}
+
+} // namespace
+
+TempFolder::TempFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/dovrin-prereq-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        ADD_FAILURE() << "cannot create a temporary folder: " << std::strerror(errno);
+    path = buffer.data();
+}
+
+TempFolder::~TempFolder()
+{
+    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void MakeTestFolders(const std::string& path)
+{
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0777);
+    mkdir(path.c_str(), 0777);
+}
+
+void WriteTestFile(const std::string& path, const std::string& contents)
+{
+    MakeTestFolders(path.substr(0, path.rfind('/')));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(contents.data(), 1, contents.size(), f), contents.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+std::string ReadTestFile(const std::string& path)
+{
+    std::string data;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return data;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.append(buffer, got);
+    std::fclose(f);
+    return data;
+}
+
+} // namespace Installer
