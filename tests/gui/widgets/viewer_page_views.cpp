@@ -190,3 +190,29 @@ TEST(ViewerPageViews, HoldingTheButtonShowsTheOriginal)
     view.setDstImage(nullptr);
     EXPECT_EQ(view.drawer()->altImage, nullptr);
 }
+
+TEST(ViewerPageViews, PressingThePreviewShowsTheSource)
+{
+    PreviewPageView view;
+    Show(view, 400, 300);
+    auto image = MakeFlatImage(300, 200, BitDepth8, false, 30);
+    view.setSrcImage(image.get());
+    const QRect r = view.previewRect();
+    EXPECT_EQ(r, QRect(0, 0, 300, 200)); // the whole image is visible
+    auto preview = MakeFlatImage(r.width(), r.height(), BitDepth8, false, 230);
+    view.setPreviewImage(r, preview.get(), nullptr);
+    QWidget* vp = view.viewport();
+    const QPoint at = view.mapFromScene(QPointF(150, 100));
+    EXPECT_EQ(qRed(vp->grab().toImage().pixel(at)), 230);
+    view.hitTest(view.mapToScene(at));
+    EXPECT_TRUE(view.isHoverInPreview());
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(qRed(vp->grab().toImage().pixel(at)), 30);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(qRed(vp->grab().toImage().pixel(at)), 230);
+    EXPECT_TRUE(view.previewCaption()->isVisible());
+    EXPECT_EQ(view.previewCaption()->text(), QStringLiteral("Filtered"));
+    view.disableAutoPreview();
+    EXPECT_EQ(view.previewCaption()->text(), QStringLiteral("Original"));
+    EXPECT_EQ(qRed(vp->grab().toImage().pixel(at)), 30);
+}
