@@ -35,8 +35,12 @@ TEST(AreaSearchTexture, ChoosesTheShadingOverFur) {
     textured::AddCameraNoise(clean, k.a, k.b, k.seed + 1, noisy);
     const std::unique_ptr<Image> image = textured::ToImage8(noisy);
 
+    // The search and the build alone: the profile as the chosen area reads.
     autoprofile::Run run;
-    ASSERT_TRUE(autoprofile::AutoProfile(run, *image, 0, false, false));
+    ASSERT_NE(run.engine.FindUniformArea(*image, 0, run.x, run.y, run.w, run.h), 1);
+    Image area;
+    ASSERT_TRUE(image->CopyRect(run.x, run.y, run.w, run.h, area, image->bitDepth));
+    ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
     ASSERT_GE(run.w, 64) << "contrast " << k.contrast;
     EXPECT_GE(run.x, kSplit) << "contrast " << k.contrast << ": the area lies in the fur";
 
