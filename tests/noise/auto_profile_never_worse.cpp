@@ -15,6 +15,7 @@
 #include "core/Image.h"
 #include "noise/NeighbourDifference.h"
 #include "noise/support/AutoProfileFlow.h"
+#include "noise/support/FilterImages.h"
 #include "noise/support/TexturedPhotos.h"
 
 namespace {
@@ -101,6 +102,32 @@ TEST(AutoProfileNeverWorse, CheckNeedsABuiltProfile) {
   EXPECT_EQ(run.engine.LimitProfileToNoise(), 0);
   FilterEngine bare;
   EXPECT_EQ(bare.LimitProfileToNoise(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Flat photographs of little noise in every sample format: whatever the
+// quantisation of the profile's 8-bit sample does to the finest detail, the
+// built profile is left as it is.
+TEST(AutoProfileNeverWorse, QuietFlatPhotographsAreLeftAlone) {
+  for (ImageBitDepth depth : {BitDepth8, BitDepth16, BitDepthFloat}) {
+    for (float a : {0.1f, 0.3f, 1.0f, 4.0f}) {
+      synthetic::Plane clean[3];
+      for (int c = 0; c < 3; ++c) clean[c] = synthetic::Plane(320, 240, 90.0f + 30.0f * c);
+      synthetic::Plane noisy[3];
+      textured::AddCameraNoise(clean, a, 0.0f, 9, noisy);
+      const std::unique_ptr<Image> image = filterimages::MakeImage(noisy[0], &noisy[1], &noisy[2], depth);
+      autoprofile::Run run;
+      if (!autoprofile::AutoProfile(run, *image, 0, true, false)) {
+        // 8-bit samples hold too little of so weak a noise: one level dominates.
+        EXPECT_EQ(run.search, 1) << "depth " << depth << " sigma^2 " << a;
+        continue;
+      }
+      EXPECT_EQ(run.limited, 0) << "depth " << depth << " sigma^2 " << a;
+    }
+  }
 }
 
 }  // namespace
