@@ -51,6 +51,7 @@ bool ObtainProfile(BatchRunner& runner, ImageTurn& turn, const std::string& path
     switch (o.profileMethod) {
     case ProfileMethodAutoProfile: {
         const int status = AutoProfileImage(turn.engine, turn.source);
+        turn.autoProfileStatus = status;
         if (status == 4)
             ReportWarning(runner, "Auto profile could not automatically find a uniform area.\nProfile quality may be low.");
         else if (status == 3)
@@ -129,6 +130,12 @@ void FilterOneImage(BatchRunner& runner, const std::string& path, const NoisePro
             return;
         }
     }
+    // A profile read from texture rather than noise is lowered to the
+    // image's own noise before it is used; that earns the warning of an area
+    // that is not uniform, unless the search already gave one.
+    if (o.profileMethod == ProfileMethodAutoProfile && turn->engine.LimitProfileToNoise() == 1 &&
+        turn->autoProfileStatus == 0)
+        ReportWarning(runner, "Auto profile could not automatically find a uniform area.\nProfile quality may be low.");
     if (o.presetMethod == 1)
         turn->preset = filePreset;
 

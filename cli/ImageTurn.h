@@ -15,6 +15,8 @@ struct ImageTurn {
     NoiseProfile profile;
     FilterPreset preset = FilterPreset::Default(1);
     FilterEngine engine;
+    // Status of an Auto Profile of this image (AutoProfileImage), -1 without one.
+    int autoProfileStatus = -1;
 
     ImageTurn();
     ImageTurn(const ImageTurn&) = delete;

@@ -112,6 +112,11 @@ void SmartProfiler::RunAutoProfile(int64_t searchVolume, int64_t tuneVolume)
         const uint8_t tuned = engine->AutoFineTune(*image, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
         if (!tuned && !Cancelled())
             autoStatus = AutoFailed;
+        // A profile read from texture rather than noise is lowered to the
+        // image's own noise and counts as one from an area that is not
+        // uniform.
+        else if (tuned && engine->LimitProfileToNoise() == 1 && autoStatus != AutoNotUniform)
+            autoStatus = AutoNotUniform;
     }
     OnStageEnd();
 }

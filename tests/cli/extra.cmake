@@ -31,3 +31,12 @@ if(TARGET cli_filter_run AND TARGET dovrin_test_support_noise)
   target_link_libraries(cli_filter_run PRIVATE dovrin_test_support_noise)
   target_include_directories(cli_filter_run PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/noise)
 endif()
+
+# Auto Profile on textured photographs runs DovrinCL on the noise area's
+# textured-photograph fixtures.
+if(TARGET cli_auto_profile_texture AND TARGET DovrinCL AND TARGET dovrin_test_support_noise)
+  target_compile_definitions(cli_auto_profile_texture PRIVATE DOVRINCL_PATH="$<TARGET_FILE:DovrinCL>")
+  add_dependencies(cli_auto_profile_texture DovrinCL)
+  target_link_libraries(cli_auto_profile_texture PRIVATE dovrin_test_support_noise)
+  target_include_directories(cli_auto_profile_texture PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/noise)
+endif()

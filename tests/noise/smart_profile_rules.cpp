@@ -18,6 +18,7 @@
 #include "noise/support/MatchFixtures.h"
 #include "noise/support/ProfileFixtures.h"
 #include "noise/support/SyntheticScene.h"
+#include "noise/support/TexturedPhotos.h"
 
 namespace {
 
@@ -370,6 +371,26 @@ TEST_F(SmartProfileRuns, BothReadyTheMismatchOfTheMatchedProfileDecides)
             EXPECT_NE(target.sourceFingerprint, image.contentFingerprint);
         }
     }
+}
+
+// Fine texture edge to edge: the auto profile read texture as noise, is
+// lowered to the noise and counts as one from an area that is not uniform.
+TEST_F(SmartProfileRuns, TextureEdgeToEdgeMakesTheAutoProfileDoubtful)
+{
+    synthetic::Plane clean[3], noisy[3];
+    textured::FurPlanes(256, 256, 50.0f, 3, clean);
+    textured::AddCameraNoise(clean, 4.0f, 0.1f, 4, noisy);
+    for (int c = 0; c < 3; ++c)
+        for (size_t i = 0; i < noisy[c].data.size(); ++i) {
+            const float v = noisy[c].data[i];
+            image.plane[c][i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v + 0.5f);
+        }
+    image.UpdateFingerprint();
+    auto profiler = Profiler(1);
+    ASSERT_TRUE(profiler->Run());
+    EXPECT_EQ(profiler->autoStatus, SmartProfiler::AutoNotUniform);
+    EXPECT_TRUE(profiler->useAutoProfile) << "no profile to match: the lowered auto profile is used";
+    EXPECT_EQ(target.hasProfile, 1);
 }
 
 } // namespace

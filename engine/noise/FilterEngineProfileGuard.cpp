@@ -1,0 +1,151 @@
+// The check of a profile built from an automatically chosen area before it
+// is used. Where no area holds noise alone (fur or foliage edge to edge) the
+// chosen one reads texture as noise, several times too high in the finest
+// band and more in the coarser ones, and a filter run with such a profile
+// smooths the texture away.
+//
+// The test: noise is Gaussian, texture of even-toned patches is not. Over
+// the build area at full resolution (the profile's sample), the median of
+// the differences between neighbouring samples follows the noise alone
+// while their RMS follows noise and texture; for Gaussian noise of any
+// spatial correlation the two stand in a fixed ratio, measured on the
+// synthetic white-noise plane with the same jitter. Areas of genuine noise,
+// synthetic or from a compressed camera photograph, read within 20 % of
+// that ratio and stay exactly as built. Where a channel's median falls
+// clearly short of it, its bands are lowered to the level white noise of
+// that median would read, the coarser bands with room for the
+// lower-frequency noise of real cameras, and never less than the finest
+// band is lowered: texture weighs more, not less, in the coarser bands.
+// Running after fine-tuning, the check sees the profile as the filter will;
+// fine-tuning measured blocks against the unlowered profile, so its
+// equalizer holds ratios near 1 that the lowered levels carry over.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/ColourSpace.h"
+#include "core/GrowingMemoryStack.h"
+#include "core/Image.h"
+#include "noise/FilterEngine.h"
+#include "noise/MeasureBandStatistics.h"
+#include "noise/NeighbourDifference.h"
+#include "noise/ReferenceDispersion.h"
+
+namespace {
+
+constexpr int kBands = 4;
+constexpr int kRecords = NoiseProfile::BandStatisticsCount;
+constexpr int64_t kSyntheticSide = 256;
+constexpr int64_t kMinSide = 16;
+constexpr float kFraction = 0.5f;
+// A channel is lowered only when its noise share is below 1 / kMargin of
+// the finest detail: genuine noise areas read 0.8 to 1, fine texture 0.3 to
+// 0.65.
+constexpr float kMargin = 1.4f;
+// No level is lowered more than this many times: below that the filter
+// leaves the image as it is anyway, and a level of 0 would read as not
+// measured.
+constexpr float kMinFactor = 1.0f / 64.0f;
+// How much more of its energy the noise of a real photograph may keep in
+// the coarser bands than white noise does.
+constexpr float kCoarseAllowance = 2.0f;
+
+// What Gaussian white noise shows, on the synthetic noise plane cut to the
+// area's side and jittered as 8-bit samples are: the quantile over the RMS
+// of the neighbour differences, the finest band's threshold over that RMS,
+// and each band's threshold over the finest band's.
+struct NoiseShape {
+  float quantileRatio = -1.0f;
+  float band0PerRms = -1.0f;
+  float bandRatio[kBands] = {};
+};
+
+NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scratch, GrowingMemoryStack* stack) {
+  NoiseShape shape;
+  std::vector<float> plane(static_cast<size_t>(kSyntheticSide * kSyntheticSide));
+  FillSyntheticNoisePlane(plane.data());
+  const int64_t s = std::min(side, kSyntheticSide);
+  std::vector<float> crop(static_cast<size_t>(s * s));
+  for (int64_t y = 0; y < s; ++y)
+    for (int64_t x = 0; x < s; ++x)
+      crop[static_cast<size_t>(y * s + x)] = plane[static_cast<size_t>(y * kSyntheticSide + x)];
+  scratch.resize(static_cast<size_t>(2 * s * s));
+  const NeighbourDifferences d = MeasureNeighbourDifferences(crop.data(), s, s, fraction, 1.0f, scratch.data());
+  BandStatistics stats;
+  MeasureBandStatistics(crop.data(), s, s, stats, kBands, 0, stack);
+  const float t0 = stats[BandStatistics::Threshold(0)];
+  if (!(d.rms > 0.0f) || !(d.quantile > 0.0f) || !(t0 > 0.0f)) return shape;
+  shape.quantileRatio = d.quantile / d.rms;
+  shape.band0PerRms = t0 / d.rms;
+  for (int k = 0; k < kBands; ++k) shape.bandRatio[k] = stats[BandStatistics::Threshold(k)] / t0;
+  return shape;
+}
+
+// Every noise level of band k in a record: mean, threshold and the
+// directional and residual percentiles. Spreads are relative and stay.
+void ScaleBand(BandStatistics& s, int k, float f) {
+  auto scale = [&](int i) {
+    if (s[i] > 0.0f) s[i] *= f;
+  };
+  scale(BandStatistics::Mean(k));
+  scale(BandStatistics::Threshold(k));
+  for (int mode = 1; mode <= 2; ++mode) {
+    for (int d = 0; d < 8; ++d) scale(BandStatistics::Directional(mode, k, d));
+    scale(BandStatistics::Residual(mode, k));
+    scale(BandStatistics::WideResidual(mode, k));
+  }
+}
+
+}  // namespace
+
+uint8_t FilterEngine::LimitProfileToNoise() {
+  if (profile == nullptr || profile->hasProfile != 1) return 0;
+  NoiseProfile& target = *profile;
+  Image sample;
+  if (!target.DecodeSampleImage(sample) || sample.width < kMinSide || sample.height < kMinSide) return 0;
+  const int64_t w = sample.width, h = sample.height, n = w * h;
+  const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 0;
+  std::vector<float> planes(static_cast<size_t>(6 * n));
+  float* p[6];
+  for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * n;
+  sample.CopyToFloat(p[0], p[1], p[2]);
+  ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], n);
+
+  GrowingMemoryStack stack;
+  std::vector<float> scratch;
+  const NoiseShape white = WhiteNoiseShape(std::min(w, h), kFraction, scratch, &stack);
+  if (!(white.quantileRatio > 0.0f)) return 0;
+  scratch.resize(static_cast<size_t>(2 * n));
+  bool lowered = false;
+  for (int r = 0; r < kRecords; ++r) {
+    const NeighbourDifferences d = MeasureNeighbourDifferences(p[r], w, h, kFraction, 1.0f, scratch.data());
+    if (!(d.rms > 0.0f) || d.quantile < 0.0f) continue;
+    // The share of the finest detail that is noise; Gaussian detail is all
+    // noise, whatever its spatial correlation.
+    const float share = d.quantile / (white.quantileRatio * d.rms);
+    if (!(share * kMargin < 1.0f)) continue;
+    // Texture: the noise's own level, from the median difference, as white
+    // noise of that level would read in each band. Texture raises the
+    // profile's percentiles far more than the RMS, so the finest band is
+    // lowered at least by the noise share and further to that level; the
+    // coarser bands at least as much, and further to white noise's band
+    // ratios widened for the lower-frequency noise of demosaiced and
+    // compressed images.
+    BandStatistics& stats = target.bandStats[r];
+    const float bound0 = white.band0PerRms * d.quantile / white.quantileRatio;
+    float factor0 = share;
+    for (int k = 0; k < kBands; ++k) {
+      const float level = stats[BandStatistics::Threshold(k)];
+      const float bound = k == 0 ? bound0 : bound0 * kCoarseAllowance * white.bandRatio[k];
+      float factor = k == 0 ? share : factor0;
+      if (level > 0.0f && bound < factor * level) factor = bound / level;
+      if (k == 0) factor0 = factor;
+      ScaleBand(stats, k, std::max(factor, kMinFactor));
+    }
+    lowered = true;
+  }
+  if (lowered) target.UpdateChecksum();
+  return lowered ? 1 : 0;
+}

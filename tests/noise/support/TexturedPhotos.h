@@ -1,0 +1,46 @@
+#pragma once
+// Photographs for the Auto Profile tests, built in code: fine fur-like
+// texture (overlapping discs 1 to 6 pixels across), smooth shading without a
+// flat patch, and camera noise whose strength grows with brightness and
+// which demosaicing has made correlated between neighbours and channels.
+
+#include <cstdint>
+#include <memory>
+
+#include "noise/support/SyntheticScene.h"
+
+class Image;
+
+namespace textured {
+
+struct Photo {
+  synthetic::Plane clean[3];
+  synthetic::Plane noisy[3];
+};
+
+// Zero-mean fine texture of discs 1 to 6 pixels in radius, their levels
+// spread evenly over `contrast` levels.
+synthetic::Plane FurTexture(int64_t width, int64_t height, float contrast, uint32_t seed);
+
+// Fur edge to edge: a brownish coat, each channel its own share of the
+// texture, over a gentle brightness gradient.
+void FurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, synthetic::Plane clean[3]);
+
+// Smooth shading, curved everywhere (no flat patch), in columns [x0, x1).
+void ShadePlanes(int64_t x0, int64_t x1, synthetic::Plane clean[3]);
+
+// Camera noise: sigma^2 = a + b x level per sample, one shared part in the
+// three channels and a 3 x 3 demosaic-like blur of half of it; unit variance
+// before the brightness scaling.
+void AddCameraNoise(const synthetic::Plane clean[3], float a, float b, uint32_t seed, synthetic::Plane noisy[3]);
+
+// An 8-bit three-plane image of the planes (rounded and clamped).
+std::unique_ptr<Image> ToImage8(const synthetic::Plane planes[3]);
+
+// PSNR in dB of an image's three planes against clean planes (clamped to
+// 0..255 first, as an 8-bit photograph would be).
+double Psnr(const Image& image, const synthetic::Plane clean[3]);
+// Mean absolute difference of two images' three planes.
+double MeanAbsDifference(const Image& a, const Image& b);
+
+}  // namespace textured
