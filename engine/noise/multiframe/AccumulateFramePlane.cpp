@@ -23,6 +23,7 @@ int64_t MirrorIndex(int64_t t, int64_t n) {
   return std::clamp<int64_t>(t, 0, n - 1);
 }
 
+// Strides in samples.
 void Accumulate(const uint8_t* in, int64_t stride, void* const* rows, int64_t offset) {
   AccumulateTentBlock8(in, stride, TentWeights().weights16, reinterpret_cast<uint16_t* const*>(rows), offset);
 }
@@ -69,13 +70,13 @@ void AccumulatePlane(const FrameSlot& slot, const T* src, T* dst, int64_t width,
       const int64_t sx = x + b.vx - 8;
       const int64_t sy = y + b.vy - 8;
       if (sx >= 0 && sx <= width - 32 && sy >= 0 && sy <= height - 32) {
-        Accumulate(src + sy * width + sx, width * int64_t(sizeof(T)), windowRows, x - 8);
+        Accumulate(src + sy * width + sx, width, windowRows, x - 8);
       } else if (sx >= -16 && sx <= width - 16 && sy >= -16 && sy <= height - 16) {
         for (int64_t i = 0; i < 32; ++i) {
           const T* line = src + MirrorIndex(sy + i, height) * width;
           for (int64_t j = 0; j < 32; ++j) local[i * 32 + j] = line[MirrorIndex(sx + j, width)];
         }
-        Accumulate(local, 32 * int64_t(sizeof(T)), windowRows, x - 8);
+        Accumulate(local, 32, windowRows, x - 8);
       }
       // A window still further outside adds nothing.
     }
