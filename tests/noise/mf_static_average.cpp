@@ -103,6 +103,33 @@ TEST(MfStaticAverage, FiveStillFramesAverageOnFlatAreas) {
   EXPECT_LT(outputNoise, singleNoise);
 }
 
+TEST(MfStaticAverage, SixteenBitFramesCombineInFloat) {
+  std::vector<NoisyScene> scenes;
+  std::vector<std::unique_ptr<Image>> images;
+  for (int i = 0; i < 3; ++i) {
+    scenes.push_back(filterimages::MakeNoisyScene(kWidth, kHeight, kSigma, 0.0f, 2000 + 31 * i));
+    const NoisyScene& s = scenes.back();
+    images.push_back(filterimages::MakeImage(s.noisy[0], &s.noisy[1], &s.noisy[2], BitDepth16));
+    images.back()->UpdateFingerprint();
+  }
+  const synthetic::Scene& scene = scenes[0].scene;
+  filterimages::ConfiguredEngine setup(*images[1], scene.flatLow, 1, FilterPreset());
+  MultiFrameSettings settings;
+  settings.radius = 1;
+  setup.engine.SetFrameList(&settings);
+  Image output;
+  const std::vector<Image*> list = frames::Pointers(images, 0, 3);
+  ASSERT_TRUE(setup.engine.FilterFrames(list.data(), output));
+  EXPECT_EQ(output.bitDepth, BitDepth16);
+  const Image& combined = *setup.engine.frameResult;
+  ASSERT_EQ(combined.bitDepth, BitDepthFloat);
+  // On the 0..255 scale, and the noise of three frames averaged.
+  const synthetic::Moments m =
+      synthetic::RectMoments(filterimages::ReadPlane(combined, 0), &scene.clean, scene.flatHigh);
+  EXPECT_LT(std::fabs(m.mean), 0.5);
+  EXPECT_LE(m.stddev, 0.65 * kSigma);
+}
+
 TEST(MfStaticAverage, RadiusZeroIsTheWholeImageFilter) {
   StillSequence seq(1);
   const Image& reference = *seq.images[0];
