@@ -23,6 +23,8 @@ void FilterWorker::Run() {
       succeeded = FreqImageTiles(*engine, *source, channel, *destination, *splitter, stack) ? 1 : 0;
       break;
     case fwmFrameList:
+      // Without a frame list or a destination there is nothing to run.
+      if (frames == nullptr || destination == nullptr || engine == nullptr) return;
       succeeded = RunFrameListMode(*engine, frames, *destination) ? 1 : 0;
       break;
     default:
