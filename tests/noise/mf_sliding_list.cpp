@@ -4,14 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
+#include "noise/FilterWorker.h"
+#include "noise/ProcessingError.h"
+#include "noise/TileSplitterA.h"
+#include "noise/multiframe/FilterMultiFrameTilesCPU.h"
 #include "noise/multiframe/FrameExclusion.h"
 #include "noise/multiframe/MultiFrameContext.h"
 #include "noise/multiframe/MultiFrameSettings.h"
@@ -240,13 +248,51 @@ TEST(MfSlidingList, SmallFramesAreCopied) {
   EXPECT_TRUE(filterimages::SameSamples(out, *tiny[1]));
 }
 
-TEST(MfSlidingList, CancelStopsTheRun) {
+TEST(MfSlidingList, CancelStopsTheRunAndTheNextCallIsWhole) {
+  Sequence s(6, 2);
+  Image out;
+  // A cancel before the call does not stop it (the call clears the flag).
+  s.engine().Cancel();
+  ASSERT_TRUE(s.Run(0, out));
+
+  // Cancels arriving all through a call stop it.
+  std::atomic<bool> running(true);
+  std::thread canceller([&] {
+    while (running.load()) {
+      s.engine().Cancel();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const bool stopped = !s.Run(1, out);
+  running.store(false);
+  canceller.join();
+  EXPECT_TRUE(stopped);
+
+  // The kept state is still good: the next call gives what a fresh engine
+  // gives.
+  Image next, fresh;
+  ASSERT_TRUE(s.Run(1, next));
+  Sequence t(6, 2);
+  ASSERT_TRUE(t.Run(1, fresh));
+  EXPECT_TRUE(filterimages::SameSamples(next, fresh));
+}
+
+TEST(MfSlidingList, CombinationPassStopsOnCancel) {
   Sequence s(5, 2);
   Image out;
   ASSERT_TRUE(s.Run(0, out));
-  // A cancel before the call does not stop it (the call clears the flag).
   s.engine().Cancel();
-  EXPECT_TRUE(s.Run(0, out));
+  Image combined;
+  combined.Allocate(kWidth, kHeight, BitDepth8, false, false, false);
+  std::vector<float> weights(size_t(kWidth * kHeight));
+  TileSplitterA splitter;
+  splitter.Setup(kWidth, kHeight, 96, 96, 8, 0, 0, kWidth, kHeight);
+  splitter.PrepareHandOut(0, 1);
+  GrowingMemoryStack stack;
+  EXPECT_THROW(FilterMultiFrameTilesCPU(s.engine(), *s.sequence[2], combined, weights.data(), splitter, &stack),
+               ProcessingError);
+  EXPECT_FALSE(FilterWorker::MultiFrameTileShare(s.engine(), *s.sequence[2], combined, weights.data(), splitter,
+                                                 &stack));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::unique_ptr<Image> NoisyFrame(const synthetic::Plane& clean, float sigma, ui
 
 std::vector<Image*> Pointers(const std::vector<std::unique_ptr<Image>>& list, size_t first, size_t count) {
   std::vector<Image*> out;
-  for (size_t k = 0; k < count; ++k) out.push_back(list[first + k].get());
+  for (size_t k = 0; k < count; ++k) out.push_back(list.at(first + k).get());
   return out;
 }
 
