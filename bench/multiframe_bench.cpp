@@ -93,7 +93,7 @@ struct Sequence {
         for (int64_t y = 0; y < kHeight; ++y) {
           for (int64_t x = 0; x < kWidth; ++x) {
             float v = (x < kPatch && y < kPatch) ? 100.0f + 20.0f * c
-                                                  : scene[static_cast<size_t>((y + oy) * sw + x + ox)] + 10.0f * c;
+                                                 : scene[static_cast<size_t>((y + oy) * sw + x + ox)] + 10.0f * c;
             v = std::fmin(255.0f, std::fmax(0.0f, v + kSigma * noise.Next()));
             im.plane[c][y * kWidth + x] = static_cast<uint8_t>(v + 0.5f);
           }
@@ -137,8 +137,8 @@ void Configure(FilterEngine& engine, Sequence& s, MultiFrameSettings& settings) 
 }
 
 void Report(benchmark::State& state) {
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) * 1e-6,
-                                              benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(static_cast<double>(kWidth * kHeight) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["threads"] = static_cast<double>(WorkerThreadCount.load());
 }
 

@@ -153,7 +153,8 @@ TEST(MfMotionSearch, LogSearchReachesThreeWithStepTwoAndOneWithStepOne) {
   // as far as its steps let it.
   OwnedPlane ref(96, 96), other(96, 96);
   for (int64_t y = 0; y < 96; ++y) {
-    for (int64_t x = 0; x < 96; ++x) ref.at(x, y) = static_cast<uint8_t>(((x - 48) * (x - 48) + (y - 48) * (y - 48)) / 20);
+    for (int64_t x = 0; x < 96; ++x)
+      ref.at(x, y) = static_cast<uint8_t>(((x - 48) * (x - 48) + (y - 48) * (y - 48)) / 20);
   }
   MirrorBorders(ref.plane, 8);
   const struct {

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/GrowingMemoryStack.h"
@@ -118,11 +118,10 @@ TEST(MfSlidingList, CostExampleExcludesThePreviousFrame) {
     pattern.push_back(due);
     FinishRemeasureStep(step, 0);
   }
-  EXPECT_EQ(measuredAt.size() >= 6 ? std::vector<int64_t>(measuredAt.begin(), measuredAt.begin() + 6)
-                                   : measuredAt,
+  EXPECT_EQ(measuredAt.size() >= 6 ? std::vector<int64_t>(measuredAt.begin(), measuredAt.begin() + 6) : measuredAt,
             (std::vector<int64_t>{-21, -17, -13, -9, -5, -1}));
-  const std::vector<bool> expected = {true, true, true, true, true, true, false, false, false, true,
-                                      false, false, false, false, true, false};
+  const std::vector<bool> expected = {true,  true, true,  true,  true,  true,  false, false,
+                                      false, true, false, false, false, false, true,  false};
   EXPECT_EQ(pattern, expected);
 }
 
@@ -174,6 +173,16 @@ TEST(MfSlidingList, NeighbourOfAnotherSizeIsRefused) {
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("Error: Incorrect Input Data. Frame is not filtered."), std::string::npos);
   EXPECT_TRUE(filterimages::SameSamples(out, *s.sequence[2]));
+
+  // An output that is one of the frames is refused with every frame kept.
+  Sequence a(3, 1);
+  Image keep;
+  keep.CopyFrom(*a.sequence[0]);
+  const std::vector<Image*> list = frames::Pointers(a.sequence, 0, 3);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(a.engine().FilterFrames(list.data(), *a.sequence[0]));
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(filterimages::SameSamples(keep, *a.sequence[0]));
 
   // Another sample format or layout is refused alike.
   Sequence f(5, 2);
@@ -291,8 +300,8 @@ TEST(MfSlidingList, CombinationPassStopsOnCancel) {
   GrowingMemoryStack stack;
   EXPECT_THROW(FilterMultiFrameTilesCPU(s.engine(), *s.sequence[2], combined, weights.data(), splitter, &stack),
                ProcessingError);
-  EXPECT_FALSE(FilterWorker::MultiFrameTileShare(s.engine(), *s.sequence[2], combined, weights.data(), splitter,
-                                                 &stack));
+  EXPECT_FALSE(
+      FilterWorker::MultiFrameTileShare(s.engine(), *s.sequence[2], combined, weights.data(), splitter, &stack));
 }
 
 }  // namespace

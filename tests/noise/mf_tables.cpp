@@ -36,8 +36,8 @@ TEST(MfTables, TentWindow) {
   const TentWeightTables& t = TentWeights();
   struct {
     int i, k, value;
-  } cases[] = {{16, 16, 16}, {16, 31, 1}, {24, 24, 4}, {31, 31, 0}, {0, 7, 0}, {16, 8, 8}, {8, 8, 4}, {4, 4, 1},
-               {3, 5, 0}};
+  } cases[] = {{16, 16, 16}, {16, 31, 1}, {24, 24, 4}, {31, 31, 0}, {0, 7, 0},
+               {16, 8, 8},   {8, 8, 4},   {4, 4, 1},   {3, 5, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(t.weights16[c.i * 32 + c.k], c.value) << c.i << "," << c.k;
     EXPECT_EQ(t.weights32[c.i * 32 + c.k], uint32_t(c.value));
@@ -145,8 +145,8 @@ struct Combination {
   Combination(std::vector<std::unique_ptr<Image>>& aligned, const std::vector<uint8_t>& excluded, float gateStrength,
               std::unique_ptr<Image> ref) {
     reference = std::move(ref);
-    setup = std::make_unique<filterimages::ConfiguredEngine>(*reference, synthetic::Rect{0, 0, 64, 64}, 1,
-                                                             FilterPreset());
+    setup =
+        std::make_unique<filterimages::ConfiguredEngine>(*reference, synthetic::Rect{0, 0, 64, 64}, 1, FilterPreset());
     FilterEngine& engine = setup->engine;
     settings.radius = static_cast<int32_t>(aligned.size() / 2);
     settings.gateStrength = gateStrength;

@@ -45,9 +45,8 @@ void WriteRow(const void* sums, const uint8_t* factors, float* out, int64_t n) {
 }
 
 template <class T>
-void AccumulatePlane(const FrameSlot& slot, const T* src, T* dst, int64_t width, int64_t height,
-                     ImageBitDepth depth, const BlockMotion* blocks, int64_t bx, int64_t by, uint8_t* ring,
-                     void** rows) {
+void AccumulatePlane(const FrameSlot& slot, const T* src, T* dst, int64_t width, int64_t height, ImageBitDepth depth,
+                     const BlockMotion* blocks, int64_t bx, int64_t by, uint8_t* ring, void** rows) {
   PaddedPlane layout;
   layout.Init(width, height, kBorder, AccBytes(depth));
   const int64_t stride = layout.stride;
@@ -106,10 +105,10 @@ void AccumulateFramePlane(const FrameSlot& slot, const void* src, void* dst, int
     AccumulatePlane(slot, static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), width, height, depth, blocks,
                     bx, by, ring, rowTable);
   } else if (depth == BitDepth16) {
-    AccumulatePlane(slot, static_cast<const uint16_t*>(src), static_cast<uint16_t*>(dst), width, height, depth,
-                    blocks, bx, by, ring, rowTable);
-  } else {
-    AccumulatePlane(slot, static_cast<const float*>(src), static_cast<float*>(dst), width, height, depth, blocks,
+    AccumulatePlane(slot, static_cast<const uint16_t*>(src), static_cast<uint16_t*>(dst), width, height, depth, blocks,
                     bx, by, ring, rowTable);
+  } else {
+    AccumulatePlane(slot, static_cast<const float*>(src), static_cast<float*>(dst), width, height, depth, blocks, bx,
+                    by, ring, rowTable);
   }
 }

@@ -128,8 +128,8 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
 
     // 5e-f: the combination pass.
     Image& combined = *engine.frameResult;
-    combined.Allocate(width, height, reference.bitDepth == BitDepth8 ? BitDepth8 : BitDepthFloat,
-                      reference.singlePlane, false, false);
+    combined.Allocate(width, height, reference.bitDepth == BitDepth8 ? BitDepth8 : BitDepthFloat, reference.singlePlane,
+                      false, false);
     result = TilePass(engine, fwmMultiFrameTiles, reference, combined, weightPlane, *engine.frameSplitterA, stacks);
     if (engine.PollCancel() || !result) return false;
     spatialSource = &combined;
@@ -151,8 +151,7 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
             ++failures;
           }
         }
-        engine.BuildNoiseCurves(engine.frameChannelScale[0], engine.frameChannelScale[1],
-                                engine.frameChannelScale[2]);
+        engine.BuildNoiseCurves(engine.frameChannelScale[0], engine.frameChannelScale[1], engine.frameChannelScale[2]);
       }
       FinishRemeasureStep(engine.frameStep, failures);
     } else {

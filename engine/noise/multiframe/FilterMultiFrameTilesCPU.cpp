@@ -84,8 +84,8 @@ void FilterMultiFrameTilesCPU(FilterEngine& engine, const Image& source, Image& 
   const int64_t accBytes = eightBit ? (largest * 2 + 31) / 32 * 32 : plane;
   loopFrame.Allocate(kTagCombineLoop, &S[0], plane, &S[1], plane, &S[2], plane, &R[0], plane, &R[1], plane, &R[2],
                      plane, &A[0], plane, &A[1], plane, &A[2], plane, &G, plane, &work, plane, &D, plane, &acc[0],
-                     accBytes, &acc[1], accBytes, &acc[2], accBytes, &weights, eightBit ? largest : plane,
-                     &gateBytes, eightBit ? largest : 0, nullptr);
+                     accBytes, &acc[1], accBytes, &acc[2], accBytes, &weights, eightBit ? largest : plane, &gateBytes,
+                     eightBit ? largest : 0, nullptr);
 
   for (;;) {
     if (engine.PollCancel()) throw ProcessingError{ProcessingError::kStopped};
@@ -150,8 +150,8 @@ void FilterMultiFrameTilesCPU(FilterEngine& engine, const Image& source, Image& 
           uint8_t* gb = gateBytes + row * cw;
           ScaleFloatToBytes(gRow, gb, cw, 8.0f);
           for (int p = 0; p < planes; ++p) {
-            MulAddBytesToInt16(CoreRow<uint8_t>(*aligned, p, t, row), gb,
-                               static_cast<uint16_t*>(acc[p]) + row * cw, cw);
+            MulAddBytesToInt16(CoreRow<uint8_t>(*aligned, p, t, row), gb, static_cast<uint16_t*>(acc[p]) + row * cw,
+                               cw);
           }
           uint8_t* wRow = static_cast<uint8_t*>(weights) + row * cw;
           for (int64_t i = 0; i < cw; ++i) wRow[i] = static_cast<uint8_t>(wRow[i] + gb[i]);

@@ -105,8 +105,8 @@ void ComputeFrameDifferenceGate(const float* D, const float* noiseMaps, float* w
   const int64_t plane = FloatPlaneBytes(area);
   ScratchFrame frame(stack);
   float *pyramid, *xa, *xb, *blur, *up, *gate;
-  frame.Allocate(kTagDifferenceGate, &pyramid, FloatPlaneBytes(g.PackedFloats()), &xa, plane, &xb, plane, &blur,
-                 plane, &up, plane, &gate, plane, nullptr);
+  frame.Allocate(kTagDifferenceGate, &pyramid, FloatPlaneBytes(g.PackedFloats()), &xa, plane, &xb, plane, &blur, plane,
+                 &up, plane, &gate, plane, nullptr);
 
   // Bands 0..2 as the channel band filter splits them, and the level-3
   // low-pass plane.
@@ -119,8 +119,8 @@ void ComputeFrameDifferenceGate(const float* D, const float* noiseMaps, float* w
   float* x3 = const_cast<float*>(x);
 
   // The low-pass gate, carried to level 2.
-  FrameDifferenceBandGate(x3, gate, noiseMaps + g.offset[3], g.width[3], g.height[3], 1.3f * value, 3, statistics,
-                          0, stack);
+  FrameDifferenceBandGate(x3, gate, noiseMaps + g.offset[3], g.width[3], g.height[3], 1.3f * value, 3, statistics, 0,
+                          stack);
   UpsamplePlane2x(gate, blur, g.width[3], g.height[3], g.oddWidth[2], g.oddHeight[2]);
   float* carried = blur;  // level-2 size
   for (int64_t n = 2; n >= 0; --n) {
@@ -137,8 +137,8 @@ void ComputeFrameDifferenceGate(const float* D, const float* noiseMaps, float* w
   }
 }
 
-void ComputeCoarseDifferenceGate(const float* D, float* weight, int64_t w, int64_t h,
-                                 const BandStatistics& statistics, float value, GrowingMemoryStack* stack) {
+void ComputeCoarseDifferenceGate(const float* D, float* weight, int64_t w, int64_t h, const BandStatistics& statistics,
+                                 float value, GrowingMemoryStack* stack) {
   const int64_t area = w * h;
   if (area <= 0) return;
   PyramidGeometry g;

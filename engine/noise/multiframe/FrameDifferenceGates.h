@@ -29,5 +29,5 @@ void ComputeFrameDifferenceGate(const float* D, const float* noiseMaps, float* w
 
 // The colour channels' gate: D halved three times, gated against the 99th
 // percentile of band 3's local RMS, doubled back to w x h.
-void ComputeCoarseDifferenceGate(const float* D, float* weight, int64_t w, int64_t h,
-                                 const BandStatistics& statistics, float value, GrowingMemoryStack* stack);
+void ComputeCoarseDifferenceGate(const float* D, float* weight, int64_t w, int64_t h, const BandStatistics& statistics,
+                                 float value, GrowingMemoryStack* stack);

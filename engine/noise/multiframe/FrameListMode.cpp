@@ -51,6 +51,13 @@ bool RunFrameListMode(FilterEngine& engine, Image* const* frames, Image& destina
       return false;
     }
   }
+  // The output must not be one of the frames it is computed from.
+  for (int32_t k = 0; k <= 2 * I; ++k) {
+    if (frames[k] == &destination || (destination.plane[0] != nullptr && frames[k]->plane[0] == destination.plane[0])) {
+      LogError(kBadInput, nullptr, -1);
+      return false;
+    }
+  }
   const Image& middle = *frames[I];
   const Image& first = *frames[0];
   if (!middle.HoldsPixels() || !IsValidBitDepth(middle.bitDepth)) {
@@ -69,13 +76,6 @@ bool RunFrameListMode(FilterEngine& engine, Image* const* frames, Image& destina
     if (!SameLayout(*frames[k], first)) {
       LogError(kBadInput, nullptr, -1);
       destination.CopyFrom(middle);
-      return false;
-    }
-  }
-  // The output must not be one of the frames it is computed from.
-  for (int32_t k = 0; k <= 2 * I; ++k) {
-    if (frames[k] == &destination || (destination.plane[0] != nullptr && frames[k]->plane[0] == destination.plane[0])) {
-      LogError(kBadInput, nullptr, -1);
       return false;
     }
   }

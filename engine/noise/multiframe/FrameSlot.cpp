@@ -158,8 +158,7 @@ void FrameSlot::BuildNormalisation() {
       } else if (bitDepth == BitDepth16) {
         AccumulateTentBlock16(ones16, 32, tent.weights32, reinterpret_cast<uint32_t* const*>(windowRows), x - 8);
       } else {
-        AccumulateTentBlockFloat(onesFloat, 32, tent.weightsFloat, reinterpret_cast<float* const*>(windowRows),
-                                 x - 8);
+        AccumulateTentBlockFloat(onesFloat, 32, tent.weightsFloat, reinterpret_cast<float* const*>(windowRows), x - 8);
       }
     }
   }

@@ -179,8 +179,7 @@ int64_t MeanBlockCost(const BlockMotion* blocks, int64_t count) {
 }
 
 void MotionSearchLevels(MultiFrameContext& context, const FramePyramid& other, const FramePyramid& reference,
-                        BlockMotion* const* blockArrays, int64_t* levelCosts, int64_t topLevel,
-                        int64_t bottomLevel) {
+                        BlockMotion* const* blockArrays, int64_t* levelCosts, int64_t topLevel, int64_t bottomLevel) {
   const FrameSlot& slot = *context.currentSlot;
   for (int64_t L = topLevel; L >= bottomLevel; --L) {
     const PaddedPlane& otherLevel = other.levels[L];

@@ -45,8 +45,7 @@ void SetBlockPositions(BlockMotion* blocks, int64_t bx, int64_t by, int64_t w, i
 // Carries the vectors of a level (cbx x cby blocks) down to the next finer
 // level (fbx x fby blocks): four doubled candidates and a bilinear
 // prediction per block.
-void CarryVectorsDown(const BlockMotion* coarse, int64_t cbx, int64_t cby, BlockMotion* fine, int64_t fbx,
-                      int64_t fby);
+void CarryVectorsDown(const BlockMotion* coarse, int64_t cbx, int64_t cby, BlockMotion* fine, int64_t fbx, int64_t fby);
 
 // Mean cost of the valid blocks, -1 when none is valid.
 int64_t MeanBlockCost(const BlockMotion* blocks, int64_t count);
@@ -55,5 +54,4 @@ int64_t MeanBlockCost(const BlockMotion* blocks, int64_t count);
 // current slot. blockArrays[L]: the blocks of level L (those of topLevel
 // prepared by the caller); levelCosts[L] receives each level's mean cost.
 void MotionSearchLevels(MultiFrameContext& context, const FramePyramid& other, const FramePyramid& reference,
-                        BlockMotion* const* blockArrays, int64_t* levelCosts, int64_t topLevel,
-                        int64_t bottomLevel);
+                        BlockMotion* const* blockArrays, int64_t* levelCosts, int64_t topLevel, int64_t bottomLevel);

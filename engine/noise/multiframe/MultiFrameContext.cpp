@@ -1,7 +1,13 @@
 #include "noise/multiframe/MultiFrameContext.h"
 
 MultiFrameContext::MultiFrameContext()
-    : cancelRequested(0), currentSlot(nullptr), nextFrame(0), activeWorkers(0), gpuFailed(0), pyramidBuilds(0) {
+    : cancelRequested(0),
+      currentSlot(nullptr),
+      referencePyramid(nullptr),
+      nextFrame(0),
+      activeWorkers(0),
+      gpuFailed(0),
+      pyramidBuilds(0) {
   for (CriticalRegion& region : deviceLocks) CreateCriticalRegion(&region);
 }
 

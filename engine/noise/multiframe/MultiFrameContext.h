@@ -26,6 +26,8 @@ class MultiFrameContext {
   std::atomic<uint8_t> cancelRequested;
   FrameSlot slots[2];
   FrameSlot* currentSlot;
+  // The reference's pyramid in the current slot, during a run.
+  const FramePyramid* referencePyramid;
   std::atomic<int64_t> nextFrame;
   std::atomic<int64_t> activeWorkers;
   // One per GPU device index: one GPU motion search per device at a time.

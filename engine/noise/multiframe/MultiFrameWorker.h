@@ -18,9 +18,9 @@ struct FrameSlot;
 struct PaddedPlane;
 
 enum MultiFrameWorkerMode : int32_t {
-  mfwFrames = 0,        // frame step
-  mfwBlockSearch = 1,   // block search of one level
-  mfwAccumulate = 2,    // temporal accumulation of one plane
+  mfwFrames = 0,       // frame step
+  mfwBlockSearch = 1,  // block search of one level
+  mfwAccumulate = 2,   // temporal accumulation of one plane
 };
 
 class MultiFrameWorker : public DVThread {
@@ -36,7 +36,6 @@ class MultiFrameWorker : public DVThread {
   GrowingMemoryStack* stack = nullptr;
   const Image* const* frames = nullptr;
   Image* const* alignedImages = nullptr;
-  const Image* reference = nullptr;
   int64_t (*levelCosts)[16] = nullptr;
   int64_t otherCount = 0;
   // mode 1

@@ -23,9 +23,10 @@ constexpr uint32_t kTagBlockArrays = 0x4D46424B;
 constexpr uint32_t kTagAccumulator = 0x4D464143;
 
 // The calling thread's share, then every worker joined, whichever way the
-// share ends: no thread outlives what it works on.
+// share ends: no thread outlives what it works on. False when a worker
+// ended on an exception (its item is unfinished).
 template <class Share>
-void ShareAndJoin(std::vector<std::unique_ptr<MultiFrameWorker>>& workers, Share&& share) {
+bool ShareAndJoin(std::vector<std::unique_ptr<MultiFrameWorker>>& workers, Share&& share) {
   try {
     share();
   } catch (...) {
@@ -33,8 +34,13 @@ void ShareAndJoin(std::vector<std::unique_ptr<MultiFrameWorker>>& workers, Share
     workers.clear();
     throw;
   }
-  for (auto& worker : workers) worker->Wait();
+  bool whole = true;
+  for (auto& worker : workers) {
+    worker->Wait();
+    if (worker->Failed()) whole = false;
+  }
   workers.clear();
+  return whole;
 }
 
 }  // namespace
@@ -42,7 +48,7 @@ void ShareAndJoin(std::vector<std::unique_ptr<MultiFrameWorker>>& workers, Share
 void MultiFrameWorker::run() {
   switch (mode) {
     case mfwFrames:
-      FrameStep(*context, frames, *reference, alignedImages, levelCosts, otherCount, stack);
+      FrameStep(*context, frames, alignedImages, levelCosts, otherCount, stack);
       break;
     case mfwBlockSearch:
       SearchBlocks(context, *otherLevel, *refLevel, blockCount, counter, blocks);
@@ -66,7 +72,11 @@ bool RunMultiFrame(MultiFrameContext& context, const Image* const* frames, Image
   // No GPU takes part in this path yet, so level buffers are never pinned.
   const bool gpuInUse = false;
   slot.Configure(reference, frames, otherCount, gpuInUse);
-  BuildFramePyramid(slot, reference, &context);
+  // Built before the workers start; they take it from the context rather
+  // than by fingerprint, so a reference without a usable fingerprint is
+  // built once too.
+  context.referencePyramid = BuildFramePyramid(slot, reference, &context);
+  if (context.referencePyramid == nullptr) return false;
 
   const int64_t threads = ClampProcessorCount(WorkerThreadCount.load());
   const int64_t n = std::min(otherCount, threads);
@@ -81,7 +91,6 @@ bool RunMultiFrame(MultiFrameContext& context, const Image* const* frames, Image
     worker->stack = &stacks[k];
     worker->frames = frames;
     worker->alignedImages = alignedImages;
-    worker->reference = &reference;
     worker->levelCosts = levelCosts;
     worker->otherCount = otherCount;
     if (!worker->Start()) {
@@ -90,15 +99,14 @@ bool RunMultiFrame(MultiFrameContext& context, const Image* const* frames, Image
     }
     workers.push_back(std::move(worker));
   }
-  ShareAndJoin(workers, [&] {
-    if (n >= 1) FrameStep(context, frames, reference, alignedImages, levelCosts, otherCount, &stacks[0]);
+  const bool whole = ShareAndJoin(workers, [&] {
+    if (n >= 1) FrameStep(context, frames, alignedImages, levelCosts, otherCount, &stacks[0]);
   });
-  return !context.CancelRequested() && context.nextFrame.load() >= otherCount;
+  return whole && !context.CancelRequested() && context.nextFrame.load() >= otherCount;
 }
 
-void FrameStep(MultiFrameContext& context, const Image* const* frames, const Image& reference,
-               Image* const* alignedImages, int64_t (*levelCosts)[16], int64_t otherCount,
-               GrowingMemoryStack* stack) {
+void FrameStep(MultiFrameContext& context, const Image* const* frames, Image* const* alignedImages,
+               int64_t (*levelCosts)[16], int64_t otherCount, GrowingMemoryStack* stack) {
   struct Finish {
     MultiFrameContext& c;
     ~Finish() { AtomicAdd64(&c.activeWorkers, -1); }
@@ -118,8 +126,10 @@ void FrameStep(MultiFrameContext& context, const Image* const* frames, const Ima
   workerFrame.Allocate(kTagBlockArrays, &all, totalBlocks * int64_t(sizeof(BlockMotion)), nullptr);
   BlockMotion* arrays[FramePyramid::kMaxLevels];
   for (int64_t L = 0; L < levels; ++L) arrays[L] = all + firstBlock[L];
-  const FramePyramid* refPyramid = BuildFramePyramid(slot, reference, &context);
+  const FramePyramid* refPyramid = context.referencePyramid;
   if (refPyramid == nullptr) return;
+  // A GPU slot for the motion search of this worker's frames would be taken
+  // here; every level is searched on the CPU until GPUs take part.
 
   const int64_t threads = ClampProcessorCount(WorkerThreadCount.load());
   for (;;) {
@@ -172,12 +182,13 @@ void FrameStep(MultiFrameContext& context, const Image* const* frames, const Ima
         helpers.push_back(std::move(worker));
       }
     }
-    ShareAndJoin(helpers, [&] {
+    const bool planesWhole = ShareAndJoin(helpers, [&] {
       for (int64_t p = 0; p < planes; ++p) {
         if (helped[p]) continue;
         AccumulateFramePlane(slot, frame.plane[p], aligned.plane[p], frame.width, frame.height, frame.bitDepth,
                              arrays[0], bx, by, rings[p], tables[p]);
       }
     });
+    if (!planesWhole) context.Cancel();  // an unfinished plane: the run cannot be used
   }
 }

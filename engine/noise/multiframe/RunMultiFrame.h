@@ -21,7 +21,7 @@ bool RunMultiFrame(MultiFrameContext& context, const Image* const* frames, Image
                    const Image& reference, int32_t layoutCode, int64_t otherCount, int64_t (*levelCosts)[16],
                    GrowingMemoryStack* stacks);
 
-// The loop of one frame worker (the calling thread runs it too).
-void FrameStep(MultiFrameContext& context, const Image* const* frames, const Image& reference,
-               Image* const* alignedImages, int64_t (*levelCosts)[16], int64_t otherCount,
-               GrowingMemoryStack* stack);
+// The loop of one frame worker (the calling thread runs it too); the
+// reference's pyramid is the context's.
+void FrameStep(MultiFrameContext& context, const Image* const* frames, Image* const* alignedImages,
+               int64_t (*levelCosts)[16], int64_t otherCount, GrowingMemoryStack* stack);
