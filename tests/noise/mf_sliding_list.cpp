@@ -71,6 +71,13 @@ TEST(MfSlidingList, SlidingBuildsOnePyramidPerNewFrame) {
   EXPECT_EQ(s.Builds(), 6);
   ASSERT_TRUE(s.Run(2, out));
   EXPECT_EQ(s.Builds(), 7);
+  // Another frame count lays the slot out anew: every pyramid is rebuilt.
+  s.settings.radius = 1;
+  ASSERT_TRUE(s.Run(2, out));
+  EXPECT_EQ(s.Builds(), 10);
+  s.settings.radius = 2;
+  ASSERT_TRUE(s.Run(2, out));
+  EXPECT_EQ(s.Builds(), 15);
   // The slid output is the same as a fresh engine's on that list.
   Sequence fresh(7, 2);
   Image again;
@@ -198,6 +205,12 @@ TEST(MfSlidingList, ReleaseAllFreesTheContextAndTheNextCallRebuildsIt) {
   Image out, first;
   ASSERT_TRUE(s.Run(0, first));
   ASSERT_NE(s.engine().multiFrame, nullptr);
+  // Cancel and the GPU-failure reset reach the kept context.
+  s.engine().multiFrame->gpuFailed.store(1);
+  s.engine().ClearGPUFailure();
+  EXPECT_EQ(s.engine().multiFrame->gpuFailed.load(), 0);
+  s.engine().Cancel();
+  EXPECT_TRUE(s.engine().multiFrame->CancelRequested());
   s.engine().ReleaseAll();
   EXPECT_EQ(s.engine().multiFrame, nullptr);
   EXPECT_EQ(s.engine().frameSplitterA, nullptr);

@@ -86,6 +86,30 @@ TEST(MfTables, ZeroMotionRedrawsTheFrame) {
   }
 }
 
+TEST(MfTables, WindowsAtTheEdgeAreMirroredOrLeftOut) {
+  // A flat frame: a mirrored window adds the same level, a window left out
+  // leaves the top-left corner short of its weight.
+  const synthetic::Plane flat(64, 64, 100.0f);
+  const auto frame = filterimages::MakeImage(flat, &flat, &flat, BitDepth8);
+  FrameSlot slot;
+  const Image* list[1] = {frame.get()};
+  slot.Configure(*frame, list, 1, false);
+  const int64_t bx = slot.blocksX[0], by = slot.blocksY[0];
+  std::vector<uint8_t> ring(static_cast<size_t>(AccumulatorRingBytes(64, BitDepth8)));
+  std::vector<void*> table(static_cast<size_t>(AccumulatorRowTableBytes(64) / sizeof(void*)));
+  auto corner = [&](int32_t vx) {
+    std::vector<BlockMotion> blocks(static_cast<size_t>(bx * by));
+    std::memset(static_cast<void*>(blocks.data()), 0, blocks.size() * sizeof(BlockMotion));
+    blocks[0].vx = vx;
+    std::vector<uint8_t> out(64 * 64);
+    AccumulateFramePlane(slot, frame->plane[0], out.data(), 64, 64, BitDepth8, blocks.data(), bx, by, ring.data(),
+                         table.data());
+    return out[0];
+  };
+  EXPECT_EQ(corner(-8), 100);  // sx = -16: mirrored
+  EXPECT_LT(corner(-9), 50);   // sx = -17: adds nothing
+}
+
 TEST(MfTables, PyramidLevelCounts) {
   struct {
     int64_t w, h, levels;

@@ -42,13 +42,17 @@ uint64_t LogSearch(const PaddedPlane& level, const uint8_t* refBlock, int64_t bl
   int64_t bx = startX;
   int64_t by = startY;
   static const int kOrder[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  // Steps s, s / 2, ... reach at most 2s - 1 from the start: when all of
+  // that is allowed, no position needs checking.
+  const int64_t reach = 2 * step - 1;
+  const bool checked = !(allowed(startX - reach, startY - reach) && allowed(startX + reach, startY + reach));
   for (int64_t s = step; s > 0; s /= 2) {
     const int64_t cx = bx;
     const int64_t cy = by;
     for (const auto& d : kOrder) {
       const int64_t x = cx + d[0] * s;
       const int64_t y = cy + d[1] * s;
-      if (!allowed(x, y)) continue;
+      if (checked && !allowed(x, y)) continue;
       const uint64_t cost = costFn(refBlock, At(level, x, y), stride);
       if (cost < best) {
         best = cost;
