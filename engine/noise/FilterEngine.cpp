@@ -79,7 +79,10 @@ void FilterEngine::AddProgress(float share) {
 
 void FilterEngine::Cancel() {
   cancelRequested.store(1);
-  if (multiFrame != nullptr) multiFrame->Cancel();
+  // Another thread may be creating the context right now: the pointer is
+  // read and published atomically.
+  MultiFrameContext* context = __atomic_load_n(&multiFrame, __ATOMIC_ACQUIRE);
+  if (context != nullptr) context->Cancel();
 }
 
 void FilterEngine::ClearGPUFailure() {

@@ -101,8 +101,9 @@ class FilterEngine {
   // fingerprints (Image::UpdateFingerprint). Pyramids, aligned images and
   // noise corrections are kept for the next call until ReleaseAll, so that
   // a list sliding over a sequence costs one new frame per call. False when
-  // refused (logged; the destination then holds a copy of frame R), when
-  // cancelled or when a pass failed.
+  // refused (logged), when cancelled or when a pass failed; a refused list
+  // of frames that do not match one another leaves a copy of frame R in
+  // `destination`.
   bool FilterFrames(Image* const* frames, Image& destination);
 
   // Auto Profile: the uniform-area search, building the profile from an

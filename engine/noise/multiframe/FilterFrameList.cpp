@@ -76,7 +76,11 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
     engine.frameSplitterA = new TileSplitterA();
     engine.frameCounters[0] = 0;
   }
-  if (engine.multiFrame == nullptr) engine.multiFrame = new MultiFrameContext();
+  if (engine.multiFrame == nullptr) {
+    // Published atomically: FilterEngine::Cancel may read it from another
+    // thread.
+    __atomic_store_n(&engine.multiFrame, new MultiFrameContext(), __ATOMIC_RELEASE);
+  }
   MultiFrameContext& context = *engine.multiFrame;
 
   // 2: curves and parameters follow the profile, preset and settings.
