@@ -26,6 +26,7 @@
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/FrameSequence.h"
+#include "noise/support/ThreadCount.h"
 
 namespace {
 
@@ -83,6 +84,28 @@ TEST(MfSlidingList, SlidingBuildsOnePyramidPerNewFrame) {
   Image again;
   ASSERT_TRUE(fresh.Run(2, again));
   EXPECT_TRUE(filterimages::SameSamples(out, again));
+}
+
+TEST(MfSlidingList, ThreadsDoNotChangeTheResult) {
+  // Frame workers, extra block-search threads, plane threads and both tile
+  // passes on several threads give the single thread's bits.
+  Image one, many, slidOne, slidMany;
+  {
+    filterimages::ThreadCount threads(1);
+    Sequence s(6, 2);
+    ASSERT_TRUE(s.Run(0, one));
+    ASSERT_TRUE(s.Run(1, slidOne));
+  }
+  for (int64_t count : {3, 8}) {
+    filterimages::ThreadCount threads(count);
+    Sequence s(6, 2);
+    ASSERT_TRUE(s.Run(0, many));
+    EXPECT_EQ(s.Builds(), 5);
+    ASSERT_TRUE(s.Run(1, slidMany));
+    EXPECT_EQ(s.Builds(), 6);
+    EXPECT_TRUE(filterimages::SameSamples(one, many)) << count << " threads";
+    EXPECT_TRUE(filterimages::SameSamples(slidOne, slidMany)) << count << " threads";
+  }
 }
 
 TEST(MfSlidingList, CostExampleExcludesThePreviousFrame) {
@@ -271,6 +294,7 @@ TEST(MfSlidingList, SmallFramesAreCopied) {
 }
 
 TEST(MfSlidingList, CancelStopsTheRunAndTheNextCallIsWhole) {
+  filterimages::ThreadCount threads(4);
   Sequence s(6, 2);
   Image out;
   // A cancel before the call does not stop it (the call clears the flag).
