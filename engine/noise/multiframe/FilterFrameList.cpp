@@ -67,7 +67,7 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
   const int64_t width = reference.width;
   const int64_t height = reference.height;
 
-  // 1: the kept objects, made on first use.
+  // The kept objects, made on first use.
   if (engine.frameSplitterB == nullptr) {
     engine.frameSplitterB = new TileSplitterB();
     engine.frameCounters[0] = 0;
@@ -83,7 +83,7 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
   }
   MultiFrameContext& context = *engine.multiFrame;
 
-  // 2: curves and parameters follow the profile, preset and settings.
+  // Curves and parameters follow the profile, preset and settings.
   const uint32_t F = engine.profile->contentChecksum + 1u + ComputeChecksum(engine.preset, sizeof(FilterPreset)) +
                      ComputeChecksum(&settings, sizeof(MultiFrameSettings));
   const bool changed = F != engine.frameSettingsSum;
@@ -93,7 +93,7 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
     engine.ComputeFilterParams(ResidualNoiseCap(R));
   }
 
-  // 3: splitters and images for this frame size.
+  // Splitters and images for this frame size.
   if (width != engine.frameCounters[0] || height != engine.frameCounters[1] || changed) {
     const int64_t margin = engine.preset->veryLowFreq != 0 ? 32 : 16;
     engine.frameSplitterB->Setup(width, height, kTileSide, kTileSide, margin, 0, 0, width, height);
@@ -107,7 +107,6 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
     engine.frameStep = 1;
   }
 
-  // 4
   if (engine.PollCancel()) return false;
 
   bool result = true;
@@ -116,7 +115,7 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
   float* weightPlane = nullptr;
   const Image* spatialSource = &reference;
   if (R >= 1) {
-    // 5a-b: align the other frames.
+    // The temporal pass: align the other frames to the reference.
     weightFrame.Allocate(kTagWeightPlane, &weightPlane, width * height * int64_t(sizeof(float)), nullptr);
     int64_t levelCosts[10][16];
     const bool ran = RunMultiFrame(context, ordered + 1, engine.frameImages, reference, reference.layoutCode, others,
@@ -124,13 +123,13 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
     if (context.gpuFailed.load() != 0) engine.SetGPUFailed();
     if (engine.PollCancel() || !ran) return false;
 
-    // 5c-d: which frames take part, and whether the scene changed.
+    // Which frames take part, and whether the scene changed.
     uint32_t fingerprints[10];
     for (int64_t k = 0; k < others; ++k) fingerprints[k] = ordered[k + 1]->contentFingerprint;
     ExcludeFrames(fingerprints, reference.contentFingerprint, levelCosts, others, engine.frameSlotFlags);
     sceneChange = SceneChanged(levelCosts, others);
 
-    // 5e-f: the combination pass.
+    // Combine them with the reference where they agree within the noise.
     Image& combined = *engine.frameResult;
     combined.Allocate(width, height, reference.bitDepth == BitDepth8 ? BitDepth8 : BitDepthFloat, reference.singlePlane,
                       false, false);
@@ -139,7 +138,8 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
     spatialSource = &combined;
   }
 
-  // 6-7: the noise re-measurement countdown.
+  // The noise is measured again now and then during a sequence, and on
+  // every call for a while after a scene change.
   if (sceneChange) engine.frameStep = -20;
   const bool stopped = engine.PollCancel();
   if (settings.autoFineTune != 0 && reference.layoutCode != 2 && !stopped) {
@@ -163,14 +163,13 @@ bool FilterFrameList(FilterEngine& engine, const Image* const* ordered, Image& o
     }
   }
 
-  // 8-9: the spatial pass.
+  // The spatial pass, with the weights of the combination.
   if (stopped || engine.PollCancel()) return false;
   engine.SetProgress(0.0f);
   const bool spatial = TilePass(engine, fwmTiles, *spatialSource, output, R >= 1 ? weightPlane : nullptr,
                                 *engine.frameSplitterB, stacks);
   result = result && spatial;
 
-  // 10
   engine.frameSettingsSum = F;
   return result && !engine.PollCancel();
 }

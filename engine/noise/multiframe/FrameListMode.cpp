@@ -65,13 +65,13 @@ bool RunFrameListMode(FilterEngine& engine, Image* const* frames, Image& destina
     return false;
   }
 
-  // 2: too small to filter: the frame as it is.
+  // Too small to filter: the frame as it is.
   const int64_t minHeight = middle.layoutCode == 3 ? 80 : 40;
   if (first.width < 40 || first.height < minHeight) {
     destination.CopyFrom(middle);
     return true;
   }
-  // 3: every frame like frame 0.
+  // Every frame like frame 0.
   for (int32_t k = 2 * I; k >= 0; --k) {
     if (!SameLayout(*frames[k], first)) {
       LogError(kBadInput, nullptr, -1);
@@ -80,10 +80,10 @@ bool RunFrameListMode(FilterEngine& engine, Image* const* frames, Image& destina
     }
   }
 
-  // 4: the kept scratch stacks.
+  // The kept scratch stacks.
   if (engine.frameStacks == nullptr) engine.frameStacks = new GrowingMemoryStack[FilterEngine::kMaxStacks];
 
-  // 5: the reference, then the pairs (I + j, I - j).
+  // The reference, then the pairs (I + j, I - j).
   const Image* ordered[2 * MultiFrameSettings::kMaxRadius + 1];
   ordered[0] = &middle;
   for (int32_t j = 1; j <= I; ++j) {
@@ -91,7 +91,7 @@ bool RunFrameListMode(FilterEngine& engine, Image* const* frames, Image& destina
     ordered[2 * j] = frames[I - j];
   }
 
-  // 6: the destination like frame I, its opacity carried over.
+  // The destination like frame I, its opacity carried over.
   destination.Allocate(middle.width, middle.height, middle.bitDepth, middle.singlePlane, middle.alphaPlane != nullptr,
                        false);
   if (middle.alphaPlane != nullptr) {
@@ -101,7 +101,7 @@ bool RunFrameListMode(FilterEngine& engine, Image* const* frames, Image& destina
 
   if (middle.layoutCode != 3) return FilterFrameList(engine, ordered, destination, engine.frameStacks);
 
-  // 8: two fields stored one after the other, filtered as two lists.
+  // Two fields stored one after the other, filtered as two lists.
   const int64_t half = middle.height / 2;
   bool result = false;
   for (int32_t field = 1; field <= 2; ++field) {
