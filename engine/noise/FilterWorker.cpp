@@ -13,7 +13,11 @@ void FilterWorker::Run() {
       succeeded = TileShare(*engine, *source, *destination, weightPlane, bandImages, *splitter, stack) ? 1 : 0;
       break;
     case fwmMultiFrameTiles:
-      succeeded = MultiFrameTileShare(*engine, *source, *destination, weightPlane, *splitter, stack) ? 1 : 0;
+      // The combination pass writes the weight plane the spatial pass reads.
+      succeeded = MultiFrameTileShare(*engine, *source, *destination, const_cast<float*>(weightPlane), *splitter,
+                                      stack)
+                      ? 1
+                      : 0;
       break;
     case fwmAutoFineTuneBlocks:
       if (blockShare == nullptr) return;

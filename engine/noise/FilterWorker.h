@@ -56,7 +56,7 @@ class FilterWorker : public DVThread {
   const Image* auxiliary = nullptr;
   Image* destination = nullptr;
   Image* bandImages[3] = {nullptr, nullptr, nullptr};
-  float* weightPlane = nullptr;
+  const float* weightPlane = nullptr;
   GrowingMemoryStack* stack = nullptr;
   int32_t blockParam = 0;
   int64_t channel = 0;
