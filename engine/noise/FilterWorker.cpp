@@ -12,13 +12,12 @@ void FilterWorker::Run() {
     case fwmTiles:
       succeeded = TileShare(*engine, *source, *destination, weightPlane, bandImages, *splitter, stack) ? 1 : 0;
       break;
-    case fwmMultiFrameTiles:
+    case fwmMultiFrameTiles: {
       // The combination pass writes the weight plane the spatial pass reads.
-      succeeded = MultiFrameTileShare(*engine, *source, *destination, const_cast<float*>(weightPlane), *splitter,
-                                      stack)
-                      ? 1
-                      : 0;
+      float* weights = const_cast<float*>(weightPlane);
+      succeeded = MultiFrameTileShare(*engine, *source, *destination, weights, *splitter, stack) ? 1 : 0;
       break;
+    }
     case fwmAutoFineTuneBlocks:
       if (blockShare == nullptr) return;
       succeeded = blockShare(*engine, *source, auxiliary, blockParam, stack);
