@@ -283,6 +283,17 @@ TEST(MfSlidingList, TwoFieldFramesAreFilteredFieldByField) {
   }
 }
 
+TEST(MfSlidingList, FramesEqualToTheReferenceAreLeftOut) {
+  Sequence s(1, 1);
+  Image* same[3] = {s.sequence[0].get(), s.sequence[0].get(), s.sequence[0].get()};
+  Image out;
+  ASSERT_TRUE(s.engine().FilterFrames(same, out));
+  EXPECT_EQ(s.Builds(), 1);
+  EXPECT_EQ(s.engine().frameSlotFlags[0], 1);
+  EXPECT_EQ(s.engine().frameSlotFlags[1], 1);
+  EXPECT_TRUE(filterimages::SameSamples(*s.engine().frameResult, *s.sequence[0]));
+}
+
 TEST(MfSlidingList, SmallFramesAreCopied) {
   std::vector<std::unique_ptr<Image>> tiny;
   for (int i = 0; i < 3; ++i) tiny.push_back(frames::NoisyFrame(frames::TexturePlane(39, 60, 0, 0, 5), 5.0f, i));

@@ -130,6 +130,41 @@ TEST(MfStaticAverage, SixteenBitFramesCombineInFloat) {
   EXPECT_LE(m.stddev, 0.65 * kSigma);
 }
 
+TEST(MfStaticAverage, GreyAndFloatFramesAverageToo) {
+  // Single-plane 8-bit frames and three-plane float frames.
+  for (int kind = 0; kind < 2; ++kind) {
+    const bool grey = kind == 0;
+    const ImageBitDepth depth = grey ? BitDepth8 : BitDepthFloat;
+    std::vector<NoisyScene> scenes;
+    std::vector<std::unique_ptr<Image>> images;
+    for (int i = 0; i < 3; ++i) {
+      scenes.push_back(filterimages::MakeNoisyScene(kWidth, kHeight, kSigma, 0.0f, 3000 + 31 * i));
+      const NoisyScene& s = scenes.back();
+      images.push_back(grey ? filterimages::MakeImage(s.noisy[0], nullptr, nullptr, depth)
+                            : filterimages::MakeImage(s.noisy[0], &s.noisy[1], &s.noisy[2], depth));
+      images.back()->UpdateFingerprint();
+    }
+    const synthetic::Scene& scene = scenes[0].scene;
+    filterimages::ConfiguredEngine setup(*images[1], scene.flatLow, 1, FilterPreset());
+    MultiFrameSettings settings;
+    settings.radius = 1;
+    setup.engine.SetFrameList(&settings);
+    Image output;
+    const std::vector<Image*> list = frames::Pointers(images, 0, 3);
+    ASSERT_TRUE(setup.engine.FilterFrames(list.data(), output)) << kind;
+    EXPECT_EQ(output.singlePlane, grey);
+    EXPECT_EQ(output.bitDepth, depth);
+    const Image& combined = *setup.engine.frameResult;
+    EXPECT_EQ(combined.singlePlane, grey);
+    const synthetic::Moments m =
+        synthetic::RectMoments(filterimages::ReadPlane(combined, 0), &scene.clean, scene.flatHigh);
+    EXPECT_LE(m.stddev, 0.65 * kSigma) << kind;
+    const synthetic::Moments o =
+        synthetic::RectMoments(filterimages::ReadPlane(output, 0), &scene.clean, scene.flatHigh);
+    EXPECT_LT(o.stddev, m.stddev) << kind;
+  }
+}
+
 TEST(MfStaticAverage, RadiusZeroIsTheWholeImageFilter) {
   StillSequence seq(1);
   const Image& reference = *seq.images[0];
