@@ -70,6 +70,12 @@ void FrameSlot::FreeBuffers() {
 }
 
 bool FrameSlot::Configure(const Image& reference, const Image* const* others, int64_t count, bool usePinned) {
+  if (count < 0 || count >= kMaxEntries || reference.width < 1 || reference.height < 1) {
+    // More frames than the tables hold: the slot stays empty, and no
+    // pyramid can be built in it.
+    FreeBuffers();
+    return true;
+  }
   const bool same = width == reference.width && height == reference.height && bitDepth == reference.bitDepth &&
                     otherCount == count && (pinned != 0) == usePinned && levelCount > 0;
   if (same) {

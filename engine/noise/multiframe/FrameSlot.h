@@ -29,7 +29,7 @@ struct FrameSlot {
   // reference. A slot of the same size, bit depth, count and pinned kind is
   // kept and only its use counts are rebuilt; otherwise it is laid out anew
   // (all pyramids forgotten, normalisation rebuilt). Returns true when it
-  // was laid out anew. otherCount must be 0..10.
+  // was laid out anew. A count outside 0..10 leaves the slot empty.
   bool Configure(const Image& reference, const Image* const* others, int64_t otherCount, bool usePinned);
   // Rebuilds normPlane and normRows for the slot's size and bit depth.
   void BuildNormalisation();
