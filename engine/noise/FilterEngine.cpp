@@ -5,6 +5,10 @@
 #include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "noise/FilterPreset.h"
+#include "noise/FilterWorker.h"
+#include "noise/TileSplitterA.h"
+#include "noise/TileSplitterB.h"
+#include "noise/multiframe/MultiFrameContext.h"
 
 FilterEngine::FilterEngine()
     : progress(0.0f),
@@ -38,9 +42,18 @@ FilterEngine::~FilterEngine() {
 }
 
 void FilterEngine::ReleaseAll() {
-  // The multi-frame context and its tile splitters belong to the multi-frame
-  // path, which no caller of this system starts; the engine never creates
-  // them, so they are always null here.
+  if (frameSplitterB != nullptr) {
+    delete frameSplitterB;
+    frameSplitterB = nullptr;
+  }
+  if (frameSplitterA != nullptr) {
+    delete frameSplitterA;
+    frameSplitterA = nullptr;
+  }
+  if (multiFrame != nullptr) {
+    delete multiFrame;
+    multiFrame = nullptr;
+  }
   if (frameResult != nullptr) {
     delete frameResult;
     frameResult = nullptr;
@@ -64,9 +77,28 @@ void FilterEngine::AddProgress(float share) {
   }
 }
 
-void FilterEngine::Cancel() { cancelRequested.store(1); }
+void FilterEngine::Cancel() {
+  cancelRequested.store(1);
+  // Another thread may be creating the context right now: the pointer is
+  // read and published atomically.
+  MultiFrameContext* context = __atomic_load_n(&multiFrame, __ATOMIC_ACQUIRE);
+  if (context != nullptr) context->Cancel();
+}
 
-void FilterEngine::ClearGPUFailure() { gpuFailed.store(0); }
+void FilterEngine::ClearGPUFailure() {
+  gpuFailed.store(0);
+  if (multiFrame != nullptr) multiFrame->gpuFailed.store(0);
+}
+
+bool FilterEngine::FilterFrames(Image* const* frames, Image& destination) {
+  FilterWorker worker;
+  worker.mode = fwmFrameList;
+  worker.engine = this;
+  worker.frames = frames;
+  worker.destination = &destination;
+  worker.Run();
+  return worker.succeeded == 1;
+}
 
 int64_t FilterEngine::FilterVolume(const Image& image, const FilterPreset* otherPreset) const {
   const FilterPreset* p = otherPreset != nullptr ? otherPreset : preset;

@@ -43,6 +43,8 @@ class FilterEngine {
   void SetProfile(NoiseProfile* newProfile) { profile = newProfile; }
   void SetFilterParams(const FilterParams* params) { baseParams = params; }
   void SetPreset(const FilterPreset* newPreset) { preset = newPreset; }
+  // The settings of the multi-frame path (null: none).
+  void SetFrameList(MultiFrameSettings* settings) { frameList = settings; }
 
   void CopyProfileToWork() { workProfile = *profile; }
   void CopyWorkToProfile() { *profile = workProfile; }
@@ -91,6 +93,18 @@ class FilterEngine {
   // with nothing done for a grey source's channel 1 or 2 or a side under 40,
   // and when stopped.
   bool ComputeFreqImage(const Image& source, int64_t channel, Image& destination);
+
+  // The multi-frame filter (the frame-list mode, run on the calling thread):
+  // frames holds 2R + 1 frames of one size and format, R = the frame-list
+  // radius (0..5); frame R is filtered with the help of the others into
+  // `destination`, allocated like it. Frames are told apart by their content
+  // fingerprints (Image::UpdateFingerprint). Pyramids, aligned images and
+  // noise corrections are kept for the next call until ReleaseAll, so that
+  // a list sliding over a sequence costs one new frame per call. False when
+  // refused (logged), when cancelled or when a pass failed; a refused list
+  // of frames that do not match one another leaves a copy of frame R in
+  // `destination`.
+  bool FilterFrames(Image* const* frames, Image& destination);
 
   // Auto Profile: the uniform-area search, building the profile from an
   // area, fine-tuning from an area or over a whole image, and the

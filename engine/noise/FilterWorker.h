@@ -45,6 +45,10 @@ class FilterWorker : public DVThread {
   // every thread takes its tiles on the CPU.
   static bool TileShare(FilterEngine& engine, const Image& source, Image& destination, const float* weightPlane,
                         Image* const bandImages[3], TileSplitter& splitter, GrowingMemoryStack* stack);
+  // The same for the multi-frame combination pass (mode 2): the reference
+  // as source, the engine's combined image as destination.
+  static bool MultiFrameTileShare(FilterEngine& engine, const Image& source, Image& destination, float* weightPlane,
+                                  TileSplitter& splitter, GrowingMemoryStack* stack);
 
   int32_t mode = 0;
   FilterEngine* engine = nullptr;
@@ -57,7 +61,7 @@ class FilterWorker : public DVThread {
   int32_t blockParam = 0;
   int64_t channel = 0;
   TileSplitter* splitter = nullptr;
-  Image** frames = nullptr;
+  Image* const* frames = nullptr;
   BlockShare blockShare = nullptr;
   uint8_t succeeded = 0;
 };

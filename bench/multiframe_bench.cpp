@@ -1,0 +1,181 @@
+// Speed of the multi-frame filter on a 12-megapixel sequence (4000 x 3000,
+// 8-bit RGB, a slowly panning textured scene with noise), five frames
+// (radius 2) on all cores: the first call, which builds all five pyramids,
+// and a sliding call, which adds one new frame to a list whose other four
+// pyramids are kept. Reported in seconds and megapixels per second of the
+// filtered frame.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/ColourSpace.h"
+#include "core/GrowingMemoryStack.h"
+#include "core/Image.h"
+#include "core/ProcessorCount.h"
+#include "noise/FilterEngine.h"
+#include "noise/FilterPreset.h"
+#include "noise/MeasureBandStatistics.h"
+#include "noise/NoiseProfile.h"
+#include "noise/multiframe/MultiFrameSettings.h"
+
+namespace {
+
+constexpr int64_t kWidth = 4000;
+constexpr int64_t kHeight = 3000;
+constexpr int kFrames = 6;
+constexpr int64_t kPanX = 3;  // samples per frame
+constexpr int64_t kPanY = 1;
+constexpr float kSigma = 5.0f;
+constexpr int64_t kPatch = 256;  // flat area at the top left for the profile
+
+uint32_t Hash(int64_t x, int64_t y) {
+  uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u;
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  return h ^ (h >> 15);
+}
+
+// Value noise of one octave, lattice every `cell` samples.
+float Octave(int64_t x, int64_t y, int64_t cell) {
+  const int64_t cx = x / cell, cy = y / cell;
+  const float fx = static_cast<float>(x % cell) / cell, fy = static_cast<float>(y % cell) / cell;
+  auto v = [](int64_t i, int64_t j) { return static_cast<float>(Hash(i, j) & 0xFF) / 127.5f - 1.0f; };
+  const float top = v(cx, cy) * (1 - fx) + v(cx + 1, cy) * fx;
+  const float bottom = v(cx, cy + 1) * (1 - fx) + v(cx + 1, cy + 1) * fx;
+  return top * (1 - fy) + bottom * fy;
+}
+
+class NoiseSource {
+ public:
+  explicit NoiseSource(uint32_t seed) : state(seed | 1) {}
+  float Next() {
+    float sum = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      sum += static_cast<float>(state & 0xFFFF) * (1.0f / 65536.0f);
+    }
+    return (sum - 2.0f) * 1.7320508f;
+  }
+
+ private:
+  uint32_t state;
+};
+
+struct Sequence {
+  Image frames[kFrames];
+  NoiseProfile profile;
+  FilterPreset preset = FilterPreset::Default(1);
+
+  Sequence() {
+    DetectProcessorCount();
+    // The scene once, large enough for the pan; each frame a window of it.
+    const int64_t sw = kWidth + kPanX * kFrames;
+    const int64_t sh = kHeight + kPanY * kFrames;
+    std::vector<uint8_t> scene(static_cast<size_t>(sw * sh));
+    for (int64_t y = 0; y < sh; ++y) {
+      for (int64_t x = 0; x < sw; ++x) {
+        const float v = 120.0f + 50.0f * Octave(x, y, 97) + 30.0f * Octave(x, y, 23) + 15.0f * Octave(x, y, 5);
+        scene[static_cast<size_t>(y * sw + x)] = static_cast<uint8_t>(std::fmin(255.0f, std::fmax(0.0f, v)));
+      }
+    }
+    for (int f = 0; f < kFrames; ++f) {
+      Image& im = frames[f];
+      im.Allocate(kWidth, kHeight, BitDepth8, false, false, false);
+      const int64_t ox = kPanX * (kFrames - f), oy = kPanY * (kFrames - f);
+      for (int c = 0; c < 3; ++c) {
+        NoiseSource noise(1000 + 97 * f + 7 * c);
+        for (int64_t y = 0; y < kHeight; ++y) {
+          for (int64_t x = 0; x < kWidth; ++x) {
+            float v = (x < kPatch && y < kPatch) ? 100.0f + 20.0f * c
+                                                 : scene[static_cast<size_t>((y + oy) * sw + x + ox)] + 10.0f * c;
+            v = std::fmin(255.0f, std::fmax(0.0f, v + kSigma * noise.Next()));
+            im.plane[c][y * kWidth + x] = static_cast<uint8_t>(v + 0.5f);
+          }
+        }
+      }
+      im.UpdateFingerprint();
+    }
+    MeasurePatch(frames[0]);
+  }
+
+  void MeasurePatch(const Image& im) {
+    Image patch;
+    im.CopyRect(0, 0, kPatch, kPatch, patch, BitDepthFloat);
+    const int64_t n = kPatch * kPatch;
+    std::unique_ptr<float[]> planes(new float[6 * n]);
+    float* p[6];
+    for (int k = 0; k < 6; ++k) p[k] = planes.get() + k * n;
+    patch.CopyToFloat(p[0], p[1], p[2]);
+    profile.colourSpace = 1;
+    ColourSpaceTable.forward[1](p[0], p[1], p[2], p[3], p[4], p[5], n);
+    GrowingMemoryStack stack;
+    for (int k = 0; k < 6; ++k) MeasureBandStatistics(p[k], kPatch, kPatch, profile.bandStats[k], 4, -1, &stack);
+    profile.equalizer.Reset();
+    profile.hasProfile = 1;
+  }
+
+  Image* pointers[kFrames] = {&frames[0], &frames[1], &frames[2], &frames[3], &frames[4], &frames[5]};
+};
+
+Sequence& Shared() {
+  static Sequence sequence;
+  return sequence;
+}
+
+void Configure(FilterEngine& engine, Sequence& s, MultiFrameSettings& settings) {
+  settings.radius = 2;
+  engine.SetProfile(&s.profile);
+  engine.SetFilterParams(&kDefaultFilterParams);
+  engine.SetPreset(&s.preset);
+  engine.SetFrameList(&settings);
+}
+
+void Report(benchmark::State& state) {
+  state.counters["MP/s"] =
+      benchmark::Counter(static_cast<double>(kWidth * kHeight) * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["threads"] = static_cast<double>(WorkerThreadCount.load());
+}
+
+// Five new frames: every pyramid built.
+void MultiFrameFirstCall(benchmark::State& state) {
+  Sequence& s = Shared();
+  MultiFrameSettings settings;
+  FilterEngine engine;
+  Configure(engine, s, settings);
+  Image out;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.ReleaseAll();
+    state.ResumeTiming();
+    if (!engine.FilterFrames(s.pointers, out)) state.SkipWithError("the filter stopped");
+  }
+  Report(state);
+}
+
+// The list slid by one frame: one new pyramid, four kept.
+void MultiFrameSlidingCall(benchmark::State& state) {
+  Sequence& s = Shared();
+  MultiFrameSettings settings;
+  FilterEngine engine;
+  Configure(engine, s, settings);
+  Image out;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.ReleaseAll();
+    if (!engine.FilterFrames(s.pointers, out)) state.SkipWithError("the filter stopped");
+    state.ResumeTiming();
+    if (!engine.FilterFrames(s.pointers + 1, out)) state.SkipWithError("the filter stopped");
+  }
+  Report(state);
+}
+
+BENCHMARK(MultiFrameFirstCall)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(MultiFrameSlidingCall)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace

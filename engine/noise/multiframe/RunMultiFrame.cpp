@@ -1,0 +1,194 @@
+#include "noise/multiframe/RunMultiFrame.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/AtomicAdd64.h"
+#include "core/GrowingMemoryStack.h"
+#include "core/Image.h"
+#include "core/ProcessorCount.h"
+#include "noise/ScratchFrame.h"
+#include "noise/multiframe/AccumulateFramePlane.h"
+#include "noise/multiframe/BlockMotion.h"
+#include "noise/multiframe/BuildFramePyramid.h"
+#include "noise/multiframe/MotionSearch.h"
+#include "noise/multiframe/MultiFrameContext.h"
+#include "noise/multiframe/MultiFrameWorker.h"
+
+namespace {
+
+constexpr uint32_t kTagBlockArrays = 0x4D46424B;
+constexpr uint32_t kTagAccumulator = 0x4D464143;
+
+// The calling thread's share, then every worker joined, whichever way the
+// share ends: no thread outlives what it works on. False when a worker
+// ended on an exception (its item is unfinished).
+template <class Share>
+bool ShareAndJoin(std::vector<std::unique_ptr<MultiFrameWorker>>& workers, Share&& share) {
+  try {
+    share();
+  } catch (...) {
+    for (auto& worker : workers) worker->Wait();
+    workers.clear();
+    throw;
+  }
+  bool whole = true;
+  for (auto& worker : workers) {
+    worker->Wait();
+    if (worker->Failed()) whole = false;
+  }
+  workers.clear();
+  return whole;
+}
+
+}  // namespace
+
+void MultiFrameWorker::run() {
+  switch (mode) {
+    case mfwFrames:
+      FrameStep(*context, frames, alignedImages, levelCosts, otherCount, stack);
+      break;
+    case mfwBlockSearch:
+      SearchBlocks(context, *otherLevel, *refLevel, blockCount, counter, blocks);
+      break;
+    case mfwAccumulate:
+      AccumulateFramePlane(*slot, srcPlane, dstPlane, width, height, bitDepth, blocks, blocksX, blocksY, accumulator,
+                           rowTable);
+      break;
+    default:
+      break;
+  }
+}
+
+bool RunMultiFrame(MultiFrameContext& context, const Image* const* frames, Image* const* alignedImages,
+                   const Image& reference, int32_t layoutCode, int64_t otherCount, int64_t (*levelCosts)[16],
+                   GrowingMemoryStack* stacks) {
+  context.cancelRequested.store(0);
+  if (layoutCode == 0) context.slots[1].FreeBuffers();
+  context.currentSlot = &context.slots[layoutCode == 2 ? 1 : 0];
+  FrameSlot& slot = *context.currentSlot;
+  // No GPU takes part in this path yet, so level buffers are never pinned.
+  const bool gpuInUse = false;
+  slot.Configure(reference, frames, otherCount, gpuInUse);
+  // Built before the workers start; they take it from the context rather
+  // than by fingerprint, so a reference without a usable fingerprint is
+  // built once too.
+  context.referencePyramid = BuildFramePyramid(slot, reference, &context);
+  if (context.referencePyramid == nullptr) return false;
+
+  const int64_t threads = ClampProcessorCount(WorkerThreadCount.load());
+  const int64_t n = std::min(otherCount, threads);
+  context.activeWorkers.store(n);
+  context.nextFrame.store(0);
+
+  std::vector<std::unique_ptr<MultiFrameWorker>> workers;
+  for (int64_t k = 1; k < n; ++k) {
+    auto worker = std::make_unique<MultiFrameWorker>();
+    worker->mode = mfwFrames;
+    worker->context = &context;
+    worker->stack = &stacks[k];
+    worker->frames = frames;
+    worker->alignedImages = alignedImages;
+    worker->levelCosts = levelCosts;
+    worker->otherCount = otherCount;
+    if (!worker->Start()) {
+      // A refused thread takes no frames: the others share them.
+      context.activeWorkers.fetch_sub(1);
+    }
+    workers.push_back(std::move(worker));
+  }
+  const bool whole = ShareAndJoin(workers, [&] {
+    if (n >= 1) FrameStep(context, frames, alignedImages, levelCosts, otherCount, &stacks[0]);
+  });
+  return whole && !context.CancelRequested() && context.nextFrame.load() >= otherCount;
+}
+
+void FrameStep(MultiFrameContext& context, const Image* const* frames, Image* const* alignedImages,
+               int64_t (*levelCosts)[16], int64_t otherCount, GrowingMemoryStack* stack) {
+  struct Finish {
+    MultiFrameContext& c;
+    ~Finish() { AtomicAdd64(&c.activeWorkers, -1); }
+  } finish{context};
+
+  FrameSlot& slot = *context.currentSlot;
+  const int64_t levels = slot.levelCount;
+  ScratchFrame workerFrame(stack);
+  // The block arrays of all levels, one after the other.
+  int64_t totalBlocks = 0;
+  int64_t firstBlock[FramePyramid::kMaxLevels];
+  for (int64_t L = 0; L < levels; ++L) {
+    firstBlock[L] = totalBlocks;
+    totalBlocks += slot.blocksX[L] * slot.blocksY[L];
+  }
+  BlockMotion* all = nullptr;
+  workerFrame.Allocate(kTagBlockArrays, &all, totalBlocks * int64_t(sizeof(BlockMotion)), nullptr);
+  BlockMotion* arrays[FramePyramid::kMaxLevels];
+  for (int64_t L = 0; L < levels; ++L) arrays[L] = all + firstBlock[L];
+  const FramePyramid* refPyramid = context.referencePyramid;
+  if (refPyramid == nullptr) return;
+  // A GPU slot for the motion search of this worker's frames would be taken
+  // here; every level is searched on the CPU until GPUs take part.
+
+  const int64_t threads = ClampProcessorCount(WorkerThreadCount.load());
+  for (;;) {
+    if (context.CancelRequested()) return;
+    const int64_t u = AtomicAdd64(&context.nextFrame, 1);
+    if (u >= otherCount) return;
+    const Image& frame = *frames[u];
+    for (int L = 0; L < 16; ++L) levelCosts[u][L] = -1;
+    const FramePyramid* pyramid = BuildFramePyramid(slot, frame, &context);
+    if (pyramid == nullptr) continue;
+
+    const int64_t top = levels - 1;
+    const int64_t topCount = slot.blocksX[top] * slot.blocksY[top];
+    std::memset(static_cast<void*>(arrays[top]), 0, static_cast<size_t>(topCount) * sizeof(BlockMotion));
+    MotionSearchLevels(context, *pyramid, *refPyramid, arrays, levelCosts[u], top, 0);
+    if (context.CancelRequested()) return;
+
+    Image& aligned = *alignedImages[u];
+    aligned.Allocate(frame.width, frame.height, frame.bitDepth, frame.singlePlane, false, false);
+    const int64_t planes = frame.singlePlane ? 1 : 3;
+    ScratchFrame frameScratch(stack);
+    const int64_t ringBytes = AccumulatorRingBytes(frame.width, frame.bitDepth);
+    const int64_t tableBytes = AccumulatorRowTableBytes(frame.height);
+    void* rings[3] = {nullptr, nullptr, nullptr};
+    void** tables[3] = {nullptr, nullptr, nullptr};
+    frameScratch.Allocate(kTagAccumulator, &rings[0], ringBytes, &tables[0], tableBytes, &rings[1],
+                          planes > 1 ? ringBytes : 0, &tables[1], planes > 1 ? tableBytes : 0, &rings[2],
+                          planes > 1 ? ringBytes : 0, &tables[2], planes > 1 ? tableBytes : 0, nullptr);
+    const int64_t bx = slot.blocksX[0];
+    const int64_t by = slot.blocksY[0];
+    std::vector<std::unique_ptr<MultiFrameWorker>> helpers;
+    bool helped[3] = {false, false, false};
+    if (planes == 3 && threads > 1) {
+      for (int p = 1; p < 3; ++p) {
+        auto worker = std::make_unique<MultiFrameWorker>();
+        worker->mode = mfwAccumulate;
+        worker->context = &context;
+        worker->slot = &slot;
+        worker->srcPlane = frame.plane[p];
+        worker->dstPlane = aligned.plane[p];
+        worker->width = frame.width;
+        worker->height = frame.height;
+        worker->bitDepth = frame.bitDepth;
+        worker->blocks = arrays[0];
+        worker->blocksX = bx;
+        worker->blocksY = by;
+        worker->accumulator = rings[p];
+        worker->rowTable = tables[p];
+        helped[p] = worker->Start();
+        helpers.push_back(std::move(worker));
+      }
+    }
+    const bool planesWhole = ShareAndJoin(helpers, [&] {
+      for (int64_t p = 0; p < planes; ++p) {
+        if (helped[p]) continue;
+        AccumulateFramePlane(slot, frame.plane[p], aligned.plane[p], frame.width, frame.height, frame.bitDepth,
+                             arrays[0], bx, by, rings[p], tables[p]);
+      }
+    });
+    if (!planesWhole) context.Cancel();  // an unfinished plane: the run cannot be used
+  }
+}
