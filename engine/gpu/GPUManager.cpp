@@ -86,11 +86,13 @@ void GPUManager::StartBackend(int backend, const GPUBackendFactory& factory, int
 {
     std::uint8_t& count = backend == 0 ? ActiveGPUSettings.cudaDeviceCount : ActiveGPUSettings.openclDeviceCount;
     count = 0;
-    if (!factory.Present() || !factory.start(&GPUCheckLog))
+    if (!factory.Present())
         return;
     GPUApi* api = nullptr;
     const int first = listed;
     try {
+        if (!factory.start(&GPUCheckLog))
+            return;
         api = factory.create();
         if (api == nullptr)
             return;

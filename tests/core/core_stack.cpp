@@ -35,6 +35,8 @@ public:
     explicit FakeDevice(int backend) : backend(backend) {}
     GPUDeviceHandle mallocGPU(std::uint64_t size) override
     {
+        if (giveNothing)
+            return 0;  // what a back-end does for a thread without a context
         if (int(allocated.size()) == failAt) {
             failAt = -1;
             throw GPUError(0, backend, gekNativeError, 2);
@@ -57,6 +59,7 @@ public:
 
     int backend;
     int failAt = -1;
+    bool giveNothing = false;
     GPUDeviceHandle next = 0x7000000000ull;
     std::vector<std::int64_t> allocated;
     std::vector<GPUDeviceHandle> freed;
@@ -239,6 +242,17 @@ TEST_F(Stack, DeviceFailureLeavesNoFrameAndKeepsTakenBlocksCached)
     EXPECT_EQ(stack.UsedBytes(MemoryGPU), 64);
     stack.FreeUnused();
     EXPECT_TRUE(slot.device.live.empty());
+}
+
+TEST_F(Stack, ADeviceThatGivesNoBufferIsAFailureNotANullBuffer)
+{
+    DeviceSlot slot(0);
+    GrowingMemoryStack stack;
+    slot.device.giveNothing = true;
+    GPUBufferRef a;
+    EXPECT_THROW(stack.AllocateGPU(0x40, &a, 64, nullptr), GPUError);
+    EXPECT_EQ(stack.FrameDepth(), 0);
+    EXPECT_EQ(stack.UsedBytes(MemoryGPU), 0);
 }
 
 TEST_F(Stack, The65thBlockAlertsOnceAndFails)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -60,9 +62,9 @@ private:
     std::thread thread;
 };
 
-int providerCalls = 0;
-int releaseCalls = 0;
-int lastProviderBackend = -1;
+std::atomic<int> providerCalls{0};
+std::atomic<int> releaseCalls{0};
+std::atomic<int> lastProviderBackend{-1};
 
 void* Provide(int backend)
 {
@@ -479,4 +481,45 @@ TEST_F(Slots, TheTemporaryFolderFollowsTMPDIR)
     EXPECT_EQ(manager->TempFolder(), "/var/tmp");
     if (saved != nullptr)
         setenv("TMPDIR", keep.c_str(), 1);
+}
+
+TEST_F(Slots, ThreadsRacingForSlotsGetEachSlotOnce)
+{
+    Make({"Alpha"}, {"Beta"});
+    ASSERT_TRUE(manager->ApplySettings(Using({0, 1}, 2), 1));
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> got{0};
+        std::mutex lock;
+        std::vector<GrowingMemoryStack*> stacks;
+        std::vector<std::thread> threads;
+        std::atomic<bool> go{false};
+        std::atomic<int> holding{0};
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                while (!go)
+                    std::this_thread::yield();
+                GrowingMemoryStack* stack = nullptr;
+                const bool mine = Acquire(0, &stack);
+                if (mine) {
+                    ++got;
+                    std::lock_guard<std::mutex> hold(lock);
+                    stacks.push_back(stack);
+                }
+                // Everyone has asked before anyone gives back.
+                ++holding;
+                while (holding < 8)
+                    std::this_thread::yield();
+                if (mine)
+                    manager->ReleaseDevice(1);
+            });
+        }
+        go = true;
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(got, 4);
+        std::sort(stacks.begin(), stacks.end());
+        EXPECT_EQ(std::unique(stacks.begin(), stacks.end()), stacks.end());
+    }
+    // Four slots, each created once and parked between rounds.
+    EXPECT_EQ(cudaRecord->creates + openclRecord->creates, 4);
 }

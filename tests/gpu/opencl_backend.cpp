@@ -151,6 +151,7 @@ protected:
     {
         GPUBackends[1] = nullptr;
         delete api;
+        api = nullptr;
         Library().useBroken = false;
     }
 
@@ -275,6 +276,39 @@ TEST_F(OpenCLBackend, MultiplyAddsEqualTheHostBitForBit)
     for (GPUDeviceHandle h : {da, db, dc, dd})
         api->freeGPU(h);
     api->destroyContext();
+}
+
+TEST_F(OpenCLBackend, ThreadsWorkInTheirOwnContextsAtOnce)
+{
+    const cl_uint n = 100000;
+    std::vector<std::thread> threads;
+    std::atomic<int> correct{0};
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            api->createContext(0, "/tmp", 0);
+            std::vector<float> a(n, float(t + 1)), b(n, 0.5f), c(n, float(t)), d(n, 0.0f);
+            const std::uint64_t bytes = std::uint64_t(n) * sizeof(float);
+            GPUDeviceHandle h[4];
+            for (GPUDeviceHandle& handle : h)
+                handle = api->mallocGPU(bytes);
+            for (int round = 0; round < 5; ++round) {
+                api->memcpyHtoD(a.data(), h[0], bytes, 0);
+                api->memcpyHtoD(b.data(), h[1], bytes, 0);
+                api->memcpyHtoD(c.data(), h[2], bytes, 0);
+                MultiplyAdd(h[0], h[1], h[2], h[3], n);
+                api->ensureSynchronized();
+                api->memcpyDtoH(h[3], d.data(), bytes, 0);
+            }
+            if (d == std::vector<float>(n, float(t + 1) * 0.5f + float(t)))
+                ++correct;
+            for (GPUDeviceHandle handle : h)
+                api->freeGPU(handle);
+            api->destroyContext();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(correct, 3);
 }
 
 TEST_F(OpenCLBackend, BuffersAreWholeSixteenBytesAndRecordedAsAsked)
@@ -474,7 +508,39 @@ TEST_F(OpenCLBackend, ContextsMoveBetweenThreadsByTheirTokens)
     EXPECT_GE(api->getMaxWorkGroupSize(), 256u);
     GPUContextHandle parkedAgain = nullptr;
     api->releaseContext(parkedAgain);
-    // The parked context goes with the back-end.
+
+    // The parked context goes with the back-end, its kernels with it.
+    GPUBackends[1] = nullptr;
+    delete api;
+    api = nullptr;
+    std::lock_guard<std::mutex> hold(Library().lock);
+    EXPECT_TRUE(Library().parked.empty());
+    EXPECT_TRUE(Library().owned.empty());
+}
+
+namespace {
+
+bool SupportsNothing(std::uint8_t)
+{
+    return false;
+}
+
+}  // namespace
+
+TEST_F(OpenCLBackend, ADeviceWithoutAProgramOfEveryLibraryFailsItsCheck)
+{
+    OCLKernelLibrary other = TestKernels;
+    other.supports = &SupportsNothing;
+    RegisterOCLKernelLibrary(other);
+    GPULogText log;
+    EXPECT_FALSE(api->testDevice(0, log));
+    UnregisterOCLKernelLibrary(other);
+    char name[GPUDeviceNameSize] = {};
+    api->getDeviceName(0, name, 0);
+    EXPECT_EQ(log.Text(), std::string("Checking OpenCL GPU #1:\nGPU device name is: ") + name +
+                              "\nNo binary found for this device\n");
+    EXPECT_EQ(OCLKernelLibraryCount(), 1);
+    EXPECT_TRUE(api->testDevice(0, log));
 }
 
 TEST_F(OpenCLBackend, PageLockedMemoryIsNotOffered)

@@ -369,7 +369,17 @@ void GPUOCLApi::createContext(std::uint8_t n, const char* tempFolder, std::uint8
     record->maxWorkGroupSize = maxWorkGroup;
     record->byteAddressableStore = byteStores;
     {
+        // Another thread may have taken the last entry since the check above.
         RegionHold lock(recordsLock);
+        if (recordCount >= MaxContexts) {
+            lock.Leave();
+            delete record;
+            hold.Enter();
+            cl->clReleaseCommandQueue(queue);
+            cl->clReleaseContext(context);
+            hold.Leave();
+            Fail(method, n, gekNotSupported);
+        }
         records[recordCount++] = record;
     }
 
