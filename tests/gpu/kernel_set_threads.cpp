@@ -320,9 +320,10 @@ TEST_F(CudaKernelThreads, RecordsFollowContextsAndFailuresAreTagged)
 TEST_F(CudaKernelThreads, ADeviceBelowTheProgramsCapabilityGetsNoModule)
 {
     Start(6, 1, true);
+    const std::uint64_t before = CUDAKernelProgramUnpackings();
     const GPUError error = Raised([&] { api->createContext(0, "", 0); });
     EXPECT_EQ(error.Kind(), gekGetModuleFailed);
-    EXPECT_EQ(CUDAKernelProgramUnpackings(), 0u);
+    EXPECT_EQ(CUDAKernelProgramUnpackings(), before);
     EXPECT_EQ(FakeCudaLiveContexts(), 0);
 }
 
