@@ -194,6 +194,28 @@ TEST_F(OpenCLKernelThreads, AThreadWithoutARecordIsRefused)
     EXPECT_NE(reports.Text().find("in uploadConstants(.)"), std::string::npos);
 }
 
+// A build without a set's program offers no device to the layer.
+TEST(OpenCLKernelSets, AnEmptyProgramSupportsNoDevice)
+{
+    SetOpenCLCPUDevicesAllowed(true);
+    const PackedGPUProgram empty{nullptr, 0};
+    SetOCLKernelProgramsForTesting(nullptr, &empty);
+    RegisterOCLFilterKernels();
+    RegisterOCLTemporalKernels();
+    {
+        GPUOCLApi api;
+        GPUBackends[1] = &api;
+        ASSERT_NO_THROW(api.init());
+        GPULogText log;
+        EXPECT_FALSE(api.testDevice(0, log));
+        EXPECT_NE(log.Text().find("No binary found for this device\n"), std::string::npos) << log.Text();
+        GPUBackends[1] = nullptr;
+    }
+    UnregisterOCLFilterKernels();
+    UnregisterOCLTemporalKernels();
+    SetOCLKernelProgramsForTesting(nullptr, nullptr);
+}
+
 TEST(KernelThreadTable, RecordsAreOwnedParkedAndAttachedByKey)
 {
     KernelThreadTable<int> table;
