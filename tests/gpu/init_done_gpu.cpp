@@ -25,6 +25,7 @@
 #include "gpu/cuda/CUDADriver.h"
 #include "gpu/cuda/CUDAKernelModules.h"
 #include "gpu/cuda/CUDAKernelSets.h"
+#include "gpu/cuda/InitCUDA.h"
 #include "gpu/opencl/OCLKernelLibrary.h"
 #include "gpu/opencl/OCLKernelSets.h"
 #include "gpu/opencl/OpenCLLibrary.h"
@@ -147,9 +148,11 @@ TEST_F(InitDoneGPU, TheLayerStartsWithBothBackEndsAndStopsCleanly)
     ASSERT_NE(FilterKernelSets[1], nullptr);
     ASSERT_NE(TemporalKernelSets[0], nullptr);
     ASSERT_NE(TemporalKernelSets[1], nullptr);
-    ASSERT_NE(GPUBackends[0].load(), nullptr);
+    // A build without the CUDA programs does not start the CUDA back-end.
+    const bool cuda = CUDAProgramsBuilt();
+    EXPECT_EQ(GPUBackends[0].load() != nullptr, cuda);
     ASSERT_NE(GPUBackends[1].load(), nullptr);
-    ASSERT_EQ(ActiveGPUSettings.cudaDeviceCount, 1);
+    ASSERT_EQ(ActiveGPUSettings.cudaDeviceCount, cuda ? 1 : 0);
     ASSERT_GE(ActiveGPUSettings.openclDeviceCount, 1);
     // No slot on this thread: no record.
     EXPECT_EQ(CurrentGPULaunchConfig(), nullptr);
@@ -165,7 +168,8 @@ TEST_F(InitDoneGPU, TheLayerStartsWithBothBackEndsAndStopsCleanly)
     for (std::size_t i = 0; i < backends.size(); ++i)
         EXPECT_EQ(streams[i], backends[i] == 0 ? 2u : 0u);
     // One unpacking per set and back-end, shared by later contexts.
-    EXPECT_EQ(Unpackings() - before, 4u);
+    const std::uint64_t perStart = cuda ? 4u : 2u;
+    EXPECT_EQ(Unpackings() - before, perStart);
 
     // The OpenCL context bound the filter set's kernels, then the temporal
     // set's.
@@ -198,7 +202,7 @@ TEST_F(InitDoneGPU, TheLayerStartsWithBothBackEndsAndStopsCleanly)
     backends.clear();
     streams.clear();
     TakeSlots(devices, backends, streams);
-    EXPECT_EQ(Unpackings() - again, 4u);
+    EXPECT_EQ(Unpackings() - again, perStart);
 }
 
 }  // namespace
