@@ -1,5 +1,6 @@
 #include "widgets/ModalResponder.h"
 
+#include <QMenu>
 #include <QMessageBox>
 
 namespace {
@@ -17,6 +18,8 @@ QString ModalResponder::getExistingDirectory(QWidget* parent, const QString& cap
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir, options);
 }
+
+QAction* ModalResponder::runPopupMenu(QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); }
 
 ModalResponder& ModalResponder::current()
 {

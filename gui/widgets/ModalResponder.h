@@ -3,14 +3,17 @@
 #include <QFileDialog>
 #include <QString>
 
+class QAction;
+class QMenu;
 class QMessageBox;
+class QPoint;
 class QWidget;
 
 // The one place where the program runs modal interactions with the user.
 // By default it runs them for real (QMessageBox::exec, the toolkit's folder
 // chooser); tests install a responder of their own that records what would
-// have been shown and answers at once, so that every box and chooser in the
-// program can be exercised without a person at the screen.
+// have been shown and answers at once, so that every box, chooser and pop-up
+// menu in the program can be exercised without a person at the screen.
 class ModalResponder
 {
 public:
@@ -23,6 +26,10 @@ public:
     // The folder chooser; an empty string when the user cancels.
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
                                          QFileDialog::Options options);
+
+    // Runs a pop-up menu at a screen position; returns the chosen action
+    // (null when the menu was dismissed).
+    virtual QAction* runPopupMenu(QMenu& menu, const QPoint& globalPos);
 
     // The responder in force: the installed one, else the built-in default.
     static ModalResponder& current();
