@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QMenu>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include "widgets/EditableLabel.h"
 #include "widgets/LineEditEx.h"
 #include "widgets/LinkLabel.h"
+#include "widgets/MenuButton.h"
 #include "widgets/PreciseSlider.h"
 #include "widgets/SquareButton.h"
 
@@ -269,4 +271,76 @@ TEST(FormEditableLabelSlider, SmallLabelsAndTheDragCountingEdit)
     QApplication::sendEvent(&edit, &drop);
     EXPECT_EQ(edit.dragEnterCount(), 0);
     EXPECT_EQ(dragCount.count(), 2);
+}
+
+TEST(FormEditableLabelSlider, MenuButtonKeepsOneCurrentCodePerGroup)
+{
+    MenuButton b;
+    QSignalSpy changed(&b, &MenuButton::currentChanged);
+    b.insertMenuAction(nullptr, 0, QStringLiteral("25%"));
+    b.insertMenuAction(nullptr, 1, QStringLiteral("50%"));
+    QAction* full = b.insertMenuAction(nullptr, 2, QStringLiteral("100%"), true, true);
+    b.insertMenuAction(nullptr, 7, QStringLiteral("Side by side"), false, false, QString(), 1);
+    b.setTextSuffix(QStringLiteral(" zoom"));
+    EXPECT_EQ(b.currentAction(), -1);
+    EXPECT_EQ(b.text(), QStringLiteral(" zoom"));
+
+    b.setCurrentAction(1);
+    EXPECT_EQ(b.currentAction(), 1);
+    EXPECT_EQ(b.text(), QStringLiteral("50% zoom"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toInt(), 1);
+    EXPECT_EQ(changed[0][1].toInt(), 0);
+
+    // Unknown codes, and codes of another group, change nothing.
+    b.setCurrentAction(5);
+    b.setCurrentAction(7);
+    EXPECT_EQ(b.currentAction(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    // The current code again: no signal.
+    b.setCurrentAction(1);
+    EXPECT_EQ(changed.count(), 1);
+
+    b.setCurrentAction(7, 1);
+    EXPECT_EQ(b.currentAction(1), 7);
+    EXPECT_EQ(b.currentAction(), 1);
+    EXPECT_EQ(changed.count(), 2);
+
+    // Choosing from the menu; held signals stay quiet.
+    full->trigger();
+    EXPECT_EQ(b.currentAction(), 2);
+    EXPECT_TRUE(full->isChecked());
+    EXPECT_FALSE(b.actionFor(1)->isChecked());
+    b.signalsHeld = 1;
+    b.setCurrentAction(0);
+    EXPECT_EQ(changed.count(), 3);
+    b.signalsHeld = 0;
+
+    // The wheel: up selects the next code, and stops where codes end.
+    formtest::Wheel(&b, QPoint(2, 2), 120);
+    EXPECT_EQ(b.currentAction(), 1);
+    formtest::Wheel(&b, QPoint(2, 2), 120);
+    formtest::Wheel(&b, QPoint(2, 2), 120);
+    EXPECT_EQ(b.currentAction(), 2);
+    b.wheelReversed = true;
+    formtest::Wheel(&b, QPoint(2, 2), 120);
+    EXPECT_EQ(b.currentAction(), 1);
+    b.wheelEnabled = false;
+    formtest::Wheel(&b, QPoint(2, 2), -120);
+    EXPECT_EQ(b.currentAction(), 1);
+
+    // Hiding the only action between two separators leaves one separator
+    // between the groups of visible items.
+    b.setActionsVisible({2}, false);
+    EXPECT_FALSE(full->isVisible());
+    int shownSeparators = 0;
+    for (QAction* a : b.buttonMenu()->actions())
+        if (a->isSeparator() && a->isVisible())
+            ++shownSeparators;
+    EXPECT_EQ(shownSeparators, 1);
+    b.setActionsVisible({2}, true);
+    b.setActionsEnabled({0, 1}, false);
+    EXPECT_FALSE(b.actionFor(0)->isEnabled());
+    EXPECT_TRUE(b.actionFor(2)->isEnabled());
+    EXPECT_TRUE(b.actionFor(7, 1)->isEnabled());
 }
