@@ -15,6 +15,7 @@
 #include "widgets/FolderMenuManager.h"
 #include "widgets/ModalResponder.h"
 #include "widgets/QForceToolTipEvent.h"
+#include "widgets/WidgetResources.h"
 
 FileNameEditWithPopup::FileNameEditWithPopup(QWidget* parent) : QWidget(parent)
 {
@@ -107,6 +108,7 @@ void FileNameEditWithPopup::setEmptyToolTip(const QString& toolTip)
 
 void FileNameEditWithPopup::setNavigateButtonIcon(const QString& name)
 {
+    InitWidgetResources();
     QIcon icon;
     icon.addPixmap(QPixmap(QStringLiteral(":/new/prefix1/") + name), QIcon::Normal, QIcon::Off);
     m_navigateButton->setIcon(icon);

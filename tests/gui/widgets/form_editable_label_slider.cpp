@@ -63,6 +63,7 @@ TEST_F(FormEditableLabel, ClickOpensTheNumberAndReturnCommitsRoundedToTheStep)
     ASSERT_TRUE(label->isEditing());
     EXPECT_EQ(label->edit()->text(), QStringLiteral("35"));
     EXPECT_EQ(label->edit()->selectedText(), QStringLiteral("35"));
+    Dump(&window, "editable_label_open");
 
     type(QStringLiteral("37"));
     pressReturn();
@@ -216,6 +217,8 @@ TEST(FormEditableLabelSlider, SquareButtonMirrorsItsAction)
     action.setChecked(true);
     EXPECT_TRUE(b.isCheckable());
     EXPECT_TRUE(b.isChecked());
+    b.resize(80, 30);
+    Dump(&b, "square_button");
     action.setEnabled(false);
     EXPECT_FALSE(b.isEnabled());
     action.setEnabled(true);
@@ -288,6 +291,8 @@ TEST(FormEditableLabelSlider, MenuButtonKeepsOneCurrentCodePerGroup)
     b.setCurrentAction(1);
     EXPECT_EQ(b.currentAction(), 1);
     EXPECT_EQ(b.text(), QStringLiteral("50% zoom"));
+    b.adjustSize();
+    Dump(&b, "menu_button");
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].toInt(), 1);
     EXPECT_EQ(changed[0][1].toInt(), 0);

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "FormTestUtil.h"
+#include "widgets/ApplicationStylist.h"
 #include "widgets/DirEdit.h"
 #include "widgets/FileNameEditWithPopup.h"
 #include "widgets/FolderMenuManager.h"
@@ -99,6 +101,7 @@ TEST(FormFolderFields, DirEditStoresTrimmedFoldersAndShowsItsHint)
     edit->setDir(QString());
     EXPECT_EQ(edit->edit()->text(), QStringLiteral("Please specify a valid folder"));
     EXPECT_EQ(edit->edit()->palette().color(QPalette::Text), QColor(Qt::red));
+    formtest::Dump(&window, "dir_edit_hint");
 
     edit->setEditFocus();
     ASSERT_TRUE(edit->edit()->hasFocus());
@@ -172,10 +175,18 @@ TEST(FormFolderFields, CheckDirsNamesMissingFoldersAndCreatesTheRest)
 
 TEST(FormFolderFields, FileNameFieldShowsNamesWithoutTheListedExtension)
 {
+    // The program's stylist colours the label: red for the empty text, blue
+    // for a custom one.
+    if (!ApplicationStylist::instance())
+        new ApplicationStylist(qApp);
     FileNameEditWithPopup f;
+    f.resize(180, 22);
+    f.show();
     f.extension = QStringLiteral("dnp");
     f.setEmptyText(QStringLiteral("profile not ready"));
     EXPECT_EQ(f.fileNameLabel()->text(), QStringLiteral("profile not ready"));
+    EXPECT_TRUE(f.fileNameLabel()->styleSheet().contains(QStringLiteral("rgb(255,0,0)")));
+    formtest::Dump(&f, "file_name_empty");
     const struct {
         const char* path;
         bool modified;
@@ -196,6 +207,9 @@ TEST(FormFolderFields, FileNameFieldShowsNamesWithoutTheListedExtension)
     f.setCustomText(QStringLiteral("Auto Profile"), QStringLiteral("built from the image"));
     EXPECT_TRUE(f.isCustom());
     EXPECT_EQ(f.fileNameLabel()->text(), QStringLiteral("Auto Profile"));
+    EXPECT_TRUE(f.fileNameLabel()->styleSheet().contains(QStringLiteral("rgb(0,0,255)")));
+    f.setNavigateButtonIcon(QStringLiteral("064x064.png"));
+    formtest::Dump(&f, "file_name_custom");
     f.setFileName(QString(), true, false);
     EXPECT_EQ(f.fileNameLabel()->text(), QStringLiteral("profile not ready"));
     EXPECT_EQ(f.navigateButton()->objectName(), QStringLiteral("navigateButton"));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FormTestUtil.h"
+#include "support/RecordingModalResponder.h"
 #include "widgets/HelpOpeners.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ModalResponder.h"
@@ -16,34 +17,6 @@
 #include "widgets/WebLinks.h"
 
 namespace {
-
-// Records what a box would have shown and answers at once.
-struct RecordingResponder : ModalResponder {
-    int answer = QMessageBox::Ok;
-    int calls = 0;
-    QString headline, text;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    int yesWidth = -1, noWidth = -1;
-    QSize iconSize;
-    bool modal = false;
-
-    int runMessageBox(QMessageBox& box) override
-    {
-        ++calls;
-        headline = box.text();
-        text = box.informativeText();
-        buttons = box.standardButtons();
-        defaultButton = box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton;
-        if (QAbstractButton* b = box.button(QMessageBox::Yes))
-            yesWidth = b->minimumWidth() == b->maximumWidth() ? b->minimumWidth() : -1;
-        if (QAbstractButton* b = box.button(QMessageBox::No))
-            noWidth = b->minimumWidth() == b->maximumWidth() ? b->minimumWidth() : -1;
-        iconSize = box.iconPixmap().size();
-        modal = box.windowModality() != Qt::NonModal;
-        return answer;
-    }
-};
 
 // A word as wide as the wrap width can hold by itself.
 QString WideWord()
@@ -95,58 +68,58 @@ TEST(FormMessageBoxes, RichTextWrapsAndEscapes)
 
 TEST(FormMessageBoxes, BoxesGoThroughTheResponder)
 {
-    RecordingResponder r;
+    RecordingModalResponder r;
     ScopedModalResponder scope(&r);
 
     r.answer = QMessageBox::No;
     EXPECT_EQ(AskYesNo(QStringLiteral("Remove R&D?")), QMessageBox::No);
-    EXPECT_EQ(r.headline, QStringLiteral("Confirm"));
-    EXPECT_EQ(r.text, QStringLiteral("<nobr>Remove R&amp;D?"));
-    EXPECT_EQ(r.buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(r.defaultButton, QMessageBox::NoButton);
-    EXPECT_GE(r.yesWidth, 40);
-    EXPECT_EQ(r.yesWidth, r.noWidth);
-    EXPECT_EQ(r.iconSize, QSize(64, 64));
-    EXPECT_TRUE(r.modal);
+    EXPECT_EQ(r.last().headline, QStringLiteral("Confirm"));
+    EXPECT_EQ(r.last().text, QStringLiteral("<nobr>Remove R&amp;D?"));
+    EXPECT_EQ(r.last().buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(r.last().defaultButton, QMessageBox::NoButton);
+    EXPECT_GE(r.last().yesWidth, 40);
+    EXPECT_EQ(r.last().yesWidth, r.last().noWidth);
+    EXPECT_EQ(r.last().iconSize, QSize(64, 64));
+    EXPECT_TRUE(r.last().modal);
 
     r.answer = QMessageBox::Ok;
     EXPECT_EQ(ShowInformation(std::string("Done: caf\xC3\xA9")), QMessageBox::Ok);
-    EXPECT_EQ(r.headline, QStringLiteral("Information"));
-    EXPECT_EQ(r.text, QStringLiteral("<nobr>Done: caf\u00e9"));
+    EXPECT_EQ(r.last().headline, QStringLiteral("Information"));
+    EXPECT_EQ(r.last().text, QStringLiteral("<nobr>Done: caf\u00e9"));
 
     ShowError("Disk full");
-    EXPECT_EQ(r.headline, QStringLiteral("Error"));
-    EXPECT_EQ(r.buttons, QMessageBox::Ok);
+    EXPECT_EQ(r.last().headline, QStringLiteral("Error"));
+    EXPECT_EQ(r.last().buttons, QMessageBox::Ok);
 
     // The boxes that take a C string leave wrapping to the box.
     const char* longMessage = "Save the changes to the task list before the program quits and loses them for ever?";
     r.answer = QMessageBox::Discard;
     EXPECT_EQ(AskSaveDiscardCancel(longMessage), QMessageBox::Discard);
-    EXPECT_EQ(r.text, QString::fromUtf8(longMessage));
-    EXPECT_EQ(r.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_EQ(r.last().text, QString::fromUtf8(longMessage));
+    EXPECT_EQ(r.last().buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     AskYesNo(QString::fromUtf8(longMessage) + QStringLiteral(" ") + QString::fromUtf8(longMessage));
-    EXPECT_TRUE(r.text.contains(QStringLiteral("<br>")));
+    EXPECT_TRUE(r.last().text.contains(QStringLiteral("<br>")));
 
     r.answer = QMessageBox::YesToAll;
     EXPECT_EQ(AskYesYesToAllNo("Overwrite?"), QMessageBox::YesToAll);
-    EXPECT_EQ(r.buttons, QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No);
-    EXPECT_EQ(r.yesWidth, r.noWidth);
+    EXPECT_EQ(r.last().buttons, QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No);
+    EXPECT_EQ(r.last().yesWidth, r.last().noWidth);
 
     r.answer = QMessageBox::Retry;
     EXPECT_EQ(AskConfirmation("Retry?", QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry),
               QMessageBox::Retry);
-    EXPECT_EQ(r.defaultButton, QMessageBox::Retry);
+    EXPECT_EQ(r.last().defaultButton, QMessageBox::Retry);
 
     EXPECT_EQ(ImageTooSmallMessage(40, 40),
               QStringLiteral("Image is too small. It should be at least 40x40 pixels large."));
     ShowImageTooSmall(7, 1200);
-    EXPECT_EQ(r.headline, QStringLiteral("Information"));
-    EXPECT_EQ(r.text, QStringLiteral("<nobr>Image is too small. It should be at least 7x1200 pixels large."));
+    EXPECT_EQ(r.last().headline, QStringLiteral("Information"));
+    EXPECT_EQ(r.last().text, QStringLiteral("<nobr>Image is too small. It should be at least 7x1200 pixels large."));
     ShowProfileAreaTooSmall(64, 48);
-    EXPECT_EQ(r.headline, QStringLiteral("Error"));
-    EXPECT_EQ(r.text, QStringLiteral("<nobr>Too small area to build a noise profile.<br><br>"
+    EXPECT_EQ(r.last().headline, QStringLiteral("Error"));
+    EXPECT_EQ(r.last().text, QStringLiteral("<nobr>Too small area to build a noise profile.<br><br>"
                                      "The selected area should be at least 64x48 pixels large."));
-    EXPECT_EQ(r.calls, 9);
+    EXPECT_EQ(r.boxes.size(), 9);
 }
 
 TEST(FormMessageBoxes, RealBoxClosedByTimerReturnsTheButtonPressed)
