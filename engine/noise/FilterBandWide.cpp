@@ -38,20 +38,22 @@ int64_t JudgeDirection(const float* A, float scale, const float* D, uint8_t inde
       std::memset(I + p, 0, 8);
     } else {
       const __m256 m = _mm256_loadu_ps(M + p);
+      // Branch-free: which lanes change follows the noise, no predictor
+      // could learn it.
       const __m256 take = _mm256_cmp_ps(e, m, _CMP_GE_OS);  // ties go to the later direction
-      if (!_mm256_testz_ps(take, take)) {
-        _mm256_storeu_ps(M + p, _mm256_blendv_ps(m, e, take));
-        _mm256_storeu_ps(Dsel + p, _mm256_blendv_ps(_mm256_loadu_ps(Dsel + p), d, take));
-        const __m256 best = _mm256_castsi256_ps(LoadIndexes(I + p));
-        StoreIndexes(I + p, _mm256_castps_si256(_mm256_blendv_ps(best, _mm256_castsi256_ps(vindex), take)));
-      }
+      _mm256_storeu_ps(M + p, _mm256_blendv_ps(m, e, take));
+      _mm256_storeu_ps(Dsel + p, _mm256_blendv_ps(_mm256_loadu_ps(Dsel + p), d, take));
+      const __m256 best = _mm256_castsi256_ps(LoadIndexes(I + p));
+      StoreIndexes(I + p, _mm256_castps_si256(_mm256_blendv_ps(best, _mm256_castsi256_ps(vindex), take)));
     }
     if (J != nullptr) {
-      const __m256i hit = _mm256_cmpeq_epi32(LoadIndexes(J + p), vindex);
-      if (!_mm256_testz_si256(hit, hit)) {
-        const __m256 h = _mm256_castsi256_ps(hit);
-        _mm256_storeu_ps(Ec + p, _mm256_blendv_ps(_mm256_loadu_ps(Ec + p), e, h));
-        _mm256_storeu_ps(Dc + p, _mm256_blendv_ps(_mm256_loadu_ps(Dc + p), d, h));
+      // The carried directions come in patches from the coarser band, so
+      // whether any lane carries this one is well predicted; skipping the
+      // others keeps two planes out of the cache.
+      const __m256 hit = _mm256_castsi256_ps(_mm256_cmpeq_epi32(LoadIndexes(J + p), vindex));
+      if (!_mm256_testz_ps(hit, hit)) {
+        _mm256_storeu_ps(Ec + p, _mm256_blendv_ps(_mm256_loadu_ps(Ec + p), e, hit));
+        _mm256_storeu_ps(Dc + p, _mm256_blendv_ps(_mm256_loadu_ps(Dc + p), d, hit));
       }
     }
   }
@@ -70,11 +72,9 @@ int64_t MergeCarriedDirection(int64_t count, const float* W, const float* Ec, co
     const __m256i best = LoadIndexes(I + p);
     StoreIndexes(J + p, best);
     const __m256 valid = _mm256_castsi256_ps(_mm256_cmpgt_epi32(planes, b));
-    if (_mm256_testz_ps(valid, valid)) continue;
     const __m256 c = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(W + p), one), _mm256_loadu_ps(Ec + p));
     const __m256 m = _mm256_loadu_ps(M + p);
     const __m256 take = _mm256_and_ps(valid, _mm256_cmp_ps(c, m, _CMP_GT_OQ));
-    if (_mm256_testz_ps(take, take)) continue;
     _mm256_storeu_ps(M + p, _mm256_blendv_ps(m, c, take));
     _mm256_storeu_ps(Dsel + p, _mm256_blendv_ps(_mm256_loadu_ps(Dsel + p), _mm256_loadu_ps(Dc + p), take));
     StoreIndexes(I + p, _mm256_castps_si256(
