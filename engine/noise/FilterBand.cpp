@@ -28,15 +28,6 @@ void LocalEnergy(const float* src, float* dst, float* tmp, float* tmp2, const Li
   SqrtAbsArray(dst, dst, n);
 }
 
-// Direction `index` judged against the best so far. Its energy relative to
-// noise is En = scale x sqrt(|A|), with A the partner-direction mean of its
-// squared mean D (as ScaledSqrtAbsArray computes it); where En is at least
-// the best energy M it becomes the best (M, its index in I, its mean in
-// Dsel). The first direction sets all three, M only where En is at least
-// 0, so that the result is that of ArgMaxAcrossPlanes over all directions
-// followed by GatherFromPlanes: the largest energy and 0, ties to the later
-// direction, index 0 where none reaches 0. With J (the carried directions)
-// the energy and mean of the carried direction are kept in Ec and Dc.
 // Four indexes from bytes into 32-bit lanes, and back.
 inline __m128i LoadIndexes4(const uint8_t* p) {
   int32_t word;
@@ -49,8 +40,19 @@ inline void StoreIndexes4(uint8_t* p, __m128i v) {
   const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
   std::memcpy(p, &word, 4);
 }
-inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
 
+// Direction `index` judged against the best so far. Its energy relative to
+// noise is En = scale x sqrt(|A|), with A the partner-direction mean of its
+// squared mean D (as ScaledSqrtAbsArray computes it); where En is at least
+// the best energy M it becomes the best (M, its index in I, its mean in
+// Dsel). The first direction sets all three, M only where En is at least
+// 0, so that the result is that of ArgMaxAcrossPlanes over all directions
+// followed by GatherFromPlanes: the largest energy and 0, ties to the later
+// direction, index 0 where none reaches 0. With J (the carried directions)
+// the energy and mean of the carried direction are kept in Ec and Dc.
 void JudgeDirection(const float* A, float scale, const float* D, uint8_t index, float* M, uint8_t* I, float* Dsel,
                     const uint8_t* J, float* Ec, float* Dc, int64_t n) {
   const __m128 vs = _mm_set1_ps(scale);
@@ -150,7 +152,8 @@ void FilterBand(const float* B, float* Q, const float* N, int64_t cols, int64_t 
   // Planes are padded to whole vectors. The directions are taken one at a
   // time: each direction's mean and energy live only until they have been
   // compared with the best so far, so no per-direction stack of planes is
-  // kept and the working set stays small enough for a core's own cache.
+  // kept: an eight-direction band works in 13 planes instead of 26, which
+  // fits a core's share of a small shared cache.
   const int64_t stride = FloatPlaneBytes(n) / 4;
   const int64_t planeBytes = stride * 4;
   const bool carry = count > 0 && params.carryDirections == 1;
