@@ -69,6 +69,12 @@ BENCHMARK(BandFilter)->Arg(0)->Arg(1)->Arg(2);
 // stage share of the whole-image rate.
 BENCHMARK(BandFilter)->Arg(2)->ThreadRange(1, 8)->UseRealTime();
 BENCHMARK(BandFilter)->Arg(1)->Threads(8)->UseRealTime();
+// Fixed numbers of runs of the eight-direction case, for cache simulators
+// and instruction counters (valgrind --tool=cachegrind --LL=524288,8,64):
+// the difference between the 30-run and the 10-run totals is 20 runs of the
+// stage alone, without the set-up.
+BENCHMARK(BandFilter)->Name("BandFilterFixedRuns")->Arg(2)->Iterations(10);
+BENCHMARK(BandFilter)->Name("BandFilterFixedRuns")->Arg(2)->Iterations(30);
 
 void NoiseMaps(benchmark::State& state) {
   const std::vector<float> r = NoisyTile(1), g = NoisyTile(2), b = NoisyTile(3);

@@ -18,7 +18,9 @@ class ImageIO;
 // 16 bits; the alpha plane; compression level from `quality` (0..9, any
 // other value gives zlib's default); the resolution as pHYs; with
 // `keepMetadata` also the source's ancillary chunks that may be copied to an
-// image whose pixels changed.
+// image whose pixels changed. The image data is compressed on the engine's
+// worker threads (WorkerThreadCount) as one standard zlib stream
+// (PngParallelDeflate); libpng writes the chunks around it.
 int32_t WritePngImage(ImageIO& image, const char* path, bool keepMetadata, bool replaceExisting);
 
 // TIFF through the engine's TIFF library, little-endian, uncompressed

@@ -2,14 +2,17 @@
 
 #include "core/ImageIO.h"
 #include "core/ImageSaveCode.h"
-#include "core/Memory.h"
+#include "core/PngParallelDeflate.h"
+#include "core/ProcessorCount.h"
 #include "core/SafeOutputFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace Dovrin {
 
@@ -21,10 +24,14 @@ const int MaxKeywordLength = 79;
 // Everything the libpng part touches lives here, outside the function that
 // sets the recovery point, so that a jump back skips no destructor.
 struct PngWriteState {
+    // The chunks before the image data.
     png_structp png = nullptr;
     png_infop info = nullptr;
+    // The chunks after it: a 1 x 1 image written through TailFilter, which
+    // keeps only what libpng writes behind its image data.
+    png_structp tail = nullptr;
+    png_infop tailInfo = nullptr;
     png_infop endInfo = nullptr;
-    uint8_t* row = nullptr;
     std::vector<png_text> texts;
     std::vector<png_text> textsAfter;
     std::vector<png_unknown_chunk> unknown;
@@ -168,81 +175,219 @@ void SetChunks(ImageIO& image, bool keepMetadata, PngWriteState& s) {
         m->scaleWidth > 0.0 && m->scaleHeight > 0.0 && std::isfinite(m->scaleWidth) && std::isfinite(m->scaleHeight))
         png_set_sCAL(s.png, s.info, m->scaleUnit, m->scaleWidth, m->scaleHeight);
     if (m->timePresent) SetTime(s.png, s.info, m->time);
-    if (m->timeAfterPresent) SetTime(s.png, s.endInfo, m->timeAfter);
 
     CollectTexts(m->texts, m->textCount, s.texts);
     if (!s.texts.empty()) png_set_text(s.png, s.info, s.texts.data(), int(s.texts.size()));
-    CollectTexts(m->textsAfter, m->textCountAfter, s.textsAfter);
-    if (!s.textsAfter.empty()) png_set_text(s.png, s.endInfo, s.textsAfter.data(), int(s.textsAfter.size()));
-
     CollectUnknown(m->unknownChunks, m->unknownCount, PNG_HAVE_IHDR, s.unknown);
     if (!s.unknown.empty()) png_set_unknown_chunks(s.png, s.info, s.unknown.data(), int(s.unknown.size()));
-    CollectUnknown(m->unknownAfter, m->unknownCountAfter, PNG_AFTER_IDAT, s.unknownAfter);
-    if (!s.unknownAfter.empty())
-        png_set_unknown_chunks(s.png, s.endInfo, s.unknownAfter.data(), int(s.unknownAfter.size()));
 }
 
+// The chunks that follow the image data.
+void SetChunksAfter(ImageIO& image, bool keepMetadata, PngWriteState& s) {
+    const PngMetadata* m = image.png;
+    if (m == nullptr || !keepMetadata) return;
+    if (m->timeAfterPresent) SetTime(s.tail, s.endInfo, m->timeAfter);
+    CollectTexts(m->textsAfter, m->textCountAfter, s.textsAfter);
+    if (!s.textsAfter.empty()) png_set_text(s.tail, s.endInfo, s.textsAfter.data(), int(s.textsAfter.size()));
+    CollectUnknown(m->unknownAfter, m->unknownCountAfter, PNG_AFTER_IDAT, s.unknownAfter);
+    if (!s.unknownAfter.empty())
+        png_set_unknown_chunks(s.tail, s.endInfo, s.unknownAfter.data(), int(s.unknownAfter.size()));
+}
+
+// One row as PNG wants it: channels interleaved, 16-bit samples big-endian.
 void FillRow(const ImageIO& image, int64_t y, uint8_t* out) {
     const int colours = image.singlePlane ? 1 : 3;
     const int channels = colours + (image.alphaPlane != nullptr ? 1 : 0);
     const int64_t w = image.width;
+    const int64_t base = y * w;
     for (int k = 0; k < channels; ++k) {
         const uint8_t* plane = k < colours ? image.plane[k] : image.alphaPlane;
-        const int64_t base = y * w;
         switch (image.bitDepth) {
         case BitDepth8:
             for (int64_t x = 0; x < w; ++x) out[x * channels + k] = plane[base + x];
             break;
         case BitDepth16: {
             const auto* p = reinterpret_cast<const uint16_t*>(plane);
-            auto* o = reinterpret_cast<uint16_t*>(out);
-            for (int64_t x = 0; x < w; ++x) o[x * channels + k] = p[base + x];
+            for (int64_t x = 0; x < w; ++x) {
+                uint8_t* o = out + (x * channels + k) * 2;
+                o[0] = uint8_t(p[base + x] >> 8);
+                o[1] = uint8_t(p[base + x]);
+            }
             break;
         }
         default: {
             const auto* p = reinterpret_cast<const float*>(plane);
-            auto* o = reinterpret_cast<uint16_t*>(out);
-            for (int64_t x = 0; x < w; ++x) o[x * channels + k] = FloatToWord(p[base + x]);
+            for (int64_t x = 0; x < w; ++x) {
+                const uint16_t v = FloatToWord(p[base + x]);
+                uint8_t* o = out + (x * channels + k) * 2;
+                o[0] = uint8_t(v >> 8);
+                o[1] = uint8_t(v);
+            }
             break;
         }
         }
     }
 }
 
-// The libpng part of the writer; returns the save code.
-int32_t EncodePng(ImageIO& image, bool keepMetadata, PngWriteState& s, FILE* file) {
+int Channels(const ImageIO& image) { return (image.singlePlane ? 1 : 3) + (image.alphaPlane != nullptr ? 1 : 0); }
+
+int ColourType(const ImageIO& image) {
+    const bool alpha = image.alphaPlane != nullptr;
+    return image.singlePlane ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                             : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+}
+
+int CompressionLevel(const ImageIO& image) {
+    return image.quality >= 0 && image.quality <= 9 ? image.quality : DefaultCompressionLevel;
+}
+
+// The signature, the header and the chunks before the image data.
+int32_t WriteHead(ImageIO& image, bool keepMetadata, PngWriteState& s, FILE* file) {
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (s.png == nullptr) return SaveEncoderFailed;
     s.info = png_create_info_struct(s.png);
-    s.endInfo = png_create_info_struct(s.png);
-    if (s.info == nullptr || s.endInfo == nullptr) return SaveEncoderFailed;
+    if (s.info == nullptr) return SaveEncoderFailed;
     if (setjmp(png_jmpbuf(s.png))) return SaveEncoderFailed;
 
     png_init_io(s.png, file);
     // A doubtful profile or chunk is left out with a warning, not an error.
     png_set_benign_errors(s.png, 1);
-    const bool sixteen = image.bitDepth != BitDepth8;
-    const bool alpha = image.alphaPlane != nullptr;
-    const int colourType = image.singlePlane ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
-                                             : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
-    const int level = image.quality >= 0 && image.quality <= 9 ? image.quality : DefaultCompressionLevel;
-    png_set_compression_level(s.png, level);
-    png_set_IHDR(s.png, s.info, png_uint_32(image.width), png_uint_32(image.height), sixteen ? 16 : 8, colourType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_IHDR(s.png, s.info, png_uint_32(image.width), png_uint_32(image.height),
+                 image.bitDepth != BitDepth8 ? 16 : 8, ColourType(image), PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     SetChunks(image, keepMetadata, s);
     png_write_info(s.png, s.info);
-    if (sixteen) png_set_swap(s.png);
-
-    const int channels = (image.singlePlane ? 1 : 3) + (alpha ? 1 : 0);
-    s.row = static_cast<uint8_t*>(::Malloc(image.width * channels * (sixteen ? 2 : 1), ::TagMayFail));
-    if (s.row == nullptr) return SaveEncoderFailed;
-    for (int64_t y = 0; y < image.height; ++y) {
-        if (image.cancelSave.load()) return SaveCancelled;
-        FillRow(image, y, s.row);
-        png_write_row(s.png, s.row);
-    }
-    png_write_end(s.png, s.endInfo);
     return SaveOk;
+}
+
+// Passes on only what follows the image data of the stream libpng writes:
+// drops the signature and the IHDR and IDAT chunks.
+struct TailFilter {
+    FILE* file = nullptr;
+    int signatureLeft = 8;
+    uint8_t header[8] = {};
+    int headerHave = 0;
+    uint64_t bodyLeft = 0;  // data and CRC of the current chunk
+    bool pass = false;
+
+    bool Put(const uint8_t* bytes, size_t count) {
+        return !pass || count == 0 || std::fwrite(bytes, 1, count, file) == count;
+    }
+
+    bool Feed(const uint8_t* bytes, size_t count) {
+        while (count > 0) {
+            size_t take;
+            if (signatureLeft > 0) {
+                take = std::min(count, size_t(signatureLeft));
+                signatureLeft -= int(take);
+            } else if (bodyLeft > 0) {
+                take = size_t(std::min<uint64_t>(count, bodyLeft));
+                if (!Put(bytes, take)) return false;
+                bodyLeft -= take;
+            } else {
+                take = std::min(count, size_t(8 - headerHave));
+                std::memcpy(header + headerHave, bytes, take);
+                headerHave += int(take);
+                if (headerHave == 8) {
+                    headerHave = 0;
+                    bodyLeft = ((uint64_t(header[0]) << 24) | (uint64_t(header[1]) << 16) |
+                                (uint64_t(header[2]) << 8) | header[3]) + 4;
+                    pass = std::memcmp(header + 4, "IHDR", 4) != 0 && std::memcmp(header + 4, "IDAT", 4) != 0;
+                    if (!Put(header, 8)) return false;
+                }
+            }
+            bytes += take;
+            count -= take;
+        }
+        return true;
+    }
+};
+
+void TailWrite(png_structp png, png_bytep data, size_t length) {
+    auto* filter = static_cast<TailFilter*>(png_get_io_ptr(png));
+    if (!filter->Feed(data, length)) png_error(png, "write failed");
+}
+
+void TailFlush(png_structp) {}
+
+// The chunks after the image data and the end chunk.
+int32_t WriteTail(ImageIO& image, bool keepMetadata, PngWriteState& s, TailFilter& filter) {
+    s.tail = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (s.tail == nullptr) return SaveEncoderFailed;
+    s.tailInfo = png_create_info_struct(s.tail);
+    s.endInfo = png_create_info_struct(s.tail);
+    if (s.tailInfo == nullptr || s.endInfo == nullptr) return SaveEncoderFailed;
+    if (setjmp(png_jmpbuf(s.tail))) return SaveEncoderFailed;
+
+    png_set_write_fn(s.tail, &filter, TailWrite, TailFlush);
+    png_set_benign_errors(s.tail, 1);
+    png_set_IHDR(s.tail, s.tailInfo, 1, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_write_info(s.tail, s.tailInfo);
+    SetChunksAfter(image, keepMetadata, s);
+    png_byte pixel = 0;
+    png_write_row(s.tail, &pixel);
+    png_write_end(s.tail, s.endInfo);
+    return SaveOk;
+}
+
+void PutBigEndian(uint32_t v, uint8_t* out) {
+    out[0] = uint8_t(v >> 24);
+    out[1] = uint8_t(v >> 16);
+    out[2] = uint8_t(v >> 8);
+    out[3] = uint8_t(v);
+}
+
+// One IDAT chunk around `count` bytes of the zlib stream.
+bool WriteIdat(FILE* file, const uint8_t* bytes, size_t count) {
+    uint8_t head[8];
+    PutBigEndian(uint32_t(count), head);
+    std::memcpy(head + 4, "IDAT", 4);
+    uLong crc = crc32(0, head + 4, 4);
+    crc = crc32(crc, bytes, uInt(count));
+    uint8_t tail[4];
+    PutBigEndian(uint32_t(crc), tail);
+    return std::fwrite(head, 1, 8, file) == 8 && std::fwrite(bytes, 1, count, file) == count &&
+           std::fwrite(tail, 1, 4, file) == 4;
+}
+
+// The image data, compressed on the engine's worker threads.
+int32_t WriteImageData(ImageIO& image, FILE* file) {
+    const int channels = Channels(image);
+    const int sampleBytes = image.bitDepth != BitDepth8 ? 2 : 1;
+    const int64_t rowBytes = image.width * channels * sampleBytes;
+    const ImageIO& source = image;
+    PngParallelDeflate deflater(
+        image.height, rowBytes, channels * sampleBytes, CompressionLevel(image),
+        [&source](int64_t row, uint8_t* out) { FillRow(source, row, out); }, image.cancelSave);
+    const PngParallelDeflate::Sink sink = [file](const uint8_t* bytes, size_t count) {
+        // Chunks of at most 1 MB keep the CRC within one zlib call.
+        const size_t most = size_t(1) << 20;
+        for (size_t done = 0; done < count;) {
+            const size_t part = std::min(count - done, most);
+            if (!WriteIdat(file, bytes + done, part)) return false;
+            done += part;
+        }
+        return true;
+    };
+    const int threads = int(ClampProcessorCount(WorkerThreadCount.load()));
+    switch (deflater.Run(threads, sink)) {
+    case PngParallelDeflate::Done:
+        return SaveOk;
+    case PngParallelDeflate::Cancelled:
+        return SaveCancelled;
+    default:
+        return SaveEncoderFailed;
+    }
+}
+
+int32_t EncodePng(ImageIO& image, bool keepMetadata, PngWriteState& s, FILE* file) {
+    int32_t code = WriteHead(image, keepMetadata, s, file);
+    if (code == SaveOk) code = WriteImageData(image, file);
+    if (code != SaveOk) return code;
+    TailFilter filter;
+    filter.file = file;
+    return WriteTail(image, keepMetadata, s, filter);
 }
 
 }  // namespace
@@ -261,11 +406,11 @@ int32_t WritePngImage(ImageIO& image, const char* path, bool keepMetadata, bool 
     } catch (...) {
         code = SaveEncoderFailed;
     }
-    if (s->png != nullptr) {
-        png_destroy_info_struct(s->png, &s->endInfo);
-        png_destroy_write_struct(&s->png, &s->info);
+    if (s->png != nullptr) png_destroy_write_struct(&s->png, &s->info);
+    if (s->tail != nullptr) {
+        png_destroy_info_struct(s->tail, &s->endInfo);
+        png_destroy_write_struct(&s->tail, &s->tailInfo);
     }
-    ::Free(s->row);
     delete s;
     if (image.cancelSave.load()) code = SaveCancelled;
     if (code != SaveOk || !output.Commit()) {
