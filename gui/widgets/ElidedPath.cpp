@@ -1,0 +1,64 @@
+#include "widgets/GuiHelpers.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+
+QString ElidedPath(const QString& path, const QFont& font, int maxWidth, bool trimTail)
+{
+    const QFontMetrics fm(font);
+    auto fits = [&](const QString& text) { return fm.horizontalAdvance(text) <= maxWidth; };
+
+    // Leading folders give way first, replaced by "../"; then the root, the
+    // marker, and last (when asked) the tail of the file name.
+    QString result = path;
+    QString prefix, rest;
+    if (path.startsWith(QLatin1Char('/'))) {
+        prefix = QStringLiteral("/");
+        rest = path.mid(1);
+    } else {
+        rest = path;
+    }
+    QString marker = QStringLiteral("../");
+    int k = int(rest.count(QLatin1Char('/'))) + 1;
+    while (!fits(result)) {
+        if (k > 1) {
+            rest = rest.mid(rest.indexOf(QLatin1Char('/')) + 1);
+            --k;
+            result = prefix + marker + rest;
+        } else if (k == 1 && !prefix.isEmpty()) {
+            prefix.clear();
+            result = marker + rest;
+        } else if (k == 1) {
+            marker.clear();
+            k = 0;
+            result = rest;
+        } else {
+            break;
+        }
+    }
+    if (trimTail && !fits(result)) {
+        QString remaining = result;
+        while (!remaining.isEmpty()) {
+            remaining.chop(1);
+            result = remaining + QStringLiteral("...");
+            if (fits(result))
+                break;
+        }
+    }
+    return result;
+}
+
+void SetPathLabel(QLabel* label, const QString& path, bool modified)
+{
+    if (!label)
+        return;
+    QString tip = path == QStringLiteral("n/a") ? path : QDir::toNativeSeparators(path);
+    QString text = ElidedPath(tip, label->font(), label->width(), false);
+    if (modified) {
+        tip += QStringLiteral(" *");
+        text += QStringLiteral(" *");
+    }
+    label->setToolTip(tip);
+    label->setText(text);
+}
