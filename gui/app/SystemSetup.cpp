@@ -5,7 +5,7 @@
 #include "app/DVOpenSaveDirs.h"
 #include "app/DVSystemData.h"
 #include "app/DovrinOptions.h"
-#include "app/GPUStartup.h"
+#include "app/GPULayer.h"
 #include "app/PathFunctions.h"
 #include "app/SettingsStore.h"
 
