@@ -48,73 +48,92 @@ struct FrameGuard {
     ~FrameGuard() { stack->Release(); }
 };
 
-void RenderRow(float*& out, const PlaneRow& row, std::int64_t shift, int count, BresenhamDrawer::Stepper& step,
-               float fill)
+// One row segment: output columns [first, first + count) of the draw, read
+// from `row` at source column - shift.
+void RenderRow(float*& out, const PlaneRow& row, const std::int32_t* columns, int first, int count,
+               std::int64_t shift, float fill)
 {
     if (count <= 0)
         return;
-    if (!row.data) {
+    const std::int32_t* c = columns + first;
+    const std::int64_t lo = c[0] - shift, hi = c[count - 1] - shift;
+    if (!row.data || row.length <= 0) {
         std::fill(out, out + count, fill);
         out += count;
-        // The stepping still moves on, so the next segment starts in place.
+        return;
+    }
+    if (lo < 0 || hi >= row.length) {
+        // An image smaller than its rectangle (never from the views): clamp
+        // every column into the row.
         for (int i = 0; i < count; ++i) {
-            step.column += step.whole;
-            step.error += step.remainder;
-            if (step.error >= step.zoomedWidth) {
-                step.error -= step.zoomedWidth;
-                ++step.column;
+            const std::int64_t k = std::clamp<std::int64_t>(c[i] - shift, 0, row.length - 1);
+            float v;
+            switch (row.depth) {
+            case BitDepth8: v = static_cast<const std::uint8_t*>(row.data)[k]; break;
+            case BitDepth16: v = static_cast<const std::uint16_t*>(row.data)[k] * WordToUnitScale; break;
+            default: v = static_cast<const float*>(row.data)[k]; break;
             }
+            out[i] = v;
         }
+        out += count;
         return;
     }
     switch (row.depth) {
     case BitDepth8:
-        BresenhamDrawer::renderChannelLinePart(out, static_cast<const std::uint8_t*>(row.data), row.length, shift,
-                                               count, step, 1.0f);
+        BresenhamDrawer::renderChannelLinePart(out, static_cast<const std::uint8_t*>(row.data), c, count, shift, 1.0f);
         break;
     case BitDepth16:
-        BresenhamDrawer::renderChannelLinePart(out, static_cast<const std::uint16_t*>(row.data), row.length, shift,
-                                               count, step, WordToUnitScale);
+        BresenhamDrawer::renderChannelLinePart(out, static_cast<const std::uint16_t*>(row.data), c, count, shift,
+                                               WordToUnitScale);
         break;
     default:
-        BresenhamDrawer::renderChannelLinePart(out, static_cast<const float*>(row.data), row.length, shift, count,
-                                               step, 1.0f);
+        BresenhamDrawer::renderChannelLinePart(out, static_cast<const float*>(row.data), c, count, shift, 1.0f);
         break;
     }
 }
 
 } // namespace
 
-template <class T>
-void BresenhamDrawer::renderChannelLinePart(float*& out, const T* row, std::int64_t rowLength, std::int64_t shift,
-                                            int count, Stepper& step, float toUnit)
+void BresenhamDrawer::ColumnTable(std::int32_t* columns, int count, std::int64_t X0, std::int64_t W, std::int64_t zW)
 {
-    const std::int64_t last = rowLength - 1;
-    std::int64_t column = step.column, error = step.error;
-    const std::int64_t whole = step.whole, remainder = step.remainder, zw = step.zoomedWidth;
-    float* o = out;
+    const std::int64_t start = X0 * W;
+    std::int64_t column = start / zW, error = start % zW;
+    const std::int64_t whole = W / zW, remainder = W % zW, last = W - 1;
     for (int i = 0; i < count; ++i) {
-        std::int64_t index = column - shift;
-        index = index < 0 ? 0 : (index > last ? last : index);
-        o[i] = float(row[index]) * toUnit;
+        columns[i] = std::int32_t(column < last ? column : last);
         column += whole;
         error += remainder;
-        if (error >= zw) {
-            error -= zw;
+        if (error >= zW) {
+            error -= zW;
             ++column;
         }
     }
-    out += count;
-    step.column = column;
-    step.error = error;
 }
 
-template void BresenhamDrawer::renderChannelLinePart<std::uint8_t>(float*&, const std::uint8_t*, std::int64_t,
-                                                                   std::int64_t, int, Stepper&, float);
-template void BresenhamDrawer::renderChannelLinePart<std::uint16_t>(float*&, const std::uint16_t*, std::int64_t,
-                                                                    std::int64_t, int, Stepper&, float);
-template void BresenhamDrawer::renderChannelLinePart<float>(float*&, const float*, std::int64_t, std::int64_t, int,
-                                                            Stepper&, float);
+template <class T>
+void BresenhamDrawer::renderChannelLinePart(float*& out, const T* row, const std::int32_t* columns, int count,
+                                            std::int64_t shift, float toUnit)
+{
+    float* o = out;
+    const std::int64_t first = columns[0] - shift;
+    if (columns[count - 1] - columns[0] == count - 1) {
+        // One source pixel per output pixel (zoom 1): a straight conversion.
+        const T* r = row + first;
+        for (int i = 0; i < count; ++i)
+            o[i] = float(r[i]) * toUnit;
+    } else {
+        for (int i = 0; i < count; ++i)
+            o[i] = float(row[columns[i] - shift]) * toUnit;
+    }
+    out += count;
+}
+
+template void BresenhamDrawer::renderChannelLinePart<std::uint8_t>(float*&, const std::uint8_t*, const std::int32_t*,
+                                                                   int, std::int64_t, float);
+template void BresenhamDrawer::renderChannelLinePart<std::uint16_t>(float*&, const std::uint16_t*,
+                                                                    const std::int32_t*, int, std::int64_t, float);
+template void BresenhamDrawer::renderChannelLinePart<float>(float*&, const float*, const std::int32_t*, int,
+                                                            std::int64_t, float);
 
 BresenhamDrawer::BresenhamDrawer(const Image* src, GrowingMemoryStack* s)
     : AbstractDrawer(src), stack(s), ownsStack(s == nullptr)
@@ -193,10 +212,11 @@ void BresenhamDrawer::draw(QImage& out, const QRectF& rect, double zoom)
     }
 
     // Row buffers: one per channel, three for the luma/chroma conversion, two
-    // for the mask blend; 32-byte steps.
+    // for the mask blend, and the column table; 32-byte steps.
     const std::int64_t stride = (std::int64_t(outW) + 7) & ~std::int64_t(7);
     const int bufferCount = channels + 3 + 2;
-    float* block = static_cast<float*>(stack->AllocateBlock(stride * bufferCount * std::int64_t(sizeof(float)), DrawRowsTag));
+    auto* block = static_cast<float*>(stack->AllocateBlock(
+        stride * (bufferCount * std::int64_t(sizeof(float)) + std::int64_t(sizeof(std::int32_t))), DrawRowsTag));
     FrameGuard guard{stack};
     float* buffer[9];
     for (int k = 0; k < bufferCount; ++k)
@@ -206,29 +226,27 @@ void BresenhamDrawer::draw(QImage& out, const QRectF& rect, double zoom)
     float* ycc2 = buffer[channels + 2];
     float* blendSource = buffer[channels + 3];
     float* blendWeight = buffer[channels + 4];
+    auto* columns = reinterpret_cast<std::int32_t*>(block + bufferCount * stride);
+    ColumnTable(columns, outW, X0, W, zW);
 
     const float s = levelScale, o = levelOffset;
     ApplicationStylist* stylist = ApplicationStylist::instance();
     const float backdrop = float(stylist ? stylist->imageBackdropLevel() : 255);
-    const std::int64_t startX = X0 * W;
 
-    Stepper rowStep{Y0 * H / zH, Y0 * H % zH, H / zH, H % zH, zH};
+    std::int64_t rowIndex = Y0 * H / zH, rowError = Y0 * H % zH;
+    const std::int64_t rowWhole = H / zH, rowRemainder = H % zH;
     for (int j = 0; j < outH; ++j) {
-        const std::int64_t srcRow = std::min(rowStep.column, H - 1);
-        rowStep.column += rowStep.whole;
-        rowStep.error += rowStep.remainder;
-        if (rowStep.error >= zH) {
-            rowStep.error -= zH;
-            ++rowStep.column;
+        const std::int64_t srcRow = std::min(rowIndex, H - 1);
+        rowIndex += rowWhole;
+        rowError += rowRemainder;
+        if (rowError >= zH) {
+            rowError -= zH;
+            ++rowIndex;
         }
         const bool altRow = drawAlt && srcRow >= area.top() && srcRow <= area.bottom();
-        const Stepper first{startX / zW, startX % zW, W / zW, W % zW, zW};
-        const Stepper atAlt{(startX + std::int64_t(c1) * W) / zW, (startX + std::int64_t(c1) * W) % zW, W / zW,
-                            W % zW, zW};
         if (altRow && withMask) {
-            Stepper st = atAlt;
             float* p = blendWeight;
-            RenderRow(p, RowOf(maskImage, 0, srcRow - maskRect.top()), maskRect.left(), c2, st, 255.0f);
+            RenderRow(p, RowOf(maskImage, 0, srcRow - maskRect.top()), columns, c1, c2, maskRect.left(), 255.0f);
         }
         for (int ch = 0; ch < channels; ++ch) {
             const bool isAlpha = ch == alphaChannel;
@@ -237,26 +255,24 @@ void BresenhamDrawer::draw(QImage& out, const QRectF& rect, double zoom)
             const float fill = isAlpha ? 255.0f : MissingPlaneValue;
             const PlaneRow srcLine = RowOf(srcImg, plane, srcRow);
             float* p = buffer[ch];
-            Stepper st = first;
             if (!altRow) {
-                RenderRow(p, srcLine, 0, outW, st, fill);
+                RenderRow(p, srcLine, columns, 0, outW, 0, fill);
                 continue;
             }
-            RenderRow(p, srcLine, 0, c1, st, fill);
+            RenderRow(p, srcLine, columns, 0, c1, 0, fill);
             const Image* altImg = isAlpha ? altImage : altPlanes;
             float* altStart = p;
-            RenderRow(p, RowOf(altImg, plane, srcRow - altRect.top()), altRect.left(), c2, st, fill);
+            RenderRow(p, RowOf(altImg, plane, srcRow - altRect.top()), columns, c1, c2, altRect.left(), fill);
             if (withMask) {
-                Stepper ms = atAlt;
                 float* q = blendSource;
-                RenderRow(q, srcLine, 0, c2, ms, fill);
+                RenderRow(q, srcLine, columns, c1, c2, 0, fill);
                 const float inv = 1.0f / 255.0f;
                 for (int i = 0; i < c2; ++i) {
                     const float w = blendWeight[i];
                     altStart[i] = (w * altStart[i] + (255.0f - w) * blendSource[i]) * inv;
                 }
             }
-            RenderRow(p, srcLine, 0, c3, st, fill);
+            RenderRow(p, srcLine, columns, c1 + c2, c3, 0, fill);
         }
 
         // Display conversion.

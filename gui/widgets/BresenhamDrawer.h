@@ -31,20 +31,16 @@ public:
         return int(t);
     }
 
-    // Column stepping of one row segment: writes `count` samples of one plane
-    // row (row length `rowLength`, element of source column c at c - shift,
-    // clamped to the row) as floats and advances `out`, the column and the
-    // running error.
-    struct Stepper {
-        std::int64_t column;
-        std::int64_t error;
-        std::int64_t whole;     // W / zW
-        std::int64_t remainder; // W % zW
-        std::int64_t zoomedWidth;
-    };
+    // Column table of one draw: output column i shows source column
+    // floor((X0 + i) * W / zW), stepped with integers (no division per
+    // column), the last column repeating past the right edge.
+    static void ColumnTable(std::int32_t* columns, int count, std::int64_t X0, std::int64_t W, std::int64_t zW);
+
+    // One row segment of one plane as floats: sample columns[i] - shift of
+    // `row` (the caller keeps them inside the row), times toUnit; advances out.
     template <class T>
-    static void renderChannelLinePart(float*& out, const T* row, std::int64_t rowLength, std::int64_t shift,
-                                      int count, Stepper& step, float toUnit);
+    static void renderChannelLinePart(float*& out, const T* row, const std::int32_t* columns, int count,
+                                      std::int64_t shift, float toUnit);
 
 private:
     GrowingMemoryStack* stack;

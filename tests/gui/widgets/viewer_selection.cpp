@@ -162,3 +162,19 @@ TEST_F(SelectFixture, DisabledSelectionOnlyBrowses)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_FALSE(changed.first().at(0).toBool());
 }
+
+TEST_F(SelectFixture, LinkedViewsShareTheSelection)
+{
+    ZoomSelectView other;
+    other.resize(600, 500);
+    other.setSrcImage(image.get());
+    view.dependentViews().append(ZoomView::DependentViewLink{&other, false, true, false});
+    QSignalSpy followed(&other, &ZoomView::selectionChanged);
+    view.setSelection(QRect(20, 30, 40, 50), false);
+    EXPECT_TRUE(other.hasSelection());
+    EXPECT_EQ(other.selectionRect(), QRect(20, 30, 40, 50));
+    EXPECT_EQ(followed.count(), 1);
+    EXPECT_TRUE(view.isSelectionCenterVisible());
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    EXPECT_FALSE(view.isSelectionCenterVisible());
+}

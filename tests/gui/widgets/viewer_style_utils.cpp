@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -275,4 +277,60 @@ TEST(GuiHelpers, SeparatorsOnlyBetweenVisibleGroups)
     EXPECT_TRUE(sep1.isVisible());
     EXPECT_FALSE(sep2.isVisible());
     EXPECT_FALSE(sepEnd.isVisible());
+}
+
+TEST(GuiHelpers, HeaderColumnsShareWhatTheNeighbourCannotGive)
+{
+    QStandardItemModel model(1, 4);
+    QTableView view;
+    view.setModel(&model);
+    QHeaderView* header = view.horizontalHeader();
+    for (int c = 0; c < 4; ++c)
+        header->resizeSection(c, 100);
+    header->resizeSection(0, 250);
+    FitHeaderSections(&view, header, false, {}, {}, 3, HeaderResize{0, 100, 250});
+    EXPECT_EQ(header->sectionSize(0), 250);
+    for (int c = 1; c < 4; ++c)
+        EXPECT_EQ(header->sectionSize(c), 50) << c;
+    // A neighbour that can give simply shrinks.
+    header->resizeSection(2, 100);
+    header->resizeSection(1, 60);
+    FitHeaderSections(&view, header, false, {}, {}, 3, HeaderResize{1, 50, 60});
+    EXPECT_EQ(header->sectionSize(2), 90);
+}
+
+TEST(GuiHelpers, SmallFontForChosenKinds)
+{
+    QWidget root;
+    auto* label = new QLabel(QStringLiteral("a"), &root);
+    auto* kept = new QLabel(QStringLiteral("b"), &root);
+    auto* inner = new QWidget(&root);
+    auto* deep = new QLabel(QStringLiteral("c"), inner);
+    auto* edit = new QLineEdit(inner);
+    auto* check = new QCheckBox(inner);
+    const int before = check->font().pixelSize();
+    const QSet<QWidget*> exclusions = {kept};
+    ApplySmallFont(&root, SmallFontLabel | SmallFontLineEdit, &exclusions);
+    EXPECT_EQ(label->font().pixelSize(), 11);
+    EXPECT_EQ(deep->font().pixelSize(), 11);
+    EXPECT_EQ(edit->font().pixelSize(), 11);
+    EXPECT_NE(kept->font().pixelSize(), 11);
+    EXPECT_EQ(check->font().pixelSize(), before);
+}
+
+TEST(GuiHelpers, PaddedButtonTextSpreadsOverTheButton)
+{
+    QPushButton button(QStringLiteral("Go"));
+    button.resize(200, 30);
+    PadButtonText(&button);
+    const QString text = button.text();
+    const int lead = int(text.indexOf(QStringLiteral("Go")));
+    const int trail = int(text.size()) - lead - 2;
+    EXPECT_GT(lead, 0);
+    EXPECT_TRUE(trail == lead || trail == lead + 1);
+    // Arranged again narrower, the old padding does not count.
+    button.resize(60, 30);
+    PadButtonText(&button);
+    EXPECT_LT(button.text().size(), text.size());
+    EXPECT_EQ(button.text().trimmed(), QStringLiteral("Go"));
 }

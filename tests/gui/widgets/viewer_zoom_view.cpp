@@ -1,3 +1,4 @@
+#include "widgets/BresenhamDrawer.h"
 #include "widgets/SrcImageGraphicsItem.h"
 #include "widgets/ZoomView.h"
 #include "widgets/ZoomViewLabelGraphicsItem.h"
@@ -5,6 +6,8 @@
 #include "support/TestImages.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -271,4 +274,68 @@ TEST(ViewerZoomView, WithoutImageKeysAreIgnored)
     view.zoomFit();
     EXPECT_EQ(view.zoomIndex(), 8);
     EXPECT_TRUE(view.visibleArea(0).isEmpty());
+}
+
+TEST(ViewerZoomView, ScrollingToAPointOfAnImageThatFits)
+{
+    Shown s(400, 300);
+    auto image = Gradient(3000, 200);
+    s.view.setSrcImage(image.get());
+    // Horizontally there is room to scroll; vertically the image fits and the
+    // bar must stay at 0 whatever the point.
+    s.view.scrollToImagePoint(QPoint(1000, 200));
+    EXPECT_NEAR(s.view.visibleArea(0).left(), 1000, 2);
+    EXPECT_EQ(s.view.verticalScrollBar()->value(), 0);
+    auto small = Gradient(50, 40);
+    s.view.setSrcImage(small.get());
+    s.view.scrollToImagePoint(QPoint(10, 10));
+    EXPECT_EQ(s.view.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(s.view.verticalScrollBar()->value(), 0);
+}
+
+TEST(ViewerZoomView, TinyImageAtTheSmallestZoom)
+{
+    Shown s(200, 150);
+    auto image = Gradient(5, 5);
+    s.view.setSrcImage(image.get());
+    s.view.changeZoom(0);
+    const QImage shot = s.view.viewport()->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(200, 150));
+    s.view.changeZoom(5);
+    s.view.viewport()->grab();
+}
+
+TEST(ViewerZoomView, KeyZoomKeepsTheCentre)
+{
+    Shown s;
+    auto image = Gradient(2000, 2000);
+    s.view.setSrcImage(image.get());
+    s.view.horizontalScrollBar()->setValue(700);
+    s.view.verticalScrollBar()->setValue(500);
+    const QPointF centre = s.view.visibleArea(0).center();
+    QTest::keyClick(&s.view, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(s.view.zoomIndex(), 9);
+    EXPECT_NEAR(s.view.visibleArea(0).center().x(), centre.x(), 1.5);
+    EXPECT_NEAR(s.view.visibleArea(0).center().y(), centre.y(), 1.5);
+}
+
+TEST(ViewerZoomView, ImageBlitHonoursTheDevicePixelRatio)
+{
+    auto image = Gradient(40, 30);
+    BresenhamDrawer drawer(image.get());
+    SrcImageGraphicsItem item(&drawer, nullptr, nullptr);
+    EXPECT_EQ(item.boundingRect(), QRectF(0, 0, 40, 30));
+    QImage canvas(80, 60, QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(2.0);
+    canvas.fill(Qt::black);
+    {
+        QPainter p(&canvas);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = QRectF(0, 0, 40, 30);
+        item.paint(&p, &option, nullptr);
+    }
+    // Two device pixels per source pixel, unsmoothed.
+    for (int y = 0; y < 60; y += 5)
+        for (int x = 0; x < 80; x += 3)
+            ASSERT_EQ(canvas.pixel(x, y), qRgb(x / 2, y / 2, 77)) << x << "," << y;
 }
