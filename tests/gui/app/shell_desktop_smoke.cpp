@@ -130,7 +130,7 @@ TEST_F(DesktopSmoke, DamagedImageStillGivesAWindowAndANormalExit)
     const QString damaged = dir.path() + "/damaged.jpg";
     QFile file(damaged);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\xff\xd8\xff\xe0 not really a JPEG", 24));
+    file.write(QByteArray("\xff\xd8\xff\xe0 not really a JPEG"));
     file.close();
     const QString shot = dir.path() + "/shot.png";
     QString output;
