@@ -1,0 +1,23 @@
+#pragma once
+
+#include "gpu/GPUApi.h"
+#include "gpu/GPUFilterKernels.h"
+#include "gpu/GPULaunchConfig.h"
+
+// What a GPU step works with on the calling thread: its slot's launch
+// configuration, the filter kernel set and the back-end of its device.
+struct GPUStepTarget {
+    const GPULaunchConfig& config;
+    GPUFilterKernels& kernels;
+    GPUApi& api;
+    int backend;
+};
+
+// The calling thread's target. A thread without a GPU slot, launch
+// configuration, registered kernel set or back-end gets a logged GPUError of
+// kind gekThreadIsNotInitialized (device 127), raised under `step`.
+GPUStepTarget CurrentGPUStepTarget(const char* step);
+
+// Logs and throws the internal GPUError of a step that cannot size its
+// launch (gekNotSupported, device 127 of the target's back-end).
+[[noreturn]] void FailGPUStep(const GPUStepTarget& target, const char* step, const char* detail);
