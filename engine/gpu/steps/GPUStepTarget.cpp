@@ -5,8 +5,21 @@
 #include "gpu/GPUErrorLog.h"
 #include "gpu/GPUManager.h"
 
+namespace {
+
+thread_local const GPUStepTarget* stepTargetOverride = nullptr;
+
+}  // namespace
+
+void SetGPUStepTargetOverride(const GPUStepTarget* target)
+{
+    stepTargetOverride = target;
+}
+
 GPUStepTarget CurrentGPUStepTarget(const char* step)
 {
+    if (stepTargetOverride != nullptr)
+        return *stepTargetOverride;
     GPUManager* manager = TheGPUManager.load();
     const int backend = manager != nullptr ? manager->CurrentBackend() : 0;
     const GPULaunchConfig* config = CurrentGPULaunchConfig();
@@ -17,7 +30,7 @@ GPUStepTarget CurrentGPUStepTarget(const char* step)
         LogGPUError(code, step, nullptr);
         throw GPUError(code);
     }
-    return GPUStepTarget{*config, *kernels, *api, backend};
+    return GPUStepTarget{*config, *kernels, api, backend};
 }
 
 void FailGPUStep(const GPUStepTarget& target, const char* step, const char* detail)

@@ -9,7 +9,7 @@
 struct GPUStepTarget {
     const GPULaunchConfig& config;
     GPUFilterKernels& kernels;
-    GPUApi& api;
+    GPUApi* api;  // the copies of the transfer steps
     int backend;
 };
 
@@ -17,6 +17,11 @@ struct GPUStepTarget {
 // configuration, registered kernel set or back-end gets a logged GPUError of
 // kind gekThreadIsNotInitialized (device 127), raised under `step`.
 GPUStepTarget CurrentGPUStepTarget(const char* step);
+
+// While set, CurrentGPUStepTarget on the calling thread returns *target
+// instead of the slot's: lets a kernel set of one's own (that records its
+// launches, say) stand in for a device. Null clears it.
+void SetGPUStepTargetOverride(const GPUStepTarget* target);
 
 // Logs and throws the internal GPUError of a step that cannot size its
 // launch (gekNotSupported, device 127 of the target's back-end).

@@ -93,7 +93,7 @@ void GPUUploadPlaneAsFloat(const void* src, ImageBitDepth depth, std::int64_t sr
         return;
     const GPUStepTarget t = CurrentGPUStepTarget("GPUUploadPlaneAsFloat");
     const GPUDeviceHandle target = depth == BitDepthFloat ? dst.handle : staging.handle;
-    CopyPlaneToDevice(t.api, src, depth, srcStride, scratch, target, width, rows);
+    CopyPlaneToDevice(*t.api, src, depth, srcStride, scratch, target, width, rows);
     if (depth != BitDepthFloat)
         ConvertToFloat(t, depth, staging.handle, dst, width * rows);
 }
@@ -114,7 +114,7 @@ void GPUUploadPlane(const void* src, ImageBitDepth depth, std::int64_t srcStride
     if (width <= 0 || rows <= 0)
         return;
     const GPUStepTarget t = CurrentGPUStepTarget("GPUUploadPlane");
-    CopyPlaneToDevice(t.api, src, depth, srcStride, scratch, dst, width, rows);
+    CopyPlaneToDevice(*t.api, src, depth, srcStride, scratch, dst, width, rows);
 }
 
 void GPUUploadPlanes(const void* src0, const void* src1, const void* src2, std::int64_t byteOffset,
@@ -136,7 +136,7 @@ void GPUConvertPlanesToFloat(GPUDeviceHandle src0, GPUDeviceHandle src1, GPUDevi
     const GPUBufferRef targets[3] = {dst0, dst1, dst2};
     for (int k = 0; k < 3; ++k) {
         if (depth == BitDepthFloat)
-            t.api.memcpyDtoD(sources[k], targets[k].handle, std::uint64_t(n) * 4);
+            t.api->memcpyDtoD(sources[k], targets[k].handle, std::uint64_t(n) * 4);
         else
             ConvertToFloat(t, depth, sources[k], targets[k], n);
     }
@@ -150,11 +150,11 @@ void GPUDownloadPlane(GPUBufferRef src, GPUBufferRef staging, GPUDeviceHandle di
     const GPUStepTarget t = CurrentGPUStepTarget("GPUDownloadPlane");
     const std::uint64_t n = std::uint64_t(width * rows);
     if (depth == BitDepthFloat) {
-        t.api.memcpyDtoH(src.handle, dst, 4 * n, 0);
+        t.api->memcpyDtoH(src.handle, dst, 4 * n, 0);
         return;
     }
     ConvertFromFloat(t, depth, src, staging, dither, width, rows, useDither);
-    t.api.memcpyDtoH(staging.handle, dst, n * std::uint64_t(SampleBytes[depth]), 0);
+    t.api->memcpyDtoH(staging.handle, dst, n * std::uint64_t(SampleBytes[depth]), 0);
 }
 
 void GPUDownloadPlaneRect(GPUBufferRef src, std::int64_t x, std::int64_t y, std::int64_t tileWidth,
@@ -165,7 +165,7 @@ void GPUDownloadPlaneRect(GPUBufferRef src, std::int64_t x, std::int64_t y, std:
     if (width <= 0 || rows <= 0 || tileWidth <= 0 || tileRows <= 0)
         return;
     const GPUStepTarget t = CurrentGPUStepTarget("GPUDownloadPlaneRect");
-    const bool rect = t.api.isDtoHRectSupported();
+    const bool rect = t.api->isDtoHRectSupported();
     const std::int64_t bps = SampleBytes[depth];
     const bool contiguous = tileWidth == width && dstStride == width * bps;
     const std::int64_t first = (x + tileWidth * y) * bps;
@@ -173,12 +173,12 @@ void GPUDownloadPlaneRect(GPUBufferRef src, std::int64_t x, std::int64_t y, std:
         ConvertFromFloat(t, depth, src, staging, dither, tileWidth, tileRows, useDither);
     const GPUDeviceHandle source = depth == BitDepthFloat ? src.handle : staging.handle;
     if (contiguous) {
-        t.api.memcpyDtoH(source, dst, std::uint64_t(width * rows * bps), std::uint64_t(first));
+        t.api->memcpyDtoH(source, dst, std::uint64_t(width * rows * bps), std::uint64_t(first));
     } else if (rect) {
-        t.api.memcpyDtoHRect(source, std::uint64_t(x * bps), std::uint64_t(y), std::uint64_t(tileWidth * bps), dst, 0,
+        t.api->memcpyDtoHRect(source, std::uint64_t(x * bps), std::uint64_t(y), std::uint64_t(tileWidth * bps), dst, 0,
                              0, std::uint64_t(dstStride), std::uint64_t(width * bps), std::uint64_t(rows));
     } else {
-        t.api.memcpyDtoH(source, scratch, std::uint64_t(tileWidth * tileRows * bps), 0);
+        t.api->memcpyDtoH(source, scratch, std::uint64_t(tileWidth * tileRows * bps), 0);
         ConvertSampleRows(At(scratch, first), depth, tileWidth * bps, dst, depth, dstStride, width, rows);
     }
 }
