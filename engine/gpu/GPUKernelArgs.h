@@ -69,7 +69,3 @@ inline void PutGPUKernelArg(GPUKernelWord*& at, float value)
 // The longest argument list of any kernel (OpenCL filter kernel 15 with its
 // three constant areas).
 constexpr int GPUMaxKernelWords = 26;
-
-// Grid and block of a launch: work groups and work-group size along x, y, z.
-// Under OpenCL the global size is grid x block.
-using GPULaunchDims = std::int32_t[3];

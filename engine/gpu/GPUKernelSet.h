@@ -28,9 +28,10 @@ public:
     virtual const std::uint64_t* maxWorkGroupSize() = 0;
 };
 
-// A typed launcher of one kernel: takes the grid, the block and exactly the
-// kernel's arguments (GPUBufferRef, GPUDeviceHandle, int32, float by kind).
-// Holds no state but its set.
+// A typed launcher of one kernel: takes the grid (work groups along x, y,
+// z), the block (work-group size along x, y, z; under OpenCL the global size
+// is grid x block) and exactly the kernel's arguments (GPUBufferRef,
+// GPUDeviceHandle, int32, float by kind). Holds no state but its set.
 template <int Kernel, GPUKernelArgKind... Kinds>
 class GPUKernelLauncher {
 public:
