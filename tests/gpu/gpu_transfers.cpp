@@ -163,6 +163,15 @@ TEST_F(GPUTransfers, ClearBufferZeroesWholeUnitsFromTheOffset)
     const std::vector<std::uint8_t> after = Download<std::uint8_t>(buffer, 128);
     for (int i = 0; i < 128; ++i)
         EXPECT_EQ(after[std::size_t(i)], i >= 32 && i < 80 ? 0 : 0xEE) << "byte " << i;
+
+    // In 4-byte units: offset 8, 6 bytes clear bytes 8 to 15.
+    Config().clearUse16ByteLanes = 0;
+    const GPUDeviceHandle small = Upload(marks, 0);
+    GPUClearBuffer(small, 8, 6);
+    RestoreConfig();
+    const std::vector<std::uint8_t> four = Download<std::uint8_t>(small, 128);
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(four[std::size_t(i)], i >= 8 && i < 16 ? 0 : 0xEE) << "byte " << i;
 }
 
 TEST_F(GPUTransfers, DitheredDownloadsSpreadTheRounding)
