@@ -27,3 +27,18 @@ if(TARGET opencl_backend)
 endif()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/gpu/fakecuda/fakecuda.cmake)
+
+# The step tests compare with the noise engine's CPU routines.
+if(TARGET gpu_steps_vs_cpu)
+  target_link_libraries(gpu_steps_vs_cpu PRIVATE dovrin_noise)
+endif()
+
+# The engine's CUDA filter program, bound through the fake driver.
+if(TARGET gpu_cuda_program)
+  target_include_directories(gpu_cuda_program PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(gpu_cuda_program PRIVATE dovrin_fakecuda)
+  target_compile_definitions(gpu_cuda_program PRIVATE
+    DOVRIN_FAKECUDA_PATH="$<TARGET_FILE:dovrin_fakecuda>"
+    DOVRIN_CUDA_STUB_DRIVER="${DOVRIN_CUDA_STUB_DRIVER}"
+    DOVRIN_HAVE_NVCC=${test_have_nvcc})
+endif()
