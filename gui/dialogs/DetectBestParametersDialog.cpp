@@ -46,8 +46,8 @@ void RestoreSize(const QString& key, QWidget* window)
 
 } // namespace
 
-DetectBestParametersDialog::DetectBestParametersDialog(QWidget* parent, BenchmarkRunner* benchmarkRunner)
-    : QDialog(parent), runner(benchmarkRunner), benchmark(benchmarkRunner->benchmark())
+DetectBestParametersDialog::DetectBestParametersDialog(QWidget* parent, BenchmarkRunner* runnerToUse)
+    : QDialog(parent), benchmarkRunner(runnerToUse), benchmark(runnerToUse->benchmark())
 {
     setupUi(this);
     if (ApplicationStylist* stylist = ApplicationStylist::instance())
@@ -69,10 +69,10 @@ DetectBestParametersDialog::DetectBestParametersDialog(QWidget* parent, Benchmar
     settingsLayout->removeWidget(sizeWidget);
     settingsLayout->addWidget(sizeWidget, 0, 1, 1, 4);
 
-    connect(runner, &BenchmarkRunner::bestParametersDetected, this,
+    connect(benchmarkRunner, &BenchmarkRunner::bestParametersDetected, this,
             &DetectBestParametersDialog::onBestParametersDetected);
-    connect(runner, &BenchmarkRunner::stopped, this, &DetectBestParametersDialog::onBenchmarkStopped);
-    connect(runner, &BenchmarkRunner::logMessage, this, &DetectBestParametersDialog::onBenchmarkLogMessage);
+    connect(benchmarkRunner, &BenchmarkRunner::stopped, this, &DetectBestParametersDialog::onBenchmarkStopped);
+    connect(benchmarkRunner, &BenchmarkRunner::logMessage, this, &DetectBestParametersDialog::onBenchmarkLogMessage);
     connect(startButton, &QPushButton::clicked, this, &DetectBestParametersDialog::startButtonClicked);
     connect(stopButton, &QPushButton::clicked, this, &DetectBestParametersDialog::stopButtonClicked);
     connect(&progressTimer, &QTimer::timeout, this, &DetectBestParametersDialog::onProgressTimerTimeout);
@@ -94,8 +94,8 @@ DetectBestParametersDialog::~DetectBestParametersDialog()
 {
     SaveSize(SettingsKey, this);
     // The controls go with this dialog: nothing of the ending run may reach it.
-    disconnect(runner, nullptr, this, nullptr);
-    runner->stop(true);
+    disconnect(benchmarkRunner, nullptr, this, nullptr);
+    benchmarkRunner->stop(true);
 }
 
 bool DetectBestParametersDialog::event(QEvent* e)
@@ -118,7 +118,7 @@ void DetectBestParametersDialog::radiusSliderChanged()
 
 void DetectBestParametersDialog::updateControls()
 {
-    const bool running = runner->isRunning();
+    const bool running = benchmarkRunner->isRunning();
     startButton->setEnabled(!running);
     bitdepthCombo->setEnabled(!running);
     radiusSlider->setEnabled(!running);
@@ -130,12 +130,12 @@ void DetectBestParametersDialog::updateControls()
 
 void DetectBestParametersDialog::startButtonClicked()
 {
-    if (runner->isRunning())
+    if (benchmarkRunner->isRunning())
         return;
     logTextEdit->clear();
     bestIsAvailable = false;
     bestParametersLabel->clear();
-    runner->startDetection();
+    benchmarkRunner->startDetection();
     progressBar->setValue(0);
     progressTimer.start();
     updateControls();
@@ -143,7 +143,7 @@ void DetectBestParametersDialog::startButtonClicked()
 
 void DetectBestParametersDialog::stopButtonClicked()
 {
-    runner->stop(false);
+    benchmarkRunner->stop(false);
 }
 
 void DetectBestParametersDialog::onProgressTimerTimeout()

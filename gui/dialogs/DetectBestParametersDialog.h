@@ -23,6 +23,7 @@ public:
     // Stores the size, then stops a running detection and waits for it.
     ~DetectBestParametersDialog() override;
 
+    BenchmarkRunner* runner() const { return benchmarkRunner; }
     bool bestAvailable() const { return bestIsAvailable; }
     PerformanceParams bestParams() const { return best; }
 
@@ -45,7 +46,7 @@ protected:
 private:
     void updateControls();
 
-    BenchmarkRunner* runner;
+    BenchmarkRunner* benchmarkRunner;
     Benchmark* benchmark;
     QTimer progressTimer;
     QSizeGrip* sizeGrip = nullptr;
