@@ -30,6 +30,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         buildPerformanceControls(this, layout);
     }
+    void onHelpShortcutActivated() override {}
     using BaseOptionsDialog::coresCombo;
     using BaseOptionsDialog::coresInfoLabel;
     using BaseOptionsDialog::cpuGroupBox;
