@@ -47,6 +47,10 @@ BaseOptionsDialog::BaseOptionsDialog(QWidget* parent)
 
 BaseOptionsDialog::~BaseOptionsDialog()
 {
+    // The runner delivers what its ending run left before it goes; none of
+    // it may reach this half-destroyed dialog.
+    if (benchmarkRunner != nullptr)
+        disconnect(benchmarkRunner, nullptr, this, nullptr);
     delete benchmarkRunner;
     benchmarkRunner = nullptr;
     delete benchmark;
