@@ -43,6 +43,9 @@ int64_t DNThread::filterVolume() const
 
 void DNThread::beginStep(bool countsToProfile, int64_t volume)
 {
+    // The engine's fraction still tells of the previous step until the
+    // next call starts; a new step starts from 0.
+    engine.ResetProgress();
     stepIsProfile.store(countsToProfile);
     currentStepVolume.store(volume);
 }
