@@ -74,6 +74,8 @@ bool OutputImage::filterInto(FilterEngine& engine, const ImageIO& source, ImageB
     auto fresh = std::make_unique<ImageIO>();
     fresh->CopyMetadata(source);
     bool ok = engine.Filter(source, *fresh, bitDepth);
+    if (ok)
+        fresh->UpdateFingerprint();
     const bool wasNotSaved = notSaved.load();
     {
         QWriteLocker locker(&imageLock);
