@@ -8,7 +8,7 @@
 #include "core/ImageSaveCode.h"
 #include "noise/FilterEngine.h"
 #include "tasks/SwapFolder.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 #include "tasks/TestLatch.h"
 
 using Dovrin::ImageIO;
@@ -113,9 +113,9 @@ void OutputImage::onSrcImageChanged()
     }
     const bool dropped = dropImageLocked();
     const bool wasNotSaved = notSaved.load();
-    const TaskOptions& o = TaskOptionsNow();
-    const bool newAutoSave = o.defAutoSave;
-    const bool newAutoRemove = o.defAutoSave && o.defAutoRemove;
+    const DovrinOptions& o = JobOptions();
+    const bool newAutoSave = o.defaultAutoSave;
+    const bool newAutoRemove = o.defaultAutoSave && o.defaultAutoRemove;
     const bool paramsChanged = !name.isEmpty() || autoSaveFlag != newAutoSave || autoRemoveFlag != newAutoRemove;
     hasResultFlag = false;
     notSaved.store(false);
@@ -163,9 +163,9 @@ bool OutputImage::resetToDefaults()
         return false;
     }
     const bool dropped = dropImageLocked();
-    const TaskOptions& o = TaskOptionsNow();
-    const bool newAutoSave = o.defAutoSave;
-    const bool newAutoRemove = o.defAutoSave && o.defAutoRemove;
+    const DovrinOptions& o = JobOptions();
+    const bool newAutoSave = o.defaultAutoSave;
+    const bool newAutoRemove = o.defaultAutoSave && o.defaultAutoRemove;
     const bool paramsChanged = !name.isEmpty() || quality != o.jpegQuality || pngCompression != o.pngCompression ||
                                autoSaveFlag != newAutoSave || autoRemoveFlag != newAutoRemove;
     const bool wasNotSaved = notSaved.load();
@@ -308,7 +308,7 @@ void OutputImage::autoSave(bool& attempted, bool& saved)
     attempted = false;
     if (hasResult() && autoSaveFlag) {
         attempted = true;
-        const TaskOptions& o = TaskOptionsNow();
+        const DovrinOptions& o = JobOptions();
         const QString folder = QFileInfo(name).absolutePath();
         if (name.isEmpty() || !QDir().mkpath(folder)) {
             autoRemoveFlag = false;

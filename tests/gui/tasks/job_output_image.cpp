@@ -20,8 +20,7 @@ struct OutputImageTest : ::testing::Test {
     void SetUp() override
     {
         SharedTestFolder();
-        TaskOptionsNow() = TaskOptions();
-        TaskOptionsNow().tempFolder = SharedTestFolder().dir.path();
+        ResetTestOptions();
         FillNoisy(source, 128, 96, 10.0, 41);
     }
 

@@ -13,7 +13,7 @@
 TEST(OutputImageSwap, FirstTasksGetPrivateNumberedSwapFiles)
 {
     TaskTestFolder folder;
-    TaskOptionsNow().startCount = 13;
+    gSystemData->startCount = 13;
     const QString planted = folder.path("DVdst3-1.img");
     const QString target = folder.path("victim");
     {

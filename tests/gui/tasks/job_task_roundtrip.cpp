@@ -14,8 +14,7 @@ struct TaskRoundTrip : ::testing::Test {
     void SetUp() override
     {
         SharedTestFolder();
-        TaskOptionsNow() = TaskOptions();
-        TaskOptionsNow().tempFolder = SharedTestFolder().dir.path();
+        ResetTestOptions();
         input = SharedTestFolder().path("noisy.png");
         ASSERT_TRUE(WriteNoisyPng(input, 256, 192, 12.0, 21));
     }
@@ -155,13 +154,13 @@ TEST_F(TaskRoundTrip, ProfileUpdatesNotifyOnceAtTheEndAndClearPendingWork)
 
 TEST_F(TaskRoundTrip, EmptyDefaultOutputFolderUsesTheSourceFolder)
 {
-    TaskOptionsNow().defOutputFolderType = 1;
-    TaskOptionsNow().defOutputDir.clear();
+    TestOptions().defaultOutputFolderType = 1;
+    TestOptions().defaultOutputFolder.clear();
     DVTask task;
     ASSERT_EQ(task.LoadSrcImage(input).code, 0);
     EXPECT_EQ(task.outputImage()->fileName(), SharedTestFolder().path("noisy_filtered.jpg"));
     const QString other = SharedTestFolder().path("out");
-    TaskOptionsNow().defOutputDir = other + QStringLiteral("/");
+    TestOptions().defaultOutputFolder = other + QStringLiteral("/");
     ASSERT_EQ(task.LoadSrcImage(input).code, 0);
     EXPECT_EQ(task.outputImage()->fileName(), other + QStringLiteral("/noisy_filtered.jpg"));
 }

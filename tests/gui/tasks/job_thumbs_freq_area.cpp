@@ -175,7 +175,7 @@ TEST(ClipboardImport, ResolutionGreyAlphaAndNoImage)
 TEST(ClipboardImport, PastedTaskSourceIsNamedClipboard)
 {
     SharedTestFolder();
-    TaskOptionsNow().imageSaveDir = SharedTestFolder().dir.path();
+    gOpenSaveDirs->setImageSaveDir(SharedTestFolder().dir.path());
     QImage colour(140, 130, QImage::Format_RGB32);
     colour.fill(qRgb(10, 20, 30));
     QGuiApplication::clipboard()->setImage(colour);
