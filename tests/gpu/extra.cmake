@@ -27,3 +27,8 @@ if(TARGET opencl_backend)
 endif()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/gpu/fakecuda/fakecuda.cmake)
+
+# The step tests compare with the noise engine's CPU routines.
+if(TARGET gpu_steps_vs_cpu)
+  target_link_libraries(gpu_steps_vs_cpu PRIVATE dovrin_noise)
+endif()
