@@ -20,6 +20,7 @@ namespace {
 std::mutex lock;
 int counts[3] = {0, 0, 0};
 int failAt[3] = {0, 0, 0};
+int failCount[3] = {0, 0, 0};
 int hookAt[3] = {0, 0, 0};
 std::function<void()> hooks[3];
 std::vector<std::uint64_t> uploads;
@@ -34,7 +35,7 @@ void Before(GPUFilterRig::CopyKind kind, std::uint64_t bytes)
         const int n = ++counts[kind];
         if (kind == GPUFilterRig::HtoD)
             uploads.push_back(bytes);
-        fail = failAt[kind] == n;
+        fail = failAt[kind] > 0 && n >= failAt[kind] && n < failAt[kind] + failCount[kind];
         if (hookAt[kind] == n)
             hook = hooks[kind];
     }
@@ -114,12 +115,12 @@ void Stop()
     UnregisterOCLTemporalKernels();
 }
 
-void UseGPU(bool on)
+void UseGPU(bool on, int threadsPerDevice)
 {
     GPUSettings s = ActiveGPUSettings;
     s.useDevice[0] = on ? 1 : 0;
     s.devicesInUse = on ? 1 : 0;
-    s.threadsPerDevice = 1;
+    s.threadsPerDevice = threadsPerDevice;
     manager->ApplySettings(s, 1);
 }
 
@@ -139,16 +140,17 @@ void Reset()
 {
     std::lock_guard<std::mutex> hold(lock);
     for (int k = 0; k < 3; ++k) {
-        counts[k] = failAt[k] = hookAt[k] = 0;
+        counts[k] = failAt[k] = failCount[k] = hookAt[k] = 0;
         hooks[k] = nullptr;
     }
     uploads.clear();
 }
 
-void FailCopy(CopyKind kind, int n)
+void FailCopy(CopyKind kind, int n, int count)
 {
     std::lock_guard<std::mutex> hold(lock);
     failAt[kind] = n;
+    failCount[kind] = count;
 }
 
 void HookCopy(CopyKind kind, int n, std::function<void()> hook)

@@ -20,7 +20,7 @@ void Stop();
 
 // GPU use for the next filter calls: on (one device in use) or off (the
 // manager stays, no device in use).
-void UseGPU(bool on);
+void UseGPU(bool on, int threadsPerDevice = 1);
 
 enum CopyKind { HtoD = 0, DtoH = 1, DtoD = 2 };
 
@@ -30,8 +30,9 @@ int Copies(CopyKind kind);
 std::vector<std::uint64_t> UploadSizes();
 // Clears counts, failures and hooks.
 void Reset();
-// The n-th copy (1-based) of `kind` after this call raises a GPUError.
-void FailCopy(CopyKind kind, int n);
+// Copies n .. n + count - 1 (1-based) of `kind` after this call raise a
+// GPUError.
+void FailCopy(CopyKind kind, int n, int count = 1);
 // The n-th copy of `kind` runs `hook` first (on the copying thread).
 void HookCopy(CopyKind kind, int n, std::function<void()> hook);
 
