@@ -39,3 +39,13 @@ foreach(_gpu_filter_test gpu_filter_agrees gpu_filter_fallback gpu_filter_budget
     target_link_libraries(${_gpu_filter_test} PRIVATE dovrin_noise dovrin_test_support_noise)
   endif()
 endforeach()
+
+# The engine's CUDA filter program, bound through the fake driver.
+if(TARGET gpu_cuda_program)
+  target_include_directories(gpu_cuda_program PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(gpu_cuda_program PRIVATE dovrin_fakecuda)
+  target_compile_definitions(gpu_cuda_program PRIVATE
+    DOVRIN_FAKECUDA_PATH="$<TARGET_FILE:dovrin_fakecuda>"
+    DOVRIN_CUDA_STUB_DRIVER="${DOVRIN_CUDA_STUB_DRIVER}"
+    DOVRIN_HAVE_NVCC=${test_have_nvcc})
+endif()
