@@ -33,6 +33,13 @@ if(TARGET gpu_steps_vs_cpu)
   target_link_libraries(gpu_steps_vs_cpu PRIVATE dovrin_noise)
 endif()
 
+# The whole-image filter on the GPU, judged against the CPU filter.
+foreach(_gpu_filter_test gpu_filter_agrees gpu_filter_fallback gpu_filter_budget)
+  if(TARGET ${_gpu_filter_test})
+    target_link_libraries(${_gpu_filter_test} PRIVATE dovrin_noise dovrin_test_support_noise)
+  endif()
+endforeach()
+
 # The engine's CUDA filter program, bound through the fake driver.
 if(TARGET gpu_cuda_program)
   target_include_directories(gpu_cuda_program PRIVATE ${CMAKE_SOURCE_DIR})
