@@ -231,6 +231,7 @@ TEST_F(EditorBaseSignals, WindowPicture)
     w.show();
     w.setTask(&task);
     w.page->setViewerMode(1, 0);
+    w.navigatorSidePanel->setUnfolded(true);
     static_cast<TestToolbar*>(w.page->toolbar)->setProgressIcon(":/new/prefix1/InfoWhite.png", "job", 0);
     QApplication::processEvents();
     const QImage picture = w.grab().toImage();
