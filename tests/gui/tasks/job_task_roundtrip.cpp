@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ImageIO.h"
+#include "noise/FilterPreset.h"
 #include "noise/NoiseProfile.h"
 #include "noise/ProfileMatcher.h"
 #include "tasks/DVTask.h"
@@ -163,4 +164,86 @@ TEST_F(TaskRoundTrip, EmptyDefaultOutputFolderUsesTheSourceFolder)
     TestOptions().defaultOutputFolder = other + QStringLiteral("/");
     ASSERT_EQ(task.LoadSrcImage(input).code, 0);
     EXPECT_EQ(task.outputImage()->fileName(), other + QStringLiteral("/noisy_filtered.jpg"));
+}
+
+TEST_F(TaskRoundTrip, PendingAutoProfileIsBuiltInsideTheFilterJob)
+{
+    DVTask task;
+    ASSERT_EQ(task.LoadSrcImage(input).code, 0);
+    task.pendingAutoProfile = true;
+    float p = 0, f = 0;
+    QString pt, ft;
+    task.GetProgressStatus(p, f, pt, ft);
+    EXPECT_EQ(pt, QStringLiteral("Auto Profile is scheduled"));
+
+    std::vector<std::string> order;
+    QObject::connect(&task, &DVTask::finishedPrepareProfileInBG, [&] { order.push_back("profile"); });
+    QObject::connect(&task, &DVTask::finishedFilterAll, [&](DVTask*, Bool ok) {
+        order.push_back(ok ? "filtered" : "failed");
+    });
+    task.StartFilterAll();
+    ASSERT_TRUE(WaitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order[0], "profile");
+    EXPECT_EQ(order[1], "filtered");
+    EXPECT_FALSE(task.pendingAutoProfile);
+    EXPECT_EQ(task.profileOrigin(), DVTask::OriginAutoProfile);
+    EXPECT_TRUE(task.profile()->hasProfile);
+    EXPECT_EQ(task.profileName(), QStringLiteral("noisy"));
+    EXPECT_TRUE(task.outputImage()->hasResult());
+    QRect area;
+    bool flag = false;
+    EXPECT_TRUE(task.TakeProfilingArea(area, flag));
+    EXPECT_FALSE(area.isEmpty());
+    EXPECT_FALSE(task.TakeProfilingArea(area, flag));
+    task.GetProgressStatus(p, f, pt, ft);
+    EXPECT_EQ(p, 1.0f);
+    EXPECT_EQ(f, 1.0f);
+    EXPECT_EQ(ft, QStringLiteral("Output image is ready"));
+}
+
+TEST_F(TaskRoundTrip, ProfileAndPresetFiles)
+{
+    DVTask builder;
+    ASSERT_EQ(builder.LoadSrcImage(input).code, 0);
+    QSignalSpy built(&builder, &DVTask::finishedBuildProfile);
+    builder.StartBuildProfile(builder.source(), 0, 0, 256, 192, false);
+    ASSERT_TRUE(WaitUntil([&] { return built.count() == 1; }));
+    ASSERT_TRUE(built.at(0).at(1).toBool());
+    const QString profilePath = SharedTestFolder().path("built.dnp");
+    ASSERT_EQ(builder.SaveProfile(profilePath), 0);
+
+    DVTask task;
+    QSignalSpy changed(&task, &DVTask::profileChanged);
+    EXPECT_NE(task.LoadProfile(SharedTestFolder().path("none.dnp"), false, false), 0);
+    EXPECT_EQ(task.profileName(), QStringLiteral("Custom profile"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.at(0).at(1).toBool());   // data changed
+    EXPECT_TRUE(changed.at(0).at(3).toBool());   // loaded
+    EXPECT_FALSE(changed.at(0).at(5).toBool());  // description unchanged
+
+    ASSERT_EQ(task.LoadProfile(profilePath, true, false), 0);
+    EXPECT_EQ(task.profileName(), profilePath);
+    EXPECT_FALSE(task.profileModified());
+    EXPECT_EQ(task.profileOrigin(), DVTask::OriginAutoMatch);
+    EXPECT_TRUE(task.profile()->hasProfile);
+    EXPECT_EQ(task.profile()->sourceFingerprint, builder.profile()->sourceFingerprint);
+
+    // Presets: a failed load still invalidates the output; a saved preset
+    // loads back.
+    QSignalSpy preset(&task, &DVTask::presetChanged);
+    EXPECT_NE(task.LoadPreset(SharedTestFolder().path("none.dfp")), 0);
+    ASSERT_EQ(preset.count(), 1);
+    EXPECT_TRUE(preset.at(0).at(1).toBool());
+    FilterPreset changedSettings = *task.filterSettings();
+    changedSettings.bandReduction[0] = 0.25f;
+    task.SetFilterSettings(changedSettings, false);
+    EXPECT_TRUE(task.presetModified());
+    const QString presetPath = SharedTestFolder().path("mine.dfp");
+    ASSERT_EQ(task.SavePreset(presetPath), 0);
+    EXPECT_FALSE(task.presetModified());
+    task.ResetFilterSettings(true);
+    EXPECT_NE(task.filterSettings()->bandReduction[0], 0.25f);
+    ASSERT_EQ(task.LoadPreset(presetPath), 0);
+    EXPECT_EQ(task.filterSettings()->bandReduction[0], 0.25f);
+    EXPECT_EQ(task.presetName(), presetPath);
 }
