@@ -125,6 +125,19 @@ TEST_F(DesktopSmoke, OutputDefaultsRoundTripThroughTheProgram)
     EXPECT_EQ(settings.value("StartCount").toInt(), 1);
 }
 
+TEST_F(DesktopSmoke, DamagedImageStillGivesAWindowAndANormalExit)
+{
+    const QString damaged = dir.path() + "/damaged.jpg";
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\xff\xd8\xff\xe0 not really a JPEG"));
+    file.close();
+    const QString shot = dir.path() + "/shot.png";
+    QString output;
+    ASSERT_EQ(RunScreenshot({shot, "--home", home, "--wait", "0", damaged}, &output), 0) << qPrintable(output);
+    EXPECT_FALSE(QImage(shot).isNull());
+}
+
 TEST_F(DesktopSmoke, UnknownViewNamesAndAMissingProgramFail)
 {
     QString output;

@@ -8,7 +8,11 @@
 #include "app/ShellTestEnv.h"
 #include "app/SystemSetup.h"
 
+#include "noise/FilterPreset.h"
+#include "noise/FilterPresetFile.h"
+
 #include <QCoreApplication>
+#include <QResource>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -88,9 +92,12 @@ void ExpectAllResources()
 {
     const QStringList paths = AllImagePaths();
     EXPECT_EQ(paths.size(), 160);
-    for (const QString& path : paths)
+    for (const QString& path : paths) {
         ExpectDrawnImage(path);
+        EXPECT_EQ(QResource(path).compressionAlgorithm(), QResource::NoCompression) << qPrintable(path);
+    }
     EXPECT_TRUE(QFile::exists(":/translations/dv_en.qm"));
+    EXPECT_EQ(QResource(":/translations/dv_en.qm").compressionAlgorithm(), QResource::NoCompression);
 }
 
 TEST(ShellResources, EveryImageAndTheTranslationLoadBeforeAndAfterStartUp)
@@ -116,6 +123,23 @@ TEST(ShellResources, EveryImageAndTheTranslationLoadBeforeAndAfterStartUp)
     RegisterResourceBlocks();
     delete gOptions;
     gOptions = nullptr;
+}
+
+TEST(ShellResources, BuildPutsPresetsGuideAndTextsIntoTheResourcesFolder)
+{
+    const QString folder = QStringLiteral(DOVRIN_BINARY_DIR "/gui/Resources");
+    QFile guide(folder + "/Dovrin.pdf");
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(guide.read(5) == "%PDF-");
+    EXPECT_GT(guide.size(), 10000);
+    EXPECT_TRUE(QFile::exists(folder + "/ReadMe.txt"));
+    EXPECT_TRUE(QFile::exists(folder + "/WhatsNew.txt"));
+    for (const char* name : {"Standard.dfp", "Light.dfp", "Strong.dfp", "Portrait/Smooth Skin.dfp",
+                             "Landscape/Fine Detail.dfp"}) {
+        FilterPreset preset;
+        const QString path = folder + "/Presets/" + name;
+        EXPECT_EQ(LoadFilterPreset(preset, QFile::encodeName(path).constData()), 0) << name;
+    }
 }
 
 TEST(ShellResources, TranslatorGivesSingularAndPluralTitles)

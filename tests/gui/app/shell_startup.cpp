@@ -231,6 +231,9 @@ TEST(PathFunctions, FolderHasProfilesWalksTheTreeAndEndsOnLinkLoops)
     ASSERT_EQ(::symlink(qPrintable(root + "/empty"), qPrintable(root + "/empty/a/b/c/loop")), 0);
     ASSERT_EQ(::symlink(qPrintable(root + "/empty/d"), qPrintable(root + "/empty/d/self")), 0);
     EXPECT_FALSE(FolderHasProfiles(root + "/empty"));
+    EXPECT_TRUE(SameFolder(root + "/empty/a/b/c/loop", root + "/empty/"));
+    EXPECT_FALSE(SameFolder(root + "/empty", root + "/deep"));
+    EXPECT_FALSE(SameFolder(root + "/missing", root + "/missing"));
     // A folder named like a profile is no profile.
     ASSERT_TRUE(QDir().mkpath(root + "/named/y.dnp"));
     EXPECT_FALSE(FolderHasProfiles(root + "/named"));
