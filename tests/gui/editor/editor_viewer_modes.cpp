@@ -290,3 +290,28 @@ TEST_F(EditorViewerModes, BrightnessRoundTripStops)
     EXPECT_EQ(w.page->mainZoomView->levelAdjustment(), 70);
     EXPECT_EQ(w.page->viewerToolbar->levelAdjustmentSlider->preciseValue(), 70);
 }
+
+TEST_F(EditorViewerModes, FailedFrequencyImageFallsBackAndKeepsTheRequest)
+{
+    DVTask task;
+    GiveSource(task, 64, 48);
+    TestWindow w(&task);
+    w.setTask(&task);
+    w.page->setViewerMode(1, 1);
+    w.page->setViewerMode(3, 1);
+    ASSERT_EQ(w.page->viewerMode, 3);
+    emit task.freqImageAllocateFailed(&task);
+    EXPECT_EQ(w.page->viewerMode, 1);
+    EXPECT_EQ(w.page->viewerLayout, 1);
+    EXPECT_EQ(w.page->requestedViewerMode, 3);
+    EXPECT_EQ(w.page->previousViewerMode, 1);
+    w.page->reapplyRequestedViewerMode();
+    EXPECT_EQ(w.page->viewerMode, 3);
+
+    // The parts switched by flags.
+    w.page->setPartsEnabled(4 | 1, false);
+    EXPECT_FALSE(w.page->viewerToolbar->isEnabled());
+    EXPECT_FALSE(w.page->toolbar->isEnabled());
+    EXPECT_TRUE(w.page->mainZoomView->isEnabled());
+    EXPECT_TRUE(w.page->sidePanel->isEnabled());
+}

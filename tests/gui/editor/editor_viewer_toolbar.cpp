@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "EditorTestKit.h"
 #include "core/ExifTexts.h"
@@ -240,4 +241,28 @@ TEST_F(EditorViewerToolbar, ViewerModeMenuListsModesAndLayouts)
     EXPECT_EQ(w.page->viewerMode, 2);
     EXPECT_EQ(w.page->viewerLayout, 1);
     EXPECT_EQ(t->viewerModeButton->currentAction(0), 2);
+}
+
+TEST_F(EditorViewerToolbar, InformationButtonShowsExifEvenWithHintsOff)
+{
+    DVTask task;
+    GiveSource(task, 40, 30);
+    Dovrin::ExifSummary& exif = task.source()->exif;
+    exif.present = 1;
+    std::snprintf(exif.make, sizeof exif.make, "Maker");
+    exif.isoPresent = 1;
+    exif.iso = 200;
+    TestWindow w(&task);
+    w.show();
+    w.setTask(&task);
+    qApp->installEventFilter(&w);
+    TestOptions().showToolHints = false;
+    ViewerToolbar* t = w.page->viewerToolbar;
+    ASSERT_TRUE(t->imageInfoButton->isEnabled());
+    t->imageInfoButton->click();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), t->imageInfoButton->toolTip());
+    QToolTip::hideText();
+    qApp->removeEventFilter(&w);
+    TestOptions().showToolHints = true;
 }
