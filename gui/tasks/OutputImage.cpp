@@ -50,7 +50,7 @@ OutputImage::~OutputImage()
 
 bool OutputImage::hasResult() const
 {
-    return hasResultFlag && resultGeneration == generation.load();
+    return hasResultFlag.load() && resultGeneration.load() == generation.load();
 }
 
 bool OutputImage::dropImageLocked()
@@ -86,12 +86,12 @@ bool OutputImage::filterInto(FilterEngine& engine, const ImageIO& source, ImageB
             ok = false;
         if (ok) {
             current.swap(fresh);
-            resultGeneration = startGeneration;
+            resultGeneration.store(startGeneration);
         } else {
             current->Clear();
             savedIdentity.clear();
         }
-        hasResultFlag = ok;
+        hasResultFlag.store(ok);
         notSaved.store(ok);
         filtering.store(false);
     }
@@ -117,7 +117,7 @@ void OutputImage::onSrcImageChanged()
     const bool newAutoSave = o.defaultAutoSave;
     const bool newAutoRemove = o.defaultAutoSave && o.defaultAutoRemove;
     const bool paramsChanged = !name.isEmpty() || autoSaveFlag != newAutoSave || autoRemoveFlag != newAutoRemove;
-    hasResultFlag = false;
+    hasResultFlag.store(false);
     notSaved.store(false);
     name.clear();
     lastSavedName.clear();
@@ -143,7 +143,7 @@ void OutputImage::onFilterParamsChanged(bool background)
         return;
     const bool dropped = dropImageLocked();
     const bool wasNotSaved = notSaved.load();
-    hasResultFlag = false;
+    hasResultFlag.store(false);
     notSaved.store(false);
     saveFailedFlag.store(false);
     imageLock.unlock();
@@ -172,7 +172,7 @@ bool OutputImage::resetToDefaults()
     name.clear();
     quality = o.jpegQuality;
     pngCompression = o.pngCompression;
-    hasResultFlag = false;
+    hasResultFlag.store(false);
     notSaved.store(false);
     lastSavedName.clear();
     autoSaveFlag = newAutoSave;
@@ -358,11 +358,11 @@ bool OutputImage::swapIn()
         return false;
     bool ok = true;
     if (current->swappedOut) {
-        if (hasResultFlag && resultGeneration != generation.load()) {
+        if (hasResultFlag.load() && resultGeneration.load() != generation.load()) {
             // Invalidated while swapped out (its lock was busy then):
             // nothing to bring back.
             dropImageLocked();
-            hasResultFlag = false;
+            hasResultFlag.store(false);
             notSaved.store(false);
         } else {
             const QByteArray path = QFile::encodeName(swapFile);
