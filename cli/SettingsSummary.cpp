@@ -5,6 +5,8 @@
 #include "TextSubstitution.h"
 #include "core/ImageFileType.h"
 #include "core/ProcessorCount.h"
+#include "gpu/GPUBackends.h"
+#include "gpu/GPUSettings.h"
 
 namespace Dovrin {
 
@@ -71,6 +73,11 @@ ProcessorUse CurrentProcessorUse()
 {
     ProcessorUse use;
     use.threads = WorkerThreadCount.load();
+    // The applied GPU settings count only while the GPU layer runs.
+    if (TheGPUManager.load() != nullptr) {
+        use.gpuDevices = ActiveGPUSettings.devicesInUse;
+        use.gpuOnly = ActiveGPUSettings.useOnlyGPU != 0;
+    }
     return use;
 }
 

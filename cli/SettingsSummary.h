@@ -15,8 +15,8 @@ struct ProcessorUse {
     bool gpuOnly = false;
 };
 
-// The engine's current thread count and GPU use. This build has no GPU
-// layer, so every engine call runs on the CPU and no device is in use.
+// The engine's current thread count and GPU use: the devices in use and
+// the GPU-only flag of the applied GPU settings while the GPU layer runs.
 ProcessorUse CurrentProcessorUse();
 
 // "Using 8 CPU cores and 2 GPUs\n", "Using 2 GPUs\n" (GPU only) or

@@ -44,6 +44,10 @@ int main(int argc, char** argv)
 
     RegistryReader reader;
     StartEngine(reader);
+    // The GPU layer stops however the run ends.
+    struct EngineStop {
+        ~EngineStop() { StopEngine(); }
+    } engineStop;
     BatchRunner runner(options);
     const int exitCode = RunBatch(runner);
     CloseLogFile();

@@ -53,3 +53,7 @@ class FilterCrew {
 
 // Threads of one call, the caller included: the engine's thread count.
 int64_t CallThreadCount();
+
+// Threads of one tile call that may hold a GPU slot (G): devices in use x
+// threads per device of the active settings, 0 without a GPU manager.
+int64_t GPUThreadCount();

@@ -1,11 +1,14 @@
 // The whole-image filter and the preview: the image is cut into overlapping
 // tiles that N - 1 worker threads and the calling thread take one by one.
 
+#include <algorithm>
 #include <memory>
 
 #include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "core/PixelOps.h"
+#include "gpu/GPUBackends.h"
+#include "gpu/GPUSettings.h"
 #include "noise/FilterCrew.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
@@ -57,7 +60,11 @@ bool CanRun(const FilterEngine& engine, const Image& source, const Image& destin
 bool RunTiles(FilterEngine& engine, const Image& source, Image& destination, ImageBitDepth outDepth,
               Image* const bandImages[3], TileSplitter& splitter) {
   engine.ClearCancel();
-  const int64_t threads = CallThreadCount();
+  // G threads at most run on GPUs; with use-only-GPU (and devices in use)
+  // no thread beyond them takes part.
+  const int64_t gpuThreads = GPUThreadCount();
+  int64_t threads = CallThreadCount();
+  if (gpuThreads > 0 && ActiveGPUSettings.useOnlyGPU != 0) threads = std::min(threads, gpuThreads);
   std::unique_ptr<GrowingMemoryStack[]> stacks(new GrowingMemoryStack[FilterEngine::kMaxStacks]);
 
   engine.BuildNoiseCurves(1.0f, 1.0f, 1.0f);
@@ -78,8 +85,6 @@ bool RunTiles(FilterEngine& engine, const Image& source, Image& destination, Ima
   }
   engine.SetProgress(0.0f);
 
-  // No GPU manager hands out device slots yet: no thread runs on a GPU.
-  const int64_t gpuThreads = 0;
   splitter.PrepareHandOut(gpuThreads, threads);
 
   // Declared after the splitter and the stacks: the crew joins every
@@ -104,6 +109,13 @@ bool RunTiles(FilterEngine& engine, const Image& source, Image& destination, Ima
 }
 
 }  // namespace
+
+int64_t GPUThreadCount() {
+  // Without a manager no thread gets a slot, whatever the settings say.
+  if (TheGPUManager.load() == nullptr) return 0;
+  const int64_t perDevice = std::max<int64_t>(ActiveGPUSettings.threadsPerDevice, 0);
+  return int64_t(ActiveGPUSettings.devicesInUse) * perDevice;
+}
 
 bool FilterEngine::Filter(const Image& source, Image& destination, ImageBitDepth outDepth) {
   Image* const none[3] = {nullptr, nullptr, nullptr};

@@ -1,7 +1,13 @@
 #include "noise/FilterWorker.h"
 
+#include "core/ErrorLog.h"
+#include "core/GrowingMemoryStack.h"
+#include "gpu/GPUError.h"
+#include "gpu/GPUManager.h"
+
 #include "noise/FilterEngine.h"
 #include "noise/FilterTilesCPU.h"
+#include "noise/FilterTilesGPU.h"
 #include "noise/FreqImageTiles.h"
 #include "noise/ProcessingError.h"
 #include "noise/multiframe/FilterMultiFrameTilesCPU.h"
@@ -39,8 +45,34 @@ void FilterWorker::Run() {
 bool FilterWorker::TileShare(FilterEngine& engine, const Image& source, Image& destination,
                              const float* weightPlane, Image* const bandImages[3], TileSplitter& splitter,
                              GrowingMemoryStack* stack) {
-  // No GPU manager hands out device slots yet, so every thread is a CPU
-  // thread; a stop request ends the share with failure.
+  // A thread that gets a device slot takes as large pieces as its device
+  // holds; any GPU failure costs the piece in hand, never the image: the
+  // piece went back to the splitter and the CPU loop finishes the share.
+  GPUManager* manager = TheGPUManager.load();
+  GrowingMemoryStack* gpuStack = nullptr;
+  int backend = 0;
+  if (manager != nullptr && manager->AcquireDevice(&gpuStack, &backend, 0, 1)) {
+    try {
+      FilterTilesGPU(engine, source, destination, weightPlane, bandImages[0], bandImages[1], bandImages[2],
+                     splitter, stack, gpuStack);
+      manager->ReleaseDevice(1);
+      return true;
+    } catch (const ProcessingError& error) {
+      manager->ReleaseDevice(1);
+      if (error.code == ProcessingError::kStopped) return false;
+      engine.SetGPUFailed();
+    } catch (const GPUError&) {
+      // The failing step has logged itself; what is cached on the device
+      // goes before the slot does.
+      try {
+        gpuStack->FreeUnused();
+      } catch (const GPUError&) {
+      }
+      manager->ReleaseDevice(1);
+      LogError("Continuing processing using CPU only...", nullptr, -1);
+      engine.SetGPUFailed();
+    }
+  }
   try {
     FilterTilesCPU(engine, source, destination, weightPlane, bandImages[0], bandImages[1], bandImages[2], splitter,
                    stack);

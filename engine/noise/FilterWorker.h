@@ -41,8 +41,8 @@ class FilterWorker : public DVThread {
 
   // One thread's share of a tile call (mode 1), used by the workers and by
   // the calling thread alike: true when the tile loop ran out of tiles,
-  // false when it was stopped. Until a GPU manager hands out device slots,
-  // every thread takes its tiles on the CPU.
+  // false when it was stopped. A thread that gets a GPU slot filters on
+  // the device and, after any GPU failure, goes on with the CPU loop.
   static bool TileShare(FilterEngine& engine, const Image& source, Image& destination, const float* weightPlane,
                         Image* const bandImages[3], TileSplitter& splitter, GrowingMemoryStack* stack);
   // The same for the multi-frame combination pass (mode 2): the reference

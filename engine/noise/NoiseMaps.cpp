@@ -17,6 +17,31 @@ constexpr uint32_t kTagNoiseMaps = 0x4E4D4150;
 
 }  // namespace
 
+void NoiseMapBandWeights(const FilterEngine& engine, int64_t band, float weights[3][3]) {
+  const NoiseProfile& profile = *engine.profile;
+  const int32_t space = IsValidColourSpace(profile.colourSpace) ? profile.colourSpace : 1;
+  float m[9];
+  ColourSpaceTable.noiseMatrix[space](m);
+  float s[3];
+  for (int k = 0; k < 3; ++k) {
+    const float sigma = profile.bandStats[k][4 + band];
+    s[k] = sigma * sigma;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const float total = m[3 * j] * s[0] + m[3 * j + 1] * s[1] + m[3 * j + 2] * s[2];
+    for (int k = 0; k < 3; ++k) {
+      // Without a usable total (statistics missing) each source channel
+      // counts by its matrix weight alone.
+      if (total > 0.0f && std::isfinite(total)) {
+        weights[j][k] = m[3 * j + k] * s[k] / total;
+      } else {
+        const float sum = m[3 * j] + m[3 * j + 1] + m[3 * j + 2];
+        weights[j][k] = sum > 0.0f ? m[3 * j + k] / sum : 0.0f;
+      }
+    }
+  }
+}
+
 void ComputeNoiseMaps(const FilterEngine& engine, const float* red, const float* green, const float* blue,
                       int64_t w, int64_t h, const float* weight, float* out0, float* out1, float* out2,
                       int64_t firstBand, int64_t bandCount, GrowingMemoryStack* stack) {
@@ -27,10 +52,6 @@ void ComputeNoiseMaps(const FilterEngine& engine, const float* red, const float*
   bandCount = std::min(UsableBandCount(g, std::clamp<int64_t>(bandCount, 0, 4)), 4 - firstBand);
   if (bandCount <= 0) return;
 
-  const NoiseProfile& profile = *engine.profile;
-  const int32_t space = IsValidColourSpace(profile.colourSpace) ? profile.colourSpace : 1;
-  float m[9];
-  ColourSpaceTable.noiseMatrix[space](m);
   float* outputs[3] = {out0, out1, out2};
 
   const int64_t half = g.area[1];
@@ -62,25 +83,8 @@ void ComputeNoiseMaps(const FilterEngine& engine, const float* red, const float*
     for (int p = 0; p < planes; ++p) source[p] = cur[p];
 
     // 3: how each source channel's band noise reaches each working channel.
-    float s[3];
-    for (int k = 0; k < 3; ++k) {
-      const float sigma = profile.bandStats[k][4 + b];
-      s[k] = sigma * sigma;
-    }
     float weights[3][3];
-    for (int j = 0; j < 3; ++j) {
-      const float total = m[3 * j] * s[0] + m[3 * j + 1] * s[1] + m[3 * j + 2] * s[2];
-      for (int k = 0; k < 3; ++k) {
-        // Without a usable total (statistics missing) each source channel
-        // counts by its matrix weight alone.
-        if (total > 0.0f && std::isfinite(total)) {
-          weights[j][k] = m[3 * j + k] * s[k] / total;
-        } else {
-          const float sum = m[3 * j] + m[3 * j + 1] + m[3 * j + 2];
-          weights[j][k] = sum > 0.0f ? m[3 * j + k] / sum : 0.0f;
-        }
-      }
-    }
+    NoiseMapBandWeights(engine, b, weights);
 
     const float* curve0 = engine.noiseCurves[0][b];
     const float* curve1 = engine.noiseCurves[1][b];

@@ -17,3 +17,8 @@ class GrowingMemoryStack;
 void ComputeNoiseMaps(const FilterEngine& engine, const float* red, const float* green, const float* blue,
                       int64_t w, int64_t h, const float* weight, float* out0, float* out1, float* out2,
                       int64_t firstBand, int64_t bandCount, GrowingMemoryStack* stack);
+
+// weights[j][k]: the share of source channel k's noise power in working
+// channel j at band `band` (0..3), from the profile's colour space and
+// band statistics. The CPU and GPU maps take the same weights.
+void NoiseMapBandWeights(const FilterEngine& engine, int64_t band, float weights[3][3]);

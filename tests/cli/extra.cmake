@@ -40,3 +40,17 @@ if(TARGET cli_auto_profile_texture AND TARGET DovrinCL AND TARGET dovrin_test_su
   target_link_libraries(cli_auto_profile_texture PRIVATE dovrin_test_support_noise)
   target_include_directories(cli_auto_profile_texture PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/noise)
 endif()
+
+# DovrinCL with the GPU preferences: the test itself asks PoCL for the
+# device's name, so it gets the GPU area's leak suppressions.
+if(TARGET cli_gpu_settings AND TARGET DovrinCL)
+  target_compile_definitions(cli_gpu_settings PRIVATE DOVRINCL_PATH="$<TARGET_FILE:DovrinCL>")
+  add_dependencies(cli_gpu_settings DovrinCL)
+  set(_cli_gpu_environment ${CMAKE_CURRENT_BINARY_DIR}/cli_gpu_settings_environment.cmake)
+  file(WRITE ${_cli_gpu_environment} "if(cli_gpu_settings_TESTS)
+  set_tests_properties(\${cli_gpu_settings_TESTS} PROPERTIES ENVIRONMENT
+    \"LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/gpu/lsan-opencl.supp;POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_cli_gpu_environment})
+endif()

@@ -27,3 +27,15 @@ if(TARGET opencl_backend)
 endif()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/gpu/fakecuda/fakecuda.cmake)
+
+# The step tests compare with the noise engine's CPU routines.
+if(TARGET gpu_steps_vs_cpu)
+  target_link_libraries(gpu_steps_vs_cpu PRIVATE dovrin_noise)
+endif()
+
+# The whole-image filter on the GPU, judged against the CPU filter.
+foreach(_gpu_filter_test gpu_filter_agrees gpu_filter_fallback gpu_filter_budget)
+  if(TARGET ${_gpu_filter_test})
+    target_link_libraries(${_gpu_filter_test} PRIVATE dovrin_noise dovrin_test_support_noise)
+  endif()
+endforeach()
