@@ -39,3 +39,10 @@ foreach(_gpu_filter_test gpu_filter_agrees gpu_filter_fallback gpu_filter_budget
     target_link_libraries(${_gpu_filter_test} PRIVATE dovrin_noise dovrin_test_support_noise)
   endif()
 endforeach()
+
+# The motion search on the GPU against the CPU search.
+foreach(_gpu_motion_test motion_kernel_cases motion_gpu_vs_cpu motion_gpu_failure mf_gpu_combination)
+  if(TARGET ${_gpu_motion_test})
+    target_link_libraries(${_gpu_motion_test} PRIVATE dovrin_noise dovrin_test_support_noise)
+  endif()
+endforeach()
