@@ -72,6 +72,10 @@ bool FilterWorker::TileShare(FilterEngine& engine, const Image& source, Image& d
       manager->ReleaseDevice(1);
       LogError("Continuing processing using CPU only...", nullptr, -1);
       engine.SetGPUFailed();
+    } catch (...) {
+      // Nothing else is expected here; the slot goes back all the same.
+      manager->ReleaseDevice(1);
+      throw;
     }
   }
   try {

@@ -68,10 +68,15 @@ CliRun FilterWith(bool deviceSwitch, const std::string& gpuLines) {
       {"XDG_CONFIG_HOME", folder / "config"},
       {"HOME", folder.Path()},
       {"DOVRIN_OPENCL_CPU_DEVICES", deviceSwitch ? "1" : ""},
-      // What PoCL and the OpenCL loader keep until exit is not the
-      // program's leak; PoCL's compiled kernels are kept between runs.
-      {"LSAN_OPTIONS", "suppressions=" + std::string(DOVRIN_SOURCE_DIR) + "/tests/gpu/lsan-opencl.supp"},
+      // PoCL's compiled kernels are kept between runs.
       {"POCL_CACHE_DIR", std::string(DOVRIN_BINARY_DIR) + "/pocl-cache"}};
+  if (deviceSwitch) {
+    // What PoCL and the OpenCL loader keep until exit is not the program's
+    // leak, and the leak checker of a child that ran PoCL now and then
+    // fails to read its suppressions at exit: the device runs are checked
+    // for leaks by the GPU filter tests, in process.
+    environment.push_back({"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"});
+  }
   CliRun run;
   run.result = clitest::RunProgram(DOVRINCL_PATH, {"-ap", "-f=png", "-o=out", "img.png"}, folder.Path(), environment);
   if (clitest::FileExists(folder / "out/img_filtered.png")) run.output = clitest::ReadFile(folder / "out/img_filtered.png");

@@ -40,6 +40,16 @@ foreach(_gpu_filter_test gpu_filter_agrees gpu_filter_fallback gpu_filter_budget
   endif()
 endforeach()
 
+# The engine's CUDA filter program, bound through the fake driver.
+if(TARGET gpu_cuda_program)
+  target_include_directories(gpu_cuda_program PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(gpu_cuda_program PRIVATE dovrin_fakecuda)
+  target_compile_definitions(gpu_cuda_program PRIVATE
+    DOVRIN_FAKECUDA_PATH="$<TARGET_FILE:dovrin_fakecuda>"
+    DOVRIN_CUDA_STUB_DRIVER="${DOVRIN_CUDA_STUB_DRIVER}"
+    DOVRIN_HAVE_NVCC=${test_have_nvcc})
+endif()
+
 # The motion search on the GPU against the CPU search.
 foreach(_gpu_motion_test motion_kernel_cases motion_gpu_vs_cpu motion_gpu_failure mf_gpu_combination)
   if(TARGET ${_gpu_motion_test})

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "gpu/GPUError.h"
@@ -310,6 +311,24 @@ TEST_F(StepLaunches, NoStepLaunchesForAZeroCountOrExtent)
     GPUMergeCoarseDirection8(A, B, C, D, A, 4, 0);
     GPUMergeCoarseDirection32(A, B, C, D, A, 4, 0);
     EXPECT_TRUE(kernels.launches.empty());
+}
+
+// A thread without a GPU slot gets the GPUError every launcher gives a
+// thread without a kernel record, and nothing is launched.
+TEST(StepWithoutSlot, RaisesThreadIsNotInitialized)
+{
+    std::uint32_t code = 0;
+    std::thread worker([&] {
+        try {
+            GPUAdd(A, B, C, 10);
+        } catch (const GPUError& e) {
+            code = e.code;
+        }
+    });
+    worker.join();
+    const GPUError e(code);
+    EXPECT_EQ(e.Kind(), gekThreadIsNotInitialized);
+    EXPECT_EQ(e.Device(), GPUNoDevice);
 }
 
 TEST_F(StepLaunches, OneLaunchPerColourStepOverAllThreePlanes)

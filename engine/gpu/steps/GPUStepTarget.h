@@ -9,7 +9,7 @@
 struct GPUStepTarget {
     const GPULaunchConfig& config;
     GPUFilterKernels& kernels;
-    GPUApi* api;  // the copies of the transfer steps
+    GPUApi* api;  // for the transfer steps' copies; never null on a slot
     int backend;
 };
 

@@ -1,0 +1,153 @@
+// The whole-image filter on the CPU next to the filter on an OpenCL device:
+// a 12-megapixel (4000 x 3000) 8-bit RGB image with the default preset,
+// the CPU path on every processor and the GPU path alone on the first
+// PoCL device (use-only-GPU, one thread). PoCL runs its kernels on the
+// same processors, so the GPU figure is a check that the device path is
+// not wasteful (at least a third of the CPU path's rate), not a speed-up.
+// Each benchmark filters once untimed first: PoCL compiles its kernels
+// for each launch shape on first use. Reported in megapixels per second.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "core/ColourSpace.h"
+#include "core/GrowingMemoryStack.h"
+#include "core/Image.h"
+#include "core/ProcessorCount.h"
+#include "gpu/GPUBackends.h"
+#include "gpu/GPUManager.h"
+#include "gpu/GPUSettings.h"
+#include "gpu/GPUStartup.h"
+#include "gpu/opencl/OpenCLLibrary.h"
+#include "noise/FilterEngine.h"
+#include "noise/FilterPreset.h"
+#include "noise/MeasureBandStatistics.h"
+#include "noise/NoiseProfile.h"
+
+namespace {
+
+constexpr float kSigma = 5.0f;
+constexpr int64_t kPatch = 256;
+constexpr int64_t kWidth = 4000;
+constexpr int64_t kHeight = 3000;
+
+// Near-Gaussian noise from the sum of four uniform values.
+class NoiseSource {
+ public:
+  explicit NoiseSource(uint32_t seed) : state(seed | 1) {}
+  float Next() {
+    float sum = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      sum += static_cast<float>(state & 0xFFFF) * (1.0f / 65536.0f);
+    }
+    return (sum - 2.0f) * 1.7320508f;
+  }
+
+ private:
+  uint32_t state;
+};
+
+// Flat patch, gradients, a grid of edges: something for every band.
+float Scene(int64_t x, int64_t y, int c) {
+  if (x < kPatch && y < kPatch) return 100.0f + 20.0f * c;
+  const float ramp = 40.0f + 150.0f * static_cast<float>(x) / kWidth;
+  const float blocks = ((x / 97 + y / 131) & 1) ? 30.0f : 0.0f;
+  return ramp + blocks + 10.0f * std::sin(static_cast<float>(y) * 0.01f + c);
+}
+
+struct Fixture {
+  Image image;
+  NoiseProfile profile;
+  FilterPreset preset = FilterPreset::Default(1);
+
+  Fixture() {
+    image.Allocate(kWidth, kHeight, BitDepth8, false, false, false);
+    for (int c = 0; c < 3; ++c) {
+      NoiseSource noise(1234 + 77 * c);
+      for (int64_t i = 0; i < kWidth * kHeight; ++i) {
+        const float v = Scene(i % kWidth, i / kWidth, c) + kSigma * noise.Next();
+        image.plane[c][i] = static_cast<uint8_t>(std::fmin(255.0f, std::fmax(0.0f, v)) + 0.5f);
+      }
+    }
+    Image patch;
+    image.CopyRect(0, 0, kPatch, kPatch, patch, BitDepthFloat);
+    const int64_t n = kPatch * kPatch;
+    std::unique_ptr<float[]> planes(new float[6 * n]);
+    float* p[6];
+    for (int k = 0; k < 6; ++k) p[k] = planes.get() + k * n;
+    patch.CopyToFloat(p[0], p[1], p[2]);
+    profile.colourSpace = 1;
+    ColourSpaceTable.forward[1](p[0], p[1], p[2], p[3], p[4], p[5], n);
+    GrowingMemoryStack stack;
+    for (int k = 0; k < 6; ++k) MeasureBandStatistics(p[k], kPatch, kPatch, profile.bandStats[k], 4, -1, &stack);
+    profile.equalizer.Reset();
+    profile.hasProfile = 1;
+  }
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+// The GPU layer on PoCL, started once; false when no device is found.
+bool StartGPU() {
+  static const bool started = [] {
+    SetOpenCLCPUDevicesAllowed(true);
+    ActiveGPUSettings = GPUSettings();
+    InitGPU();
+    return TheGPUManager.load() != nullptr && ActiveGPUSettings.openclDeviceCount > 0;
+  }();
+  return started;
+}
+
+// One device in use by one thread alone, or no device.
+void UseGPU(bool on) {
+  GPUManager* manager = TheGPUManager.load();
+  if (manager == nullptr) return;
+  GPUSettings s = ActiveGPUSettings;
+  for (int i = 0; i < GPUSettings::MaxDevices; ++i) s.useDevice[i] = 0;
+  s.useDevice[ActiveGPUSettings.cudaDeviceCount] = on ? 1 : 0;
+  s.devicesInUse = on ? 1 : 0;
+  s.threadsPerDevice = 1;
+  s.useOnlyGPU = on ? 1 : 0;
+  manager->ApplySettings(s, 1);
+}
+
+void Run(benchmark::State& state, bool gpu) {
+  DetectProcessorCount();
+  Fixture& f = Shared();
+  if (gpu && !StartGPU()) {
+    state.SkipWithError("no OpenCL device (PoCL)");
+    return;
+  }
+  UseGPU(gpu);
+  FilterEngine engine;
+  engine.SetProfile(&f.profile);
+  engine.SetFilterParams(&kDefaultFilterParams);
+  engine.SetPreset(&f.preset);
+  Image out;
+  // Warm-up: kernels compiled, scratch memory cached.
+  if (!engine.Filter(f.image, out, BitDepth8)) state.SkipWithError("the filter stopped");
+  for (auto _ : state) {
+    if (!engine.Filter(f.image, out, BitDepth8)) state.SkipWithError("the filter stopped");
+  }
+  if (engine.GPUFailed()) state.SkipWithError("the GPU path fell back to the CPU");
+  UseGPU(false);
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) * 1e-6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void CPUAllCores(benchmark::State& state) { Run(state, false); }
+void GPUOnlyOneDevice(benchmark::State& state) { Run(state, true); }
+
+BENCHMARK(CPUAllCores)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(GPUOnlyOneDevice)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
