@@ -112,6 +112,9 @@ bool FilterWorker::MultiFrameTileShare(FilterEngine& engine, const Image& source
       manager->ReleaseDevice(1);
       LogError("Continuing processing using CPU only...", nullptr, -1);
       engine.SetGPUFailed();
+    } catch (...) {
+      manager->ReleaseDevice(1);
+      throw;
     }
   }
   try {
