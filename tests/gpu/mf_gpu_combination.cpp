@@ -24,6 +24,7 @@
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/FrameSequence.h"
+#include "noise/support/ThreadCount.h"
 
 namespace {
 
@@ -189,6 +190,39 @@ TEST_F(MfGPUCombination, FrameListRunWithAGPUSlotAveragesStillFramesWithoutGhost
             EXPECT_LT(std::fabs(synthetic::RectMoments(out, &reference, square).mean), 2.0) << i << " " << c;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MfGPUCombination, AFailureInTheGPUCombinationIsRedoneOnTheCPU)
+{
+    filterimages::ThreadCount threads(1);
+    const synthetic::Scene scene = synthetic::MakeScene(kWidth, kHeight);
+    const auto images = MovingFrames(BitDepth16, scene);
+    const std::vector<Image*> list = frames::Pointers(images, 0, 3);
+    MultiFrameSettings settings;
+    settings.radius = 1;
+
+    GPUFilterRig::UseGPU(false);
+    filterimages::ConfiguredEngine cpu(*images[1], scene.flatLow, 1, FilterPreset());
+    cpu.engine.SetFrameList(&settings);
+    Image cpuOutput;
+    ASSERT_TRUE(cpu.engine.FilterFrames(list.data(), cpuOutput));
+
+    // The frames are too small for the GPU motion search: the first upload
+    // is the combination's, and it fails.
+    GPUFilterRig::UseGPU(true);
+    GPUFilterRig::Reset();
+    GPUFilterRig::FailCopy(GPUFilterRig::HtoD, 1);
+    filterimages::ConfiguredEngine gpu(*images[1], scene.flatLow, 1, FilterPreset());
+    gpu.engine.SetFrameList(&settings);
+    Image gpuOutput;
+    ASSERT_TRUE(gpu.engine.FilterFrames(list.data(), gpuOutput));
+    EXPECT_TRUE(gpu.engine.GPUFailed());
+    EXPECT_TRUE(filterimages::SameSamples(*gpu.engine.frameResult, *cpu.engine.frameResult));
+    EXPECT_TRUE(GPUFilterRig::SlotFree());
 }
 
 }  // namespace

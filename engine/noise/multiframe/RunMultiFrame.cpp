@@ -53,7 +53,7 @@ bool ShareAndJoin(std::vector<std::unique_ptr<MultiFrameWorker>>& workers, Share
 // frames popped, its cached blocks freed after a failure and the slot given
 // back. level is -1 while the worker searches on the CPU alone.
 struct FrameGPU {
-  FrameGPU(MultiFrameContext& c, GrowingMemoryStack* hostStack, int64_t otherCount) : context(c), host(hostStack) {
+  FrameGPU(MultiFrameContext& c, int64_t otherCount) : context(c) {
     GPUManager* manager = TheGPUManager.load();
     if (manager == nullptr || ActiveGPUSettings.devicesInUse == 0) return;
     int backend = 0;
@@ -95,7 +95,6 @@ struct FrameGPU {
   FrameGPU& operator=(const FrameGPU&) = delete;
 
   MultiFrameContext& context;
-  GrowingMemoryStack* host;
   GrowingMemoryStack* stack = nullptr;
   bool held = false;
   bool refPushed = false;
@@ -194,7 +193,7 @@ void FrameStep(MultiFrameContext& context, const Image* const* frames, Image* co
   if (refPyramid == nullptr) return;
   // A GPU slot for the fine levels of this worker's searches, with the
   // reference's levels uploaded once.
-  FrameGPU gpu(context, stack, otherCount);
+  FrameGPU gpu(context, otherCount);
   const int64_t top = levels - 1;
 
   const int64_t threads = ClampProcessorCount(WorkerThreadCount.load());
