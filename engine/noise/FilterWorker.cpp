@@ -11,6 +11,7 @@
 #include "noise/FreqImageTiles.h"
 #include "noise/ProcessingError.h"
 #include "noise/multiframe/FilterMultiFrameTilesCPU.h"
+#include "noise/multiframe/FilterMultiFrameTilesGPU.h"
 #include "noise/multiframe/FrameListMode.h"
 
 void FilterWorker::Run() {
@@ -88,8 +89,34 @@ bool FilterWorker::TileShare(FilterEngine& engine, const Image& source, Image& d
 
 bool FilterWorker::MultiFrameTileShare(FilterEngine& engine, const Image& source, Image& destination,
                                        float* weightPlane, TileSplitter& splitter, GrowingMemoryStack* stack) {
-  // As the plain tile share: every thread is a CPU thread until a GPU
-  // manager hands out device slots.
+  // As the plain tile share: a thread with a device slot combines tiles as
+  // large as its device holds; a GPU failure gives the tile in hand back
+  // and the CPU loop finishes the share.
+  GPUManager* manager = TheGPUManager.load();
+  GrowingMemoryStack* gpuStack = nullptr;
+  int backend = 0;
+  if (manager != nullptr && manager->AcquireDevice(&gpuStack, &backend, 0, 1)) {
+    try {
+      FilterMultiFrameTilesGPU(engine, source, destination, weightPlane, splitter, stack, gpuStack);
+      manager->ReleaseDevice(1);
+      return true;
+    } catch (const ProcessingError& error) {
+      manager->ReleaseDevice(1);
+      if (error.code == ProcessingError::kStopped) return false;
+      engine.SetGPUFailed();
+    } catch (const GPUError&) {
+      try {
+        gpuStack->FreeUnused();
+      } catch (const GPUError&) {
+      }
+      manager->ReleaseDevice(1);
+      LogError("Continuing processing using CPU only...", nullptr, -1);
+      engine.SetGPUFailed();
+    } catch (...) {
+      manager->ReleaseDevice(1);
+      throw;
+    }
+  }
   try {
     FilterMultiFrameTilesCPU(engine, source, destination, weightPlane, splitter, stack);
   } catch (const ProcessingError&) {

@@ -49,3 +49,10 @@ if(TARGET gpu_cuda_program)
     DOVRIN_CUDA_STUB_DRIVER="${DOVRIN_CUDA_STUB_DRIVER}"
     DOVRIN_HAVE_NVCC=${test_have_nvcc})
 endif()
+
+# The motion search on the GPU against the CPU search.
+foreach(_gpu_motion_test motion_kernel_cases motion_gpu_vs_cpu motion_gpu_failure mf_gpu_combination)
+  if(TARGET ${_gpu_motion_test})
+    target_link_libraries(${_gpu_motion_test} PRIVATE dovrin_noise dovrin_test_support_noise)
+  endif()
+endforeach()

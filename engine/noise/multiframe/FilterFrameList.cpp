@@ -7,6 +7,7 @@
 #include "core/ErrorLog.h"
 #include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
+#include "gpu/GPUSettings.h"
 #include "noise/FilterCrew.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
@@ -28,9 +29,12 @@ constexpr int64_t kTileSide = 96;
 // thread. The AND of every share's result.
 bool TilePass(FilterEngine& engine, int32_t mode, const Image& source, Image& destination, float* weightPlane,
               TileSplitter& splitter, GrowingMemoryStack* stacks) {
-  const int64_t threads = CallThreadCount();
-  // No GPU manager hands out device slots yet: no thread runs on a GPU.
-  splitter.PrepareHandOut(0, threads);
+  // G threads at most run on GPUs; with use-only-GPU (and devices in use)
+  // no thread beyond them takes part.
+  const int64_t gpuThreads = GPUThreadCount();
+  int64_t threads = CallThreadCount();
+  if (gpuThreads > 0 && ActiveGPUSettings.useOnlyGPU != 0) threads = std::min(threads, gpuThreads);
+  splitter.PrepareHandOut(gpuThreads, threads);
   FilterCrew crew(engine);
   for (int64_t k = 0; k + 1 < threads; ++k) {
     FilterWorker* worker = crew.Add();

@@ -9,11 +9,16 @@
 #include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "core/ProcessorCount.h"
+#include "gpu/GPUError.h"
+#include "gpu/GPULaunchConfig.h"
+#include "gpu/GPUManager.h"
+#include "gpu/GPUSettings.h"
 #include "noise/ScratchFrame.h"
 #include "noise/multiframe/AccumulateFramePlane.h"
 #include "noise/multiframe/BlockMotion.h"
 #include "noise/multiframe/BuildFramePyramid.h"
 #include "noise/multiframe/MotionSearch.h"
+#include "noise/multiframe/MotionSearchGPU.h"
 #include "noise/multiframe/MultiFrameContext.h"
 #include "noise/multiframe/MultiFrameWorker.h"
 
@@ -43,6 +48,62 @@ bool ShareAndJoin(std::vector<std::unique_ptr<MultiFrameWorker>>& workers, Share
   return whole;
 }
 
+// A frame worker's GPU slot: taken when a GPU manager runs with devices in
+// use, the reference's GPU levels uploaded on it, and on the way out its
+// frames popped, its cached blocks freed after a failure and the slot given
+// back. level is -1 while the worker searches on the CPU alone.
+struct FrameGPU {
+  FrameGPU(MultiFrameContext& c, int64_t otherCount) : context(c) {
+    GPUManager* manager = TheGPUManager.load();
+    if (manager == nullptr || ActiveGPUSettings.devicesInUse == 0) return;
+    int backend = 0;
+    held = manager->AcquireDevice(&stack, &backend, otherCount < 3 ? 1 : 2, 1);
+    if (!held) return;
+    deviceLock = int(std::max<int64_t>(manager->CurrentDeviceIndex(), 0) % MultiFrameContext::kDeviceLocks);
+    const FrameSlot& slot = *context.currentSlot;
+    const uint64_t minBlocks = GPUMotionMinLevelBlocks();
+    int64_t chosen = -1;
+    for (int64_t L = slot.levelCount - 1; L >= 0; --L) {
+      if (uint64_t(slot.blocksX[L] * slot.blocksY[L]) >= minBlocks) {
+        chosen = L;
+        break;
+      }
+    }
+    if (chosen < 0 || context.referencePyramid == nullptr) return;
+    try {
+      UploadPyramidLevelsGPU(*context.referencePyramid, chosen, stack, refLevels);
+      refPushed = true;
+      level = chosen;
+    } catch (const GPUError&) {
+      context.gpuFailed.store(1);
+      failed = true;
+    }
+  }
+  ~FrameGPU() {
+    if (!held) return;
+    if (refPushed) stack->Release();
+    if (failed) {
+      try {
+        stack->FreeUnused();
+      } catch (const GPUError&) {
+        // The blocks stay cached with the slot; nothing else to undo.
+      }
+    }
+    TheGPUManager.load()->ReleaseDevice(1);
+  }
+  FrameGPU(const FrameGPU&) = delete;
+  FrameGPU& operator=(const FrameGPU&) = delete;
+
+  MultiFrameContext& context;
+  GrowingMemoryStack* stack = nullptr;
+  bool held = false;
+  bool refPushed = false;
+  bool failed = false;
+  int deviceLock = 0;
+  int64_t level = -1;
+  GPUBufferRef refLevels[FramePyramid::kMaxLevels];
+};
+
 }  // namespace
 
 void MultiFrameWorker::run() {
@@ -69,8 +130,8 @@ bool RunMultiFrame(MultiFrameContext& context, const Image* const* frames, Image
   if (layoutCode == 0) context.slots[1].FreeBuffers();
   context.currentSlot = &context.slots[layoutCode == 2 ? 1 : 0];
   FrameSlot& slot = *context.currentSlot;
-  // No GPU takes part in this path yet, so level buffers are never pinned.
-  const bool gpuInUse = false;
+  // With GPUs in use the level buffers are page-locked, for fast uploads.
+  const bool gpuInUse = TheGPUManager.load() != nullptr && ActiveGPUSettings.devicesInUse > 0;
   slot.Configure(reference, frames, otherCount, gpuInUse);
   // Built before the workers start; they take it from the context rather
   // than by fingerprint, so a reference without a usable fingerprint is
@@ -79,7 +140,9 @@ bool RunMultiFrame(MultiFrameContext& context, const Image* const* frames, Image
   if (context.referencePyramid == nullptr) return false;
 
   const int64_t threads = ClampProcessorCount(WorkerThreadCount.load());
-  const int64_t n = std::min(otherCount, threads);
+  int64_t n = std::min(otherCount, threads);
+  // GPU threads only: two frame workers per device in use.
+  if (gpuInUse && ActiveGPUSettings.useOnlyGPU != 0) n = std::min<int64_t>(n, 2 * ActiveGPUSettings.devicesInUse);
   context.activeWorkers.store(n);
   context.nextFrame.store(0);
 
@@ -128,8 +191,10 @@ void FrameStep(MultiFrameContext& context, const Image* const* frames, Image* co
   for (int64_t L = 0; L < levels; ++L) arrays[L] = all + firstBlock[L];
   const FramePyramid* refPyramid = context.referencePyramid;
   if (refPyramid == nullptr) return;
-  // A GPU slot for the motion search of this worker's frames would be taken
-  // here; every level is searched on the CPU until GPUs take part.
+  // A GPU slot for the fine levels of this worker's searches, with the
+  // reference's levels uploaded once.
+  FrameGPU gpu(context, otherCount);
+  const int64_t top = levels - 1;
 
   const int64_t threads = ClampProcessorCount(WorkerThreadCount.load());
   for (;;) {
@@ -141,10 +206,31 @@ void FrameStep(MultiFrameContext& context, const Image* const* frames, Image* co
     const FramePyramid* pyramid = BuildFramePyramid(slot, frame, &context);
     if (pyramid == nullptr) continue;
 
-    const int64_t top = levels - 1;
     const int64_t topCount = slot.blocksX[top] * slot.blocksY[top];
-    std::memset(static_cast<void*>(arrays[top]), 0, static_cast<size_t>(topCount) * sizeof(BlockMotion));
-    MotionSearchLevels(context, *pyramid, *refPyramid, arrays, levelCosts[u], top, 0);
+    const size_t topBytes = static_cast<size_t>(topCount) * sizeof(BlockMotion);
+    if (gpu.level < top) {
+      std::memset(static_cast<void*>(arrays[top]), 0, topBytes);
+      MotionSearchLevels(context, *pyramid, *refPyramid, arrays, levelCosts[u], top, gpu.level + 1);
+    }
+    if (gpu.level >= 0) {
+      EnterCriticalRegion(context.deviceLocks[gpu.deviceLock]);
+      bool searched = false;
+      try {
+        searched = MotionSearchLevelsGPU(context, *pyramid, *refPyramid, arrays, levelCosts[u], gpu.refLevels,
+                                         gpu.level, stack, gpu.stack);
+      } catch (...) {
+        ExitCriticalRegion(context.deviceLocks[gpu.deviceLock]);
+        throw;
+      }
+      ExitCriticalRegion(context.deviceLocks[gpu.deviceLock]);
+      if (!searched) {
+        // Redone on the CPU; this worker stays there.
+        gpu.failed = true;
+        if (gpu.level == top) std::memset(static_cast<void*>(arrays[top]), 0, topBytes);
+        MotionSearchLevels(context, *pyramid, *refPyramid, arrays, levelCosts[u], gpu.level, 0);
+        gpu.level = -1;
+      }
+    }
     if (context.CancelRequested()) return;
 
     Image& aligned = *alignedImages[u];

@@ -64,9 +64,14 @@ public:
     }
 };
 
+std::atomic<std::uint64_t> motionMinLevelBlocks{0};
+
 void* ProvideConfig(int backend)
 {
-    return MakeGPULaunchConfig(backend);
+    GPULaunchConfig* config = MakeGPULaunchConfig(backend);
+    if (config != nullptr && motionMinLevelBlocks.load() != 0)
+        config->motionMinLevelBlocks = motionMinLevelBlocks.load();
+    return config;
 }
 
 void ReleaseConfig(void* data)
@@ -158,6 +163,11 @@ void HookCopy(CopyKind kind, int n, std::function<void()> hook)
     std::lock_guard<std::mutex> hold(lock);
     hookAt[kind] = n;
     hooks[kind] = std::move(hook);
+}
+
+void SetMotionMinLevelBlocks(std::uint64_t blocks)
+{
+    motionMinLevelBlocks.store(blocks);
 }
 
 bool SlotFree()

@@ -36,6 +36,11 @@ void FailCopy(CopyKind kind, int n, int count = 1);
 // The n-th copy of `kind` runs `hook` first (on the copying thread).
 void HookCopy(CopyKind kind, int n, std::function<void()> hook);
 
+// The smallest pyramid level (in blocks) that the motion search runs on the
+// GPU, for slots whose launch configuration is built after this call (0:
+// the device's own value). Lets small test frames reach the GPU.
+void SetMotionMinLevelBlocks(std::uint64_t blocks);
+
 // True when the calling thread can take a slot (and gives it back): no
 // thread kept one.
 bool SlotFree();
