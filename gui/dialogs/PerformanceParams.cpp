@@ -1,0 +1,9 @@
+#include "dialogs/PerformanceParams.h"
+
+#include "core/ProcessorCount.h"
+#include "dialogs/GPUAccess.h"
+
+PerformanceParams::PerformanceParams()
+    : mode(pmCPUOnly), threads(WorkerThreadCount.load()), gpu(GPUAccess::current()->currentSettings())
+{
+}
