@@ -11,17 +11,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <algorithm>
 
+#include "app/AppGlobals.h"
+#include "app/BaseOptions.h"
+#include "app/DVSystemData.h"
+#include "app/SystemSetup.h"
 #include "core/ProcessorCount.h"
 #include "dialogs/Benchmark.h"
 #include "dialogs/BenchmarkRunner.h"
 #include "dialogs/DetectBestParametersDialog.h"
 #include "dialogs/GPUAccess.h"
 #include "gpu/GPUError.h"
-#include "platform/Processors.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/LinkLabel.h"
 #include "widgets/LinkLook.h"
@@ -32,19 +36,36 @@ BaseOptionsDialog::BaseOptionsDialog(QWidget* parent)
 {
     progressTimer.setInterval(100);
     connect(&progressTimer, &QTimer::timeout, this, &BaseOptionsDialog::onProgressTimerTimeout);
-    processorCount = int(ClampProcessorCount(platform::LogicalProcessorCount()));
-    physicalCoreCount = int(std::min<std::int64_t>(PhysicalCoreCount.load(), processorCount));
+    processorCount = gSystemData != nullptr ? gSystemData->cpuCount : MachineProcessorCount();
+    physicalCoreCount = std::min(MachinePhysicalCoreCount(), processorCount);
+    if (gHelpFilePresent) {
+        helpShortcut = new QShortcut(QKeySequence(QStringLiteral("F1")), this);
+        helpShortcut->setContext(Qt::WindowShortcut);
+        connect(helpShortcut, &QShortcut::activated, this, &BaseOptionsDialog::onHelpShortcutActivated);
+    }
 }
 
 BaseOptionsDialog::~BaseOptionsDialog()
 {
+    // The runner delivers what its ending run left before it goes; none of
+    // it may reach this half-destroyed dialog.
+    if (benchmarkRunner != nullptr)
+        disconnect(benchmarkRunner, nullptr, this, nullptr);
     delete benchmarkRunner;
     benchmarkRunner = nullptr;
     delete benchmark;
     benchmark = nullptr;
 }
 
-void BaseOptionsDialog::onHelpShortcutActivated() {}
+void BaseOptionsDialog::storeControls(BaseOptions& options)
+{
+    storePerformanceControls(options.numThreads, options.gpuSettings);
+}
+
+void BaseOptionsDialog::loadControls(const BaseOptions& options)
+{
+    loadPerformanceControls(options.numThreads, options.gpuSettings);
+}
 
 void BaseOptionsDialog::buildPerformanceControls(QWidget* page, QBoxLayout* layout)
 {

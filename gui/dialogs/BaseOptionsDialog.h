@@ -14,6 +14,7 @@
 #include "dialogs/PerformanceParams.h"
 #include "gpu/GPUSettings.h"
 
+class BaseOptions;
 class Benchmark;
 class BenchmarkRunner;
 class LinkLabel;
@@ -40,6 +41,11 @@ public:
     // Builds the page into `layout` of `page`.
     void buildPerformanceControls(QWidget* page, QBoxLayout* layout);
 
+    // Controls into the options and back. Each derived override calls the
+    // base version first; loading leaves setControlsActive() to the caller.
+    virtual void storeControls(BaseOptions& options);
+    virtual void loadControls(const BaseOptions& options);
+
     // The performance part of storing: writes the thread count (with more
     // than one processor) and, with devices, the GPU settings; emits
     // performanceParamsChanged() when either differs from what was held.
@@ -58,7 +64,9 @@ signals:
 
 public slots:
     virtual void setControlsActive();
-    virtual void onHelpShortcutActivated();
+    // F1 (only when the user guide exists): the derived dialog opens the
+    // guide for its current page.
+    virtual void onHelpShortcutActivated() = 0;
 
 private slots:
     void cpuRBClick();

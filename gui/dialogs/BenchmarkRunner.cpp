@@ -2,37 +2,21 @@
 
 #include <QCoreApplication>
 
-#include <map>
-#include <mutex>
-
 #include "dialogs/Benchmark.h"
 #include "dialogs/BenchmarkThread.h"
 
 namespace {
 
-// Which runners serve which benchmark; every access holds the mutex, so a
-// runner that goes away waits for a log piece being delivered to it.
-struct RunnerRegistry {
-    std::mutex mutex;
-    std::multimap<const Benchmark*, BenchmarkRunner*> runners;
-};
-
-RunnerRegistry& Registry()
-{
-    static RunnerRegistry registry;
-    return registry;
-}
-
-// Made before main so that it outlives every runner.
-RunnerRegistry& registryAtStart = Registry();
+// A piece that ends its log line travels with a trailing line feed; no piece
+// of the log holds one otherwise.
+const QChar LineEnd = QLatin1Char('\n');
 
 } // namespace
 
 BenchmarkRunner::BenchmarkRunner(QObject* parent, Benchmark* benchmark)
-    : QObject(parent), bench(benchmark)
+    : BenchmarkRunnerBase(benchmark, parent), bench(benchmark)
 {
-    std::lock_guard<std::mutex> lock(Registry().mutex);
-    Registry().runners.emplace(bench, this);
+    connect(this, &BenchmarkRunnerBase::messageLogged, this, &BenchmarkRunner::onMessageLogged);
 }
 
 BenchmarkRunner::~BenchmarkRunner()
@@ -44,22 +28,22 @@ BenchmarkRunner::~BenchmarkRunner()
         delete thread;
         thread = nullptr;
     }
-    std::lock_guard<std::mutex> lock(Registry().mutex);
-    auto range = Registry().runners.equal_range(bench);
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second == this) {
-            Registry().runners.erase(it);
-            break;
-        }
 }
 
 void BenchmarkRunner::LogToRunners(Benchmark* benchmark, const std::string& text, bool endCurrentLine)
 {
-    const QString message = QString::fromUtf8(text.c_str());
-    std::lock_guard<std::mutex> lock(Registry().mutex);
-    auto range = Registry().runners.equal_range(benchmark);
-    for (auto it = range.first; it != range.second; ++it)
-        emit it->second->logMessage(message, endCurrentLine);
+    QString message = QString::fromUtf8(text.c_str());
+    if (endCurrentLine)
+        message += LineEnd;
+    BenchmarkRegistry::Deliver(benchmark, message);
+}
+
+void BenchmarkRunner::onMessageLogged(const QString& message)
+{
+    if (message.endsWith(LineEnd))
+        emit logMessage(message.chopped(1), true);
+    else
+        emit logMessage(message, false);
 }
 
 void BenchmarkRunner::startDetection()
@@ -90,8 +74,9 @@ void BenchmarkRunner::stop(bool wait)
     if (!wait)
         return;
     thread->wait();
-    // Run the queued calls the thread left (its log, its finish) now, so
-    // that stopped() has been emitted when this returns.
+    // Deliver what the thread left (its log pieces, its result, its finish)
+    // now, so that stopped() has been emitted when this returns.
+    QCoreApplication::sendPostedEvents(this, BenchmarkMessageEvent::eventType());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     if (thread != nullptr)
         onThreadFinished();

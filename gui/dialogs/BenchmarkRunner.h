@@ -1,15 +1,17 @@
 #pragma once
 // Runs a benchmark on a thread of its own and reports through signals that
 // reach receivers on the UI thread as queued calls. Several runners may
-// serve one benchmark; each gets every log piece of its runs.
+// serve one benchmark; each gets every log piece of its runs through the
+// benchmark registry.
 
-#include <QObject>
 #include <QString>
+
+#include "app/BenchmarkRegistry.h"
 
 class Benchmark;
 class BenchmarkThread;
 
-class BenchmarkRunner : public QObject {
+class BenchmarkRunner : public BenchmarkRunnerBase {
     Q_OBJECT
 
 public:
@@ -26,8 +28,9 @@ public:
     void stop(bool wait);
     bool isRunning() const { return thread != nullptr; }
 
-    // The log callback handed to the benchmark: emits logMessage on every
-    // runner registered for it (on the benchmark's thread).
+    // The log callback handed to the benchmark: hands the piece to every
+    // runner registered for it, each of which emits logMessage on its own
+    // thread.
     static void LogToRunners(Benchmark* benchmark, const std::string& text, bool endCurrentLine);
 
 signals:
@@ -41,6 +44,7 @@ public slots:
 
 private:
     void start(int kind);
+    void onMessageLogged(const QString& message);
 
     Benchmark* bench;
     BenchmarkThread* thread = nullptr;

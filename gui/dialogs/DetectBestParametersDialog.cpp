@@ -1,7 +1,6 @@
 #include "dialogs/DetectBestParametersDialog.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QEvent>
 #include <QScrollBar>
 #include <QSettings>
@@ -10,6 +9,8 @@
 
 #include <cmath>
 
+#include "app/AppGlobals.h"
+#include "app/SettingsStore.h"
 #include "dialogs/Benchmark.h"
 #include "dialogs/BenchmarkRunner.h"
 #include "widgets/ApplicationStylist.h"
@@ -19,29 +20,17 @@ namespace {
 
 int startEventType = 0;
 
-// The window size as a 6-byte record: maximized flag, width, height, each a
-// 16-bit value.
-void SaveSize(const QString& key, QWidget* window)
+// The application's user settings store; a dialog shown without the
+// application's start-up (tests) uses the default store.
+template <typename Action>
+void WithUserSettings(Action action)
 {
-    QByteArray record;
-    QDataStream out(&record, QIODevice::WriteOnly);
-    const QSize size = window->isMaximized() ? window->normalGeometry().size() : window->size();
-    out << quint16(window->isMaximized() ? 1 : 0) << quint16(size.width()) << quint16(size.height());
-    QSettings().setValue(key, record);
-}
-
-void RestoreSize(const QString& key, QWidget* window)
-{
-    const QByteArray record = QSettings().value(key).toByteArray();
-    if (record.size() != 6)
-        return;
-    QDataStream in(record);
-    quint16 maximized = 0, width = 0, height = 0;
-    in >> maximized >> width >> height;
-    if (width > 0 && height > 0)
-        window->resize(width, height);
-    if (maximized)
-        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    if (gUserSettings != nullptr) {
+        action(gUserSettings);
+    } else {
+        QSettings store;
+        action(&store);
+    }
 }
 
 } // namespace
@@ -61,7 +50,7 @@ DetectBestParametersDialog::DetectBestParametersDialog(QWidget* parent, Benchmar
     gripLayout->addWidget(sizeGrip, 0, 0, Qt::AlignBottom | Qt::AlignRight);
     sizeGrip->show();
 
-    RestoreSize(SettingsKey, this);
+    WithUserSettings([this](QSettings* store) { RestoreWindowSize(store, SettingsKey, this); });
 
     // The settings area takes no part in the detection.
     bitdepthWidget->hide();
@@ -92,7 +81,7 @@ DetectBestParametersDialog::DetectBestParametersDialog(QWidget* parent, Benchmar
 
 DetectBestParametersDialog::~DetectBestParametersDialog()
 {
-    SaveSize(SettingsKey, this);
+    WithUserSettings([this](QSettings* store) { SaveWindowSize(store, SettingsKey, this); });
     // The controls go with this dialog: nothing of the ending run may reach it.
     disconnect(benchmarkRunner, nullptr, this, nullptr);
     benchmarkRunner->stop(true);

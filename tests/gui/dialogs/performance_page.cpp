@@ -9,11 +9,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "BenchmarkFakes.h"
 #include "dialogs/BaseOptionsDialog.h"
 #include "dialogs/BenchmarkRunner.h"
+#include "dialogs/DetectBestParametersDialog.h"
 #include "widgets/LinkLabel.h"
 #include "widgets/PreciseSlider.h"
 
@@ -30,6 +34,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         buildPerformanceControls(this, layout);
     }
+    void onHelpShortcutActivated() override {}
     using BaseOptionsDialog::coresCombo;
     using BaseOptionsDialog::coresInfoLabel;
     using BaseOptionsDialog::cpuGroupBox;
@@ -177,4 +182,41 @@ TEST_F(PerformancePageTest, MeasurementShowsItsResultAndDisablesTheButtons)
     page.measureButton->click();
     QTRY_VERIFY(!page.runner()->isRunning());
     EXPECT_EQ(page.measureResultLabel->text(), "Could not change parameters - filtration is in progress");
+}
+
+TEST_F(PerformancePageTest, AcceptedDetectionSetsTheControlsAndStoresNothing)
+{
+    auto* owned = new ScriptedBenchmark(4, &gpu);
+    // GPU only with device 1 is the fastest.
+    owned->msFor = [this](ScriptedBenchmark&) {
+        const GPUSettings& s = gpu.settings;
+        return s.useOnlyGPU && s.useDevice[1] && !s.useDevice[0] ? 10 : 100;
+    };
+    PageDialog page(4, 4, owned);
+    GPUSettings settings = gpu.settings;
+    page.loadPerformanceControls(2, settings);
+    page.setControlsActive();
+    EXPECT_TRUE(page.cpuRB->isChecked());
+    QSignalSpy changed(&page, &BaseOptionsDialog::performanceParamsChanged);
+    bool accepted = false;
+    std::function<void()> acceptWhenReady = [&] {
+        auto* dialog = qobject_cast<DetectBestParametersDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->acceptButton->isEnabled()) {
+            accepted = true;
+            dialog->acceptButton->click();
+            return;
+        }
+        QTimer::singleShot(20, &page, acceptWhenReady);
+    };
+    QTimer::singleShot(20, &page, acceptWhenReady);
+    page.detectBestCombinationButton->click();
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(page.gpuRB->isChecked());
+    EXPECT_FALSE(page.gpuCheckbox[0]->isChecked());
+    EXPECT_TRUE(page.gpuCheckbox[1]->isChecked());
+    EXPECT_EQ(page.coresCombo->currentText(), "4");
+    EXPECT_FALSE(page.coresCombo->isEnabled());
+    EXPECT_EQ(changed.count(), 0);
+    // The GPU settings in force are back to what they were.
+    EXPECT_TRUE(gpu.settings == settings);
 }
