@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
-#include <QShortcut>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -76,18 +75,8 @@ OptionsDialog::OptionsDialog(QWidget* parent, Benchmark* testBenchmark)
     : BaseOptionsDialog(parent)
 {
     setupUi(this);
-    if (gSystemData)
-        processorCount = std::max(1, gSystemData->cpuCount);
-    physicalCoreCount = std::min(std::max(1, MachinePhysicalCoreCount()), processorCount);
-
     benchmark = testBenchmark ? testBenchmark : new DVBenchmark(1, processorCount);
     buildPerformanceControls(performanceTab, performanceTabLayout);
-
-    if (helpShortcut == nullptr && gHelpFilePresent) {
-        helpShortcut = new QShortcut(QKeySequence(QStringLiteral("F1")), this);
-        helpShortcut->setContext(Qt::WindowShortcut);
-        connect(helpShortcut, &QShortcut::activated, this, &OptionsDialog::onHelpShortcutActivated);
-    }
 
     ApplySmallFont(this, SmallFontLineEdit);
     jpegQualityLabel->setText(QLatin1Char(' ') + jpegQualityLabel->text());
@@ -220,7 +209,7 @@ void OptionsDialog::onHelpShortcutActivated()
 
 void OptionsDialog::loadControls(const BaseOptions& options)
 {
-    loadPerformanceControls(options.numThreads, options.gpuSettings);
+    BaseOptionsDialog::loadControls(options);
     if (const auto* dv = dynamic_cast<const DovrinOptions*>(&options))
         loadOptions(*dv);
 }
@@ -293,7 +282,7 @@ void OptionsDialog::loadOptions(const DovrinOptions& o)
 
 void OptionsDialog::storeControls(BaseOptions& options)
 {
-    storePerformanceControls(options.numThreads, options.gpuSettings);
+    BaseOptionsDialog::storeControls(options);
     if (auto* dv = dynamic_cast<DovrinOptions*>(&options))
         storeOptions(*dv);
 }

@@ -23,8 +23,8 @@ public:
     explicit OptionsDialog(QWidget* parent, Benchmark* benchmark = nullptr);
     ~OptionsDialog() override;
 
-    virtual void storeControls(BaseOptions& options);
-    virtual void loadControls(const BaseOptions& options);
+    void storeControls(BaseOptions& options) override;
+    void loadControls(const BaseOptions& options) override;
 
     // The help topic of the current page.
     int currentHelpTopic() const;
