@@ -59,9 +59,16 @@ AboutDialog::AboutDialog(QWidget* parent, int, int)
     setWindowFlags(Qt::SplashScreen);
     ApplySmallFont(this, SmallFontLabel | SmallFontCheckBox | SmallFontGroupBox);
 
+    // The logo is drawn wider than the box: scaled down to its width, never up.
     logo = QPixmap(QStringLiteral(":/ProductImages/Logo.png"));
+    if (logo.width() > logoLabel->width())
+        logo = logo.scaledToWidth(logoLabel->width(), Qt::SmoothTransformation);
     logoLabel->setPixmap(logo);
+    // The texture is a thin strip: stretched over a whole panel it shades
+    // it evenly, where tiling would stripe it.
     texture = QPixmap(QStringLiteral(":/ProductImages/LogoBottom2.png"));
+    if (!texture.isNull())
+        texture = texture.scaled(informationPanel->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     textureBrush = QBrush(texture);
     for (QWidget* panel : {informationPanel, commandPanel}) {
         QPalette p = panel->palette();

@@ -539,6 +539,7 @@ private:
         priorityRow(right, 2, L11, "L11", matchingExposureTrBar, "matchingExposureTrBar", 0, matchingExposureLabel,
                     "matchingExposureLabel");
         line = make<VerticalLine>(matchingParametersGroupBox, "line");
+        line->setFixedWidth(8);
         h->addLayout(left);
         h->addWidget(line);
         h->addLayout(right);
@@ -575,9 +576,11 @@ private:
         labels->addStretch();
         labels->addWidget(normalLabel);
         pv->addLayout(labels);
+        pv->addStretch();
         filtrationGridLayout->addWidget(filtQueueBx, 0, 0);
         filtrationGridLayout->addWidget(queuePriorityBx, 0, 1);
         filtrationGridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 1, 0);
+        filtrationGridLayout->setRowStretch(1, 1);
     }
 
     void folderRow(QVBoxLayout* v, QLabel*& label, const char* labelId, DirEdit*& edit, const char* editId,

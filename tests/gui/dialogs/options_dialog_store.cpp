@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "dialogs/ScreenshotDialogs.h"
+
 namespace {
 
 class OptionsDialogStore : public OptionsDialogTest {};
@@ -305,6 +307,19 @@ TEST_F(OptionsDialogStore, F1AsksTheTopicOfThePage)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&without));
     QTest::keyClick(&without, Qt::Key_F1);
     EXPECT_EQ(none.count(), 0);
+}
+
+TEST_F(OptionsDialogStore, ScreenshotNamesOpenTheirPage)
+{
+    QWidget window;
+    QWidget* shown = OpenScreenshotDialog("preferences-folders", &window);
+    auto* dialog = qobject_cast<OptionsDialog*>(shown);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->optionsPageControl->currentWidget(), dialog->foldersTab);
+    delete dialog;
+    EXPECT_EQ(OpenScreenshotDialog("preferences-nothing", &window), nullptr);
+    EXPECT_EQ(OpenScreenshotDialog("other", &window), nullptr);
 }
 
 } // namespace
