@@ -6,8 +6,10 @@
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
+#include "dialogs/PreferencesCommands.h"
 #include "dialogs/ScreenshotDialogs.h"
 
 namespace {
@@ -307,6 +309,36 @@ TEST_F(OptionsDialogStore, F1AsksTheTopicOfThePage)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&without));
     QTest::keyClick(&without, Qt::Key_F1);
     EXPECT_EQ(none.count(), 0);
+}
+
+TEST_F(OptionsDialogStore, PreferencesCommandRunsTheDialogAndReportsChanges)
+{
+    QWidget window;
+    window.show();
+    int announced = 0;
+    // Accepted with a new thread count: announced once, reported accepted.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // The cores combo is the Performance page's only combo box.
+        const auto combos = dialog->performanceTab->findChildren<QComboBox*>();
+        ASSERT_EQ(combos.size(), 1);
+        combos.front()->setCurrentIndex(0);
+        dialog->okButtonClick();
+    });
+    options->numThreads = 3;
+    EXPECT_TRUE(RunPreferencesDialog(&window, [&announced] { ++announced; }));
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(options->numThreads, 1);
+
+    // Cancelled: nothing announced, reported as not accepted.
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(qobject_cast<OptionsDialog*>(dialog), nullptr);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(RunPreferencesDialog(&window, [&announced] { ++announced; }));
+    EXPECT_EQ(announced, 1);
 }
 
 TEST_F(OptionsDialogStore, ScreenshotNamesOpenTheirPage)
