@@ -59,8 +59,7 @@ void BaseOptions::load(QSettings* store)
     suffix = ReadSettingString(store, "FilteredSuffix", "_filtered");
     preserveExif = ReadSettingBool(store, "PreserveEXIF", true);
     // The output defaults: out-of-range values give the defaults.
-    const int depth = ReadSettingInt(store, "DefOutputBitDepth", 0);
-    outputBitDepth = depth == 0 || depth == 2 ? depth : 0;
+    outputBitDepth = InRange(ReadSettingInt(store, "DefOutputBitDepth", 0), 0, 3, 0);
     outputFormat = InRange(ReadSettingInt(store, "DefOutputFormat", 2), 2, 4, 2);
     jpegQuality = InRange(ReadSettingInt(store, "DefJpegQuality", 91), 50, 100, 91);
     pngCompression = InRange(ReadSettingInt(store, "DefPngCompression", 6), 0, 9, 6);
@@ -107,6 +106,9 @@ void BaseOptions::save(QSettings* store)
     WriteSettingBool(store, "AllowOverwritingFiles", allowOverwritingFiles);
     WriteSettingBool(store, "PreserveFileTimestamp", preserveFileTimestamp);
     WriteSettingString(store, "FilteredSuffix", suffix);
+    // Kept so that the Output page's choice survives a restart; DovrinCL
+    // reads the same key.
+    WriteSettingBool(store, "PreserveEXIF", preserveExif);
     WriteSettingInt(store, "DefOutputFormat", outputFormat);
     WriteSettingInt(store, "DefJpegQuality", jpegQuality);
     WriteSettingInt(store, "DefPngCompression", pngCompression);

@@ -26,7 +26,7 @@ public:
     bool preserveFileTimestamp = false;
     int numThreads = 1;
     int defaultPresetIndex = 1;
-    int outputBitDepth = 0;     // 0: 8 bits per channel, 2: as the input
+    int outputBitDepth = 0;     // 0: 8, 1: 16 bits per channel, 2: as the input, 3: 32 bits
     QString suffix;
     int outputFormat = 2;       // ImageFileType: 2 JPEG, 3 TIFF, 4 PNG
     int jpegQuality = 91;

@@ -10,6 +10,8 @@
 
 namespace {
 
+ScreenshotDialogOpener DialogOpener = nullptr;
+
 // Idle: after the wait, the window has stayed visible over three polls 50 ms
 // apart, each made after the pending events were handled.
 class ScreenshotTaker : public QObject {
@@ -23,6 +25,11 @@ public:
 private:
     void poll()
     {
+        const QString dialogName = qEnvironmentVariable("DOVRIN_SCREENSHOT_DIALOG");
+        if (!dialogOpened && !dialogName.isEmpty() && DialogOpener && window && window->isVisible()) {
+            dialogOpened = true;
+            dialog = DialogOpener(dialogName, window);
+        }
         QApplication::processEvents();
         if (!window || !window->isVisible() || ++quietPolls < 3) {
             if (++polls < 200) {
@@ -31,7 +38,7 @@ private:
             }
         }
         QWidget* active = QApplication::activeWindow();
-        QWidget* shot = active ? active : window.data();
+        QWidget* shot = dialog ? dialog.data() : active ? active : window.data();
         bool saved = false;
         if (shot)
             saved = shot->grab().save(target, "PNG");
@@ -44,11 +51,18 @@ private:
 
     QString target;
     QPointer<QWidget> window;
+    QPointer<QWidget> dialog;
+    bool dialogOpened = false;
     int quietPolls = 0;
     int polls = 0;
 };
 
 } // namespace
+
+void SetScreenshotDialogOpener(ScreenshotDialogOpener opener)
+{
+    DialogOpener = opener;
+}
 
 void InstallScreenshotHook(QWidget* fallback)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // scripts/screenshot sets DOVRIN_SCREENSHOT=<png> (and DOVRIN_SCREENSHOT_WAIT
@@ -8,3 +9,10 @@ class QWidget;
 // closed normally, so the program exits as after a user's close. Without
 // the variable nothing happens.
 void InstallScreenshotHook(QWidget* fallback);
+
+// With DOVRIN_SCREENSHOT_DIALOG set, the hook asks this opener (set by the
+// program before the hook is installed) to show the named dialog over the
+// window once the wait is over, and grabs that dialog. The opener returns the
+// shown dialog, or null for a name it does not know.
+using ScreenshotDialogOpener = QWidget* (*)(const QString& name, QWidget* window);
+void SetScreenshotDialogOpener(ScreenshotDialogOpener opener);

@@ -8,6 +8,7 @@
 #include "app/ScreenshotHook.h"
 #include "app/StartupRequest.h"
 #include "app/SystemSetup.h"
+#include "dialogs/ScreenshotDialogs.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     {
         InterimWindow window(request);
         window.show();
+        SetScreenshotDialogOpener(&OpenScreenshotDialog);
         InstallScreenshotHook(&window);
         status = QCoreApplication::exec();
     }

@@ -191,7 +191,7 @@ TEST_F(OptionsTest, StoredValuesOutOfRangeAreCorrectedOnLoad)
     store->setValue("DefOutputFormat", 9);
     store->setValue("DefJpegQuality", 120);
     store->setValue("DefPngCompression", -1);
-    store->setValue("DefOutputBitDepth", 1);
+    store->setValue("DefOutputBitDepth", 4);
     DovrinOptions o;
     o.load(store.get());
     EXPECT_EQ(o.defaultOutputFolderType, 0);

@@ -1,0 +1,32 @@
+#include "dialogs/ScreenshotDialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include "dialogs/AboutDialog.h"
+#include "dialogs/OptionsDialog.h"
+
+QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
+{
+    QDialog* dialog = nullptr;
+    if (name == QLatin1String("about")) {
+        dialog = new AboutDialog(window);
+    } else if (name.startsWith(QLatin1String("preferences-"))) {
+        const QStringList pages = {"general", "defaults",    "profiling", "matching",
+                                   "filtration", "performance", "folders", "output"};
+        const int page = int(pages.indexOf(name.mid(int(qstrlen("preferences-")))));
+        if (page < 0)
+            return nullptr;
+        auto* options = new OptionsDialog(window);
+        options->show();  // loads the controls and makes the first page current
+        options->optionsPageControl->setCurrentIndex(page);
+        dialog = options;
+    } else {
+        return nullptr;
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
