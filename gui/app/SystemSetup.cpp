@@ -1,0 +1,236 @@
+#include "app/SystemSetup.h"
+
+#include "app/AppGlobals.h"
+#include "app/AppResources.h"
+#include "app/DVOpenSaveDirs.h"
+#include "app/DVSystemData.h"
+#include "app/DovrinOptions.h"
+#include "app/GPUStartup.h"
+#include "app/PathFunctions.h"
+#include "app/SettingsStore.h"
+
+#include "core/ApplicationNames.h"
+#include "core/FolderScan.h"
+#include "core/MemFile.h"
+#include "core/ProcessorCount.h"
+#include "core/StandardAllocator.h"
+#include "noise/ProfileMatcher.h"
+
+#include "widgets/MessageBoxes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+std::atomic<int> testLogicalCount{0};
+std::atomic<int> testPhysicalCount{0};
+
+QString CanonicalFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+QString CacheFilePath()
+{
+    if (!gSystemData || gSystemData->cacheFolder.isEmpty())
+        return QString();
+    return gSystemData->cacheFolder + "/dnpcache";
+}
+
+void ReadProfileCache()
+{
+    MemFile stream(&DefaultStandardAllocator);
+    const QString path = CacheFilePath();
+    if (!path.isEmpty())
+        stream.LoadFile(QFile::encodeName(path).constData());
+    // A missing or damaged file leaves the matcher with an empty cache.
+    SharedProfileMatcher().ReadFrom(stream);
+}
+
+void WriteProfileCache()
+{
+    ProfileMatcher& matcher = SharedProfileMatcher();
+    const QString path = CacheFilePath();
+    if (path.isEmpty() || !matcher.CacheChanged())
+        return;
+    MemFile stream(&DefaultStandardAllocator);
+    matcher.WriteTo(stream);
+    stream.SaveFile(QFile::encodeName(path).constData());  // a failed write is ignored
+}
+
+} // namespace
+
+void SetProcessorCountsForTesting(int logical, int physical)
+{
+    testLogicalCount.store(logical);
+    testPhysicalCount.store(physical);
+}
+
+namespace {
+
+// The machine's counts, detected once: detection also resets the engine's
+// thread count, which the options may have lowered since.
+struct DetectedCounts {
+    int logical = 1;
+    int physical = 1;
+};
+
+const DetectedCounts& Detected()
+{
+    static const DetectedCounts counts = [] {
+        const std::int64_t threads = WorkerThreadCount.load();
+        DetectProcessorCount();
+        DetectedCounts c;
+        c.logical = static_cast<int>(ClampProcessorCount(WorkerThreadCount.load()));
+        c.physical = static_cast<int>(ClampProcessorCount(PhysicalCoreCount.load()));
+        WorkerThreadCount.store(threads);
+        return c;
+    }();
+    return counts;
+}
+
+} // namespace
+
+int MachineProcessorCount()
+{
+    if (testLogicalCount.load() != 0)
+        return static_cast<int>(ClampProcessorCount(testLogicalCount.load()));
+    return Detected().logical;
+}
+
+int MachinePhysicalCoreCount()
+{
+    if (testPhysicalCount.load() != 0)
+        return static_cast<int>(ClampProcessorCount(testPhysicalCount.load()));
+    return Detected().physical;
+}
+
+void InitSystemData()
+{
+    RegisterResourceBlocks();
+    // Byte strings and file paths are UTF-8: Qt 6 takes them so throughout.
+    QCoreApplication::setOrganizationName(Dovrin::OrganisationName);
+    QCoreApplication::setOrganizationDomain(Dovrin::OrganisationDomain);
+    QCoreApplication::setApplicationName(Dovrin::ApplicationName);
+
+    gUserSettings = new QSettings(QSettings::NativeFormat, QSettings::UserScope, Dovrin::OrganisationName,
+                                  Dovrin::ApplicationName);
+    gUserSettings->setFallbacksEnabled(false);
+    gSystemSettings = new QSettings(QSettings::NativeFormat, QSettings::SystemScope, Dovrin::OrganisationName,
+                                    Dovrin::ApplicationName);
+    gSystemSettings->setFallbacksEnabled(false);
+
+    gSystemData = new DVSystemData;
+    gSystemData->startCount = ReadSettingInt(gUserSettings, "StartCount", 0) + 1;
+    WriteSettingInt(gUserSettings, "StartCount", gSystemData->startCount);
+
+    gSystemData->cpuCount = MachineProcessorCount();
+    WorkerThreadCount.store(gSystemData->cpuCount);
+    PhysicalCoreCount.store(MachinePhysicalCoreCount());
+    StartGPULayer();
+
+    gSystemData->resourcesFolder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Resources");
+    // Written to the user store only: a write to the system store would
+    // create a system-wide file when run with the rights to do so.
+    WriteSettingPath(gUserSettings, "InitDir", gSystemData->resourcesFolder);
+
+    QString support = FindUserFolder(UserFolder::ApplicationSupport);
+    if (support.isEmpty())
+        support = FindUserFolder(UserFolder::Home) + "/.local/share";
+    support += "/Dovrin SL";
+    gSystemData->documentsFolder = FindUserFolder(UserFolder::Documents);
+    gSystemData->cacheFolder = CanonicalFolder(support + "/Cache");
+    gSystemData->recentFolder = CanonicalFolder(support + "/Recent");
+    gSystemData->profilesFolder = gSystemData->documentsFolder + "/Dovrin Standalone/Profiles";
+    gSystemData->presetsFolder = gSystemData->documentsFolder + "/Dovrin Standalone/Presets";
+
+    if (gOptions)
+        gOptions->load(gUserSettings);
+
+    const int systemID = ReadSettingInt(gSystemSettings, "InstallID", -1);
+    const int userID = ReadSettingInt(gUserSettings, "InstallID", -1);
+    if (systemID != userID && gOptions) {
+        QDir().mkpath(gOptions->profileFolder);
+        QDir().mkpath(gOptions->presetFolder);
+        CopyDefaultPresets();
+        WriteSettingInt(gUserSettings, "InstallID", systemID);
+    }
+
+    gOpenSaveDirs = new DVOpenSaveDirs;
+    gOpenSaveDirs->load(gUserSettings);
+
+    ReadProfileCache();
+
+    gHelpFilePath = gSystemData->resourcesFolder + "/Dovrin.pdf";
+    gHelpFilePresent = QFileInfo::exists(gHelpFilePath);
+
+    if (gOptions)
+        gOptions->apply();
+}
+
+void DoneSystemData()
+{
+    if (gOptions)
+        gOptions->save(gUserSettings);
+    if (gOpenSaveDirs)
+        gOpenSaveDirs->save(gUserSettings);
+    StopGPULayer();
+    gHelpFilePresent = false;
+    delete gOpenSaveDirs;
+    gOpenSaveDirs = nullptr;
+    WriteProfileCache();
+    delete gSystemData;
+    gSystemData = nullptr;
+    delete gUserSettings;
+    gUserSettings = nullptr;
+    delete gSystemSettings;
+    gSystemSettings = nullptr;
+    for (int block : {1, 3, 4, 5})
+        UnregisterResourceBlock(block);
+}
+
+void CopyDefaultPresets()
+{
+    if (!gSystemData || !gOptions)
+        return;
+    const QString source = gSystemData->resourcesFolder + "/Presets/";
+    std::vector<std::string> files;
+    FindFiles(files, PathToStdString(source), "*.dfp", true);
+    QString target = gOptions->presetFolder;
+    while (target.endsWith('/'))
+        target.chop(1);
+    const QString cleanSource = QDir::cleanPath(source);
+    for (const std::string& file : files) {
+        const QFileInfo info(PathFromStdString(file));
+        QString relative = QDir::cleanPath(info.absolutePath()).mid(cleanSource.size());
+        const QString folder = target + relative;
+        if (!QDir().mkpath(folder))
+            continue;
+        // QFile::copy never overwrites: a preset the user changed stays.
+        QFile::copy(info.absoluteFilePath(), folder + "/" + info.fileName());
+    }
+}
+
+QString MissingHelpText(const QString& path)
+{
+    return QCoreApplication::translate("OpenHelpFile", "Help file is missing:\n ") + path
+        + QCoreApplication::translate("OpenHelpFile", "\n\nRe-installing Dovrin may help to resolve this issue.");
+}
+
+void OpenHelpFile(int /*topic*/)
+{
+    if (gHelpFilePresent) {
+        OpenLocalFile(PathToStdString(gHelpFilePath));
+        return;
+    }
+    ShowError(MissingHelpText(gHelpFilePath));
+}

@@ -1,0 +1,66 @@
+# Build steps of the application shell: the English translation (block 4 of
+# the built-in resources) and the Resources folder beside the program's
+# folder (<build>/gui/Resources: ReadMe.txt, WhatsNew.txt, the default
+# presets and the user guide Dovrin.pdf).
+# lrelease comes from qt6-l10n-tools (its CMake package needs more than we use).
+find_program(DOVRIN_LRELEASE NAMES lrelease lrelease-qt6
+  HINTS /usr/lib/qt6/bin /usr/lib/qt6/libexec "${QT6_INSTALL_PREFIX}/bin" REQUIRED)
+
+set(dv_app_dir ${CMAKE_CURRENT_SOURCE_DIR}/app)
+set(dv_app_bin ${CMAKE_CURRENT_BINARY_DIR}/app)
+file(MAKE_DIRECTORY ${dv_app_bin})
+
+# Translation: lrelease, then rcc into its own resource block.
+set(DV_EN_QM ${dv_app_bin}/dv_en.qm)
+add_custom_command(OUTPUT ${DV_EN_QM}
+  COMMAND ${DOVRIN_LRELEASE} -silent ${dv_app_dir}/translations/dv_en.ts -qm ${DV_EN_QM}
+  DEPENDS ${dv_app_dir}/translations/dv_en.ts
+  COMMENT "Building the English translation")
+configure_file(${dv_app_dir}/translations/dv_translations.qrc.in ${dv_app_bin}/dv_translations.qrc @ONLY)
+add_custom_command(OUTPUT ${dv_app_bin}/qrc_dv_translations.cpp
+  COMMAND Qt6::rcc --name dv_translations --no-compress ${dv_app_bin}/dv_translations.qrc
+          -o ${dv_app_bin}/qrc_dv_translations.cpp
+  DEPENDS ${DV_EN_QM} ${dv_app_bin}/dv_translations.qrc)
+set_source_files_properties(${dv_app_bin}/qrc_dv_translations.cpp PROPERTIES SKIP_AUTOGEN ON GENERATED ON)
+target_sources(dovrin_gui PRIVATE ${dv_app_bin}/qrc_dv_translations.cpp)
+
+# The Resources folder.
+set(DOVRIN_RESOURCES_DIR ${CMAKE_CURRENT_BINARY_DIR}/Resources)
+
+# The default presets, written by the engine's own preset writer.
+add_executable(WriteDefaultPresets ${dv_app_dir}/build-tools/WriteDefaultPresets.cpp)
+target_link_libraries(WriteDefaultPresets PRIVATE dovrin_engine)
+add_custom_command(OUTPUT ${DOVRIN_RESOURCES_DIR}/Presets/Standard.dfp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DOVRIN_RESOURCES_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:WriteDefaultPresets>
+          ${DOVRIN_RESOURCES_DIR}/Presets
+  DEPENDS WriteDefaultPresets
+  COMMENT "Writing the default presets")
+
+# The user guide: the generator runs at build time, so it is built without
+# sanitizers (it links nothing but Qt).
+add_executable(MakeHelpPdf ${dv_app_dir}/build-tools/MakeHelpPdf.cpp)
+target_link_libraries(MakeHelpPdf PRIVATE Qt6::Gui)
+target_compile_options(MakeHelpPdf PRIVATE -fno-sanitize=all)
+target_link_options(MakeHelpPdf PRIVATE -fno-sanitize=all)
+set_target_properties(MakeHelpPdf PROPERTIES AUTOMOC OFF AUTORCC OFF)
+add_custom_command(OUTPUT ${DOVRIN_RESOURCES_DIR}/Dovrin.pdf
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DOVRIN_RESOURCES_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:MakeHelpPdf>
+          ${CMAKE_SOURCE_DIR}/resources/help/Dovrin.html ${DOVRIN_RESOURCES_DIR}/Dovrin.pdf
+  DEPENDS MakeHelpPdf ${CMAKE_SOURCE_DIR}/resources/help/Dovrin.html
+  COMMENT "Rendering the user guide")
+
+add_custom_command(OUTPUT ${DOVRIN_RESOURCES_DIR}/ReadMe.txt ${DOVRIN_RESOURCES_DIR}/WhatsNew.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DOVRIN_RESOURCES_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/help/ReadMe.txt
+          ${CMAKE_SOURCE_DIR}/resources/help/WhatsNew.txt ${DOVRIN_RESOURCES_DIR}
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/help/ReadMe.txt ${CMAKE_SOURCE_DIR}/resources/help/WhatsNew.txt)
+
+add_custom_target(DovrinResources ALL DEPENDS
+  ${DOVRIN_RESOURCES_DIR}/Presets/Standard.dfp ${DOVRIN_RESOURCES_DIR}/Dovrin.pdf
+  ${DOVRIN_RESOURCES_DIR}/ReadMe.txt ${DOVRIN_RESOURCES_DIR}/WhatsNew.txt)
+add_dependencies(dovrin_gui DovrinResources)
+
+# Installed in the same shape: <prefix>/bin/Dovrin and <prefix>/Resources.
+install(DIRECTORY ${DOVRIN_RESOURCES_DIR}/ DESTINATION Resources)

@@ -1,0 +1,5 @@
+#include "widgets/DoubleClickableLabel.h"
+
+DoubleClickableLabel::DoubleClickableLabel(QWidget* parent) : QLabel(parent) {}
+
+void DoubleClickableLabel::mouseDoubleClickEvent(QMouseEvent* event) { emit doubleClicked(event); }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QMessageBox;
+class QPoint;
+class QWidget;
+
+// The one place where the program runs modal interactions with the user.
+// By default it runs them for real (QMessageBox::exec, the toolkit's folder
+// chooser); tests install a responder of their own that records what would
+// have been shown and answers at once, so that every box, chooser and pop-up
+// menu in the program can be exercised without a person at the screen.
+class ModalResponder
+{
+public:
+    virtual ~ModalResponder();
+
+    // Runs a fully prepared message box and returns the standard button
+    // that closed it (a QMessageBox::StandardButton value).
+    virtual int runMessageBox(QMessageBox& box);
+
+    // The folder chooser; an empty string when the user cancels.
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
+                                         QFileDialog::Options options);
+
+    // Runs a pop-up menu at a screen position; returns the chosen action
+    // (null when the menu was dismissed).
+    virtual QAction* runPopupMenu(QMenu& menu, const QPoint& globalPos);
+
+    // The responder in force: the installed one, else the built-in default.
+    static ModalResponder& current();
+    // Installs a responder (not owned; null restores the default) and
+    // returns the one it replaces.
+    static ModalResponder* install(ModalResponder* responder);
+};
+
+// Installs a responder for the life of a scope and puts the previous one
+// back afterwards.
+class ScopedModalResponder
+{
+public:
+    explicit ScopedModalResponder(ModalResponder* responder) : m_previous(ModalResponder::install(responder)) {}
+    ~ScopedModalResponder() { ModalResponder::install(m_previous); }
+    ScopedModalResponder(const ScopedModalResponder&) = delete;
+    ScopedModalResponder& operator=(const ScopedModalResponder&) = delete;
+
+private:
+    ModalResponder* m_previous;
+};
