@@ -19,6 +19,7 @@
 #include "queue/QueueTaskList.h"
 #include "queue/ThumbTask.h"
 #include "tasks/InitTaskParams.h"
+#include "tasks/QueueTask.h"
 #include "widgets/Bool.h"
 
 class DVTask;

@@ -10,6 +10,7 @@
 
 #include "tasks/DNThread.h"
 #include "tasks/InitTaskParams.h"
+#include "tasks/QueueTask.h"
 #include "tasks/QueueTaskInitError.h"
 #include "widgets/Bool.h"
 

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include "tasks/QueueTask.h"
+
 class QueueTask;
 class ThumbThread;
 
