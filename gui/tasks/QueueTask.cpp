@@ -90,7 +90,9 @@ QueueTask::~QueueTask()
 
 bool QueueTask::HasSrcImage() const
 {
-    return src->allocated || src->swappedOut;
+    // While the swap thread reads the source back, the image passes through
+    // an empty state: the task still has its source.
+    return swapping.load() > 0 || src->allocated || src->swappedOut;
 }
 
 QueueTaskState QueueTask::State() const
@@ -484,6 +486,7 @@ int QueueTask::InitFromStartup(const StartupRequest& request, int index)
 
 bool QueueTask::SwapOutSource()
 {
+    SwapGuard guard(swapping);
     if (!src->allocated || src->swappedOut)
         return true;
     bool ok = true;
@@ -502,6 +505,7 @@ bool QueueTask::SwapOutSource()
 
 int QueueTask::SwapInSource()
 {
+    SwapGuard guard(swapping);
     if (!src->swappedOut)
         return 0;
     if (clipboardSource) {
