@@ -24,9 +24,8 @@ const BlockCall registerCalls[BlockCount] = {RegisterBlock1, RegisterBlock2, Reg
                                              RegisterBlock4, RegisterBlock5, RegisterBlock6};
 const BlockCall unregisterCalls[BlockCount] = {UnregisterBlock1, UnregisterBlock2, UnregisterBlock3,
                                                UnregisterBlock4, UnregisterBlock5, UnregisterBlock6};
-// Qt counts nothing: a second registration would add a second copy, and one
-// release would then leave the block in place. So each block is registered
-// at most once at a time.
+// Each block is registered by this file at most once at a time, so that one
+// release takes it away whatever happened before.
 std::atomic<bool> registered[BlockCount];
 
 // Registers every block before main and releases those still registered

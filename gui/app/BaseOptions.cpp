@@ -2,7 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/DVSystemData.h"
-#include "app/GPUStartup.h"
+#include "app/GPULayer.h"
 #include "app/SettingsStore.h"
 #include "app/SystemSetup.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/SettingsStore.h"
 
-#include "app/GPUStartup.h"
+#include "app/GPULayer.h"
 
 #include <QFile>
 

@@ -6,6 +6,7 @@
 #include "app/SettingsStore.h"
 
 #include "core/ImageIO.h"
+#include "core/ImageIOMessages.h"
 #include "core/ProcessorCount.h"
 #include "gpu/GPUSettings.h"
 #include "widgets/ZoomView.h"
@@ -17,14 +18,17 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 
 InterimWindow::InterimWindow(const StartupRequest& request, QWidget* parent)
     : QMainWindow(parent)
 {
-    view = new ZoomView(this);
-    setCentralWidget(view);
+    pages = new QStackedWidget(this);
+    view = new ZoomView(pages);
+    pages->addWidget(view);
+    setCentralWidget(pages);
     status = new QLabel(this);
     statusBar()->addWidget(status, 1);
     setWindowIcon(QIcon(":/new/prefix1/256x256.png"));
@@ -43,12 +47,26 @@ InterimWindow::InterimWindow(const StartupRequest& request, QWidget* parent)
             if (gOpenSaveDirs)
                 gOpenSaveDirs->setImageOpenDir(QFileInfo(path).absolutePath());
         } else {
-            error = tr("Cannot open \"%1\" (error %2).").arg(QDir::toNativeSeparators(path)).arg(result.code);
+            error = QString::fromUtf8(
+                Dovrin::ImageLoadErrorText(QFile::encodeName(path).toStdString(), result.code, result.message).c_str());
             image.reset();
-            status->setText(error);
+            status->setText(error.simplified());
         }
     } else {
         status->setText(tr("No image: start Dovrin with image files to open them."));
+    }
+    if (!image) {
+        // Nothing to show: the product's logo and what to do instead of an
+        // empty view.
+        auto* welcome = new QLabel(pages);
+        welcome->setAlignment(Qt::AlignCenter);
+        welcome->setTextFormat(Qt::RichText);
+        welcome->setText(QString("<img src=\":/ProductImages/Logo.png\"><p>%1</p>")
+                             .arg((error.isEmpty() ? tr("Open an image by starting Dovrin with its file name.")
+                                                   : error)
+                                      .toHtmlEscaped()));
+        pages->addWidget(welcome);
+        pages->setCurrentWidget(welcome);
     }
     resize(960, 680);
 }

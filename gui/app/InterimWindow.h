@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLabel;
+class QStackedWidget;
 class ZoomView;
 namespace Dovrin {
 class ImageIO;
@@ -36,6 +37,7 @@ protected:
 private:
     ZoomView* view = nullptr;
     QLabel* status = nullptr;
+    QStackedWidget* pages = nullptr;
     std::unique_ptr<Dovrin::ImageIO> image;
     QString error;
     bool firstShowPending = true;

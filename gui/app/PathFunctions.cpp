@@ -72,6 +72,15 @@ bool FolderHasProfiles(const QString& folder)
     return false;
 }
 
+bool SameFolder(const QString& a, const QString& b)
+{
+    struct stat first;
+    struct stat second;
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0 || ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 QString FindUserFolder(UserFolder kind)
 {
     switch (kind) {

@@ -20,6 +20,10 @@ QString EnsurePathSuffix(const QString& path, const QString& suffix);
 // folder is walked once, so symbolic links that lead back into the tree end.
 bool FolderHasProfiles(const QString& folder);
 
+// True when both paths name the same file-system object (device and inode,
+// not the text); false when either does not exist.
+bool SameFolder(const QString& a, const QString& b);
+
 // Folder kinds of FindUserFolder.
 enum class UserFolder { Home, ApplicationSupport, Documents };
 // The user's home, generic data folder or documents folder (the home when

@@ -10,7 +10,8 @@
 
 namespace {
 
-// Idle means no posted work for a few consecutive polls after the wait.
+// Idle: after the wait, the window has stayed visible over three polls 50 ms
+// apart, each made after the pending events were handled.
 class ScreenshotTaker : public QObject {
 public:
     ScreenshotTaker(const QString& path, int waitMs, QWidget* fallback)

@@ -18,11 +18,11 @@ bool StoreWritable(QSettings* store)
     return store && store->isWritable();
 }
 
-// After a write the store reports a failure only once it has tried to
-// persist; a sync makes a read-only file or folder show up at once.
+// A store reports a failure to persist once it has tried (it writes when it
+// syncs: from the event loop, on sync() and when destroyed); a file or
+// folder that cannot be written shows as not writable at once.
 bool Persisted(QSettings* store)
 {
-    store->sync();
     return store->status() == QSettings::NoError;
 }
 

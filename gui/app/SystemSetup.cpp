@@ -5,7 +5,7 @@
 #include "app/DVOpenSaveDirs.h"
 #include "app/DVSystemData.h"
 #include "app/DovrinOptions.h"
-#include "app/GPUStartup.h"
+#include "app/GPULayer.h"
 #include "app/PathFunctions.h"
 #include "app/SettingsStore.h"
 
@@ -29,6 +29,7 @@
 
 namespace {
 
+QString testResourcesFolder;
 std::atomic<int> testLogicalCount{0};
 std::atomic<int> testPhysicalCount{0};
 
@@ -68,6 +69,11 @@ void WriteProfileCache()
 }
 
 } // namespace
+
+void SetResourcesFolderForTesting(const QString& folder)
+{
+    testResourcesFolder = folder;
+}
 
 void SetProcessorCountsForTesting(int logical, int physical)
 {
@@ -138,7 +144,9 @@ void InitSystemData()
     PhysicalCoreCount.store(MachinePhysicalCoreCount());
     StartGPULayer();
 
-    gSystemData->resourcesFolder = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Resources");
+    gSystemData->resourcesFolder = testResourcesFolder.isEmpty()
+        ? QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Resources")
+        : QDir::cleanPath(testResourcesFolder);
     // Written to the user store only: a write to the system store would
     // create a system-wide file when run with the rights to do so.
     WriteSettingPath(gUserSettings, "InitDir", gSystemData->resourcesFolder);

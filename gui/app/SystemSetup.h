@@ -19,6 +19,10 @@ void OpenHelpFile(int topic = 0);
 // The message shown when the user guide is missing.
 QString MissingHelpText(const QString& path);
 
+// Tests put the Resources folder elsewhere; an empty path goes back to
+// <executable folder>/../Resources.
+void SetResourcesFolderForTesting(const QString& folder);
+
 // Tests replace the machine's processor counts (logical, physical); 0, 0
 // goes back to the machine's own.
 void SetProcessorCountsForTesting(int logical, int physical);

@@ -280,6 +280,9 @@ double EqualizerWidget::pointX(int point)
 const NaturalCubicSpline& EqualizerWidget::spline(int series)
 {
     updateLayout();
+    static const NaturalCubicSpline none;
+    if (series < 0 || series >= int(m_series.size()))
+        return none;
     return m_series[series].spline;
 }
 

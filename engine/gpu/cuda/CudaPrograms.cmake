@@ -29,7 +29,8 @@ if(NOT DOVRIN_NVCC)
   message(STATUS "CUDA programs: nvcc not found, the CUDA programs are empty")
 endif()
 
-# dovrin_cuda_program(<target> <symbol> <source.cu>): builds the source into
+# dovrin_cuda_program(<target> <symbol> <source.cu> [files it includes...]):
+# builds the source into
 # <symbol>.fatbin and embeds it in the target as
 #   extern const PackedGPUProgram <symbol>;
 # (gpu/PackedGPUProgram.h). Without nvcc the program is empty: no bytes and
@@ -47,7 +48,7 @@ function(dovrin_cuda_program target symbol source)
     add_custom_command(OUTPUT ${fatbin}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${DOVRIN_NVCC} ${flags} -o ${fatbin} ${source}
-      DEPENDS ${source}
+      DEPENDS ${source} ${ARGN}
       COMMENT "Building CUDA program ${symbol}"
       VERBATIM)
     dovrin_pack_gpu_program(${target} ${symbol} ${fatbin})

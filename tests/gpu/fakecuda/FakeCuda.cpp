@@ -48,6 +48,22 @@ struct Context {
 struct Symbol {
     bool function = false;
     std::uint64_t size = 0;
+    // A function's parameter sizes in bytes, when the image gives them.
+    std::vector<int> parameters;
+};
+
+// What the fake knows of a function handle, for recording launches.
+struct FunctionInfo {
+    std::string name;
+    std::vector<int> parameters;
+};
+
+// The last launch of a kernel: geometry, stream and parameter values.
+struct Launch {
+    unsigned grid[3] = {};
+    unsigned block[3] = {};
+    void* stream = nullptr;
+    std::vector<std::uint64_t> values;
 };
 
 struct Global {
@@ -91,6 +107,8 @@ struct State {
     float elapsed = 0.0f;
     unsigned lastEventFlags = 0;
     void* lastCopyStream = nullptr;
+    std::map<void*, FunctionInfo> functions;
+    std::map<std::string, Launch> launches;
 };
 
 State& S()
@@ -130,6 +148,13 @@ Context* Current()
 {
     std::vector<Context*>& stack = Stack();
     return stack.empty() ? nullptr : stack.back();
+}
+
+// Drops the launch records' view of a module's function handles.
+void ForgetFunctions(Module& module)
+{
+    for (auto& function : module.functions)
+        S().functions.erase(function.second.get());
 }
 
 #define FAKE_ENTER(name)                                          \
@@ -173,7 +198,7 @@ bool ReadElfSymbols(const unsigned char* image, std::uint64_t size, Module& modu
                 continue;
             const char* name = reinterpret_cast<const char*>(image + names.sh_offset + symbol.st_name);
             std::size_t length = strnlen(name, names.sh_size - symbol.st_name);
-            module.symbols[std::string(name, length)] = Symbol{type == STT_FUNC, symbol.st_size};
+            module.symbols[std::string(name, length)] = Symbol{type == STT_FUNC, symbol.st_size, {}};
         }
     }
     return true;
@@ -191,14 +216,20 @@ bool ReadTextImage(const char* image, Module& module)
         const char* end = std::strchr(at, '\n');
         std::string line = end ? std::string(at, end) : std::string(at);
         at = end ? end + 1 : at + line.size();
-        if (line.size() > 2 && line[0] == 'f')
-            module.symbols[line.substr(2)] = Symbol{true, 0};
+        if (line.size() > 2 && line[0] == 'f') {
+            // "f NAME [SIZE...]": the sizes are the kernel's parameters.
+            std::size_t blank = line.find(' ', 2);
+            Symbol symbol{true, 0, {}};
+            for (std::size_t at = blank; at != std::string::npos; at = line.find(' ', at + 1))
+                symbol.parameters.push_back(std::atoi(line.c_str() + at + 1));
+            module.symbols[line.substr(2, blank == std::string::npos ? std::string::npos : blank - 2)] = symbol;
+        }
         else if (line.size() > 2 && line[0] == 'g') {
             std::size_t blank = line.find(' ', 2);
             if (blank == std::string::npos)
                 continue;
             module.symbols[line.substr(2, blank - 2)] =
-                Symbol{false, std::strtoull(line.c_str() + blank + 1, nullptr, 10)};
+                Symbol{false, std::strtoull(line.c_str() + blank + 1, nullptr, 10), {}};
         }
     }
     return true;
@@ -270,6 +301,8 @@ void FakeCudaReset()
     s.elapsed = 0.0f;
     s.lastEventFlags = 0;
     s.lastCopyStream = nullptr;
+    s.functions.clear();
+    s.launches.clear();
 }
 
 void FakeCudaSetInitResult(int result)
@@ -351,6 +384,24 @@ unsigned FakeCudaLastEventFlags()
 {
     std::lock_guard<std::recursive_mutex> hold(S().lock);
     return S().lastEventFlags;
+}
+
+int FakeCudaLastLaunch(const char* kernel, std::uint64_t* values, int capacity, unsigned* grid, unsigned* block)
+{
+    std::lock_guard<std::recursive_mutex> hold(S().lock);
+    auto found = S().launches.find(kernel);
+    if (found == S().launches.end())
+        return -1;
+    const Launch& launch = found->second;
+    for (int i = 0; i < 3; ++i) {
+        if (grid != nullptr)
+            grid[i] = launch.grid[i];
+        if (block != nullptr)
+            block[i] = launch.block[i];
+    }
+    for (int i = 0; i < int(launch.values.size()) && i < capacity; ++i)
+        values[i] = launch.values[i];
+    return int(launch.values.size());
 }
 
 void* FakeCudaLastCopyStream()
@@ -477,6 +528,7 @@ CUresult cuCtxDestroy_v2(CUcontext context)
     // The driver unloads what is left of the context's modules.
     for (auto module = S().modules.begin(); module != S().modules.end();) {
         if ((*module)->context == found) {
+            ForgetFunctions(**module);
             delete *module;
             module = S().modules.erase(module);
         } else {
@@ -561,6 +613,7 @@ CUresult cuModuleUnload(CUmodule module)
     if (!S().modules.count(found))
         return ErrorInvalidHandle;
     S().modules.erase(found);
+    ForgetFunctions(*found);
     delete found;
     return 0;
 }
@@ -578,6 +631,7 @@ CUresult cuModuleGetFunction(CUfunction* function, CUmodule module, const char* 
     if (!handle)
         handle = std::make_unique<int>(0);
     *function = reinterpret_cast<CUfunction>(handle.get());
+    S().functions[handle.get()] = FunctionInfo{name, symbol->second.parameters};
     return 0;
 }
 
@@ -612,12 +666,25 @@ CUresult cuFuncGetAttribute(int* value, int attribute, CUfunction function)
     return 0;
 }
 
-CUresult cuLaunchKernel(CUfunction function, unsigned, unsigned, unsigned, unsigned, unsigned,
-                        unsigned, unsigned, CUstream, void**, void**)
+CUresult cuLaunchKernel(CUfunction function, unsigned gridX, unsigned gridY, unsigned gridZ, unsigned blockX,
+                        unsigned blockY, unsigned blockZ, unsigned, CUstream stream, void** parameters, void**)
 {
     FAKE_ENTER("cuLaunchKernel");
     FAKE_NEED_CONTEXT();
-    return function == nullptr ? ErrorInvalidHandle : 0;
+    if (function == nullptr)
+        return ErrorInvalidHandle;
+    auto known = S().functions.find(function);
+    if (known == S().functions.end())
+        return ErrorInvalidHandle;
+    // Reads each parameter at its size, as the driver copies them.
+    Launch launch{{gridX, gridY, gridZ}, {blockX, blockY, blockZ}, stream, {}};
+    for (std::size_t i = 0; i < known->second.parameters.size(); ++i) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, parameters[i], std::size_t(known->second.parameters[i]));
+        launch.values.push_back(value);
+    }
+    S().launches[known->second.name] = launch;
+    return 0;
 }
 
 CUresult cuStreamCreate(CUstream* stream, unsigned)

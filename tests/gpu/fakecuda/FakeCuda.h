@@ -36,4 +36,8 @@ int FakeCudaContextDevice(void* context);
 // Flags of the last cuEventCreate and the stream of the last async copy.
 unsigned FakeCudaLastEventFlags();
 void* FakeCudaLastCopyStream();
+// The parameters of the last launch of a kernel, each read at the size the
+// image's "f NAME SIZE..." line gives it (up to `capacity` values), and its
+// grid and block (either may be null); -1 when the kernel was not launched.
+int FakeCudaLastLaunch(const char* kernel, std::uint64_t* values, int capacity, unsigned* grid, unsigned* block);
 }

@@ -19,6 +19,12 @@ else()
 endif()
 
 file(GLOB cuda_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gpu/cuda_*.cpp)
+# The kernel-set programs that run a CUDA back-end over the fake driver too.
+foreach(name kernel_marshalling kernel_set_threads init_done_gpu)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/gpu/${name}.cpp)
+    list(APPEND cuda_tests ${CMAKE_CURRENT_SOURCE_DIR}/gpu/${name}.cpp)
+  endif()
+endforeach()
 foreach(src ${cuda_tests})
   get_filename_component(name ${src} NAME_WE)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -148,6 +148,22 @@ TEST_F(FormEditableLabel, WheelStepsTheOpenEditWithinTheRange)
     EXPECT_EQ(label->edit()->text(), QStringLiteral("-5"));
 }
 
+TEST_F(FormEditableLabel, LeavingTheFieldCommitsToo)
+{
+    QLineEdit* other = new QLineEdit(&window);
+    other->setGeometry(100, 10, 80, 30);
+    other->show();
+    QSignalSpy edited(label, &EditableLabel::valueEdited);
+    open(-100, 100, 5, QLatin1Char('%'), QStringLiteral("-20%"));
+    EXPECT_EQ(label->edit()->text(), QStringLiteral("-20"));
+    type(QStringLiteral("-12"));
+    other->setFocus();
+    EXPECT_FALSE(label->isEditing());
+    EXPECT_EQ(label->text(), QStringLiteral("-10%"));
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_EQ(edited[0][0].toInt(), -10);
+}
+
 TEST_F(FormEditableLabel, CommitNeverRoundsPastTheMaximum)
 {
     QSignalSpy edited(label, &EditableLabel::valueEdited);

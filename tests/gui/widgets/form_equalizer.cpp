@@ -121,6 +121,23 @@ TEST(FormEqualizer, SnapsToStepsCountedFromTheMinimumHalvesAwayFromZero)
     }
     EXPECT_EQ(w.valueText(0), QStringLiteral("+0"));
     EXPECT_EQ(w.valueText(-5), QStringLiteral("-5"));
+    EqualizerWidget::VisualParams vp;
+    vp.valueFormat = QStringLiteral("%1%");
+    w.setVisualParams(vp);
+    EXPECT_EQ(w.valueText(0), QStringLiteral("+0%"));
+    EXPECT_EQ(w.valueText(12.5), QStringLiteral("+12.5%"));
+
+    // A new step re-snaps every value; a raised minimum lifts the values
+    // below it.
+    w.setValue(0, 0, 35);
+    w.setValueStep(20);
+    EXPECT_EQ(w.value(0, 0), 40);
+    w.setMinValue(50);
+    EXPECT_EQ(w.value(0, 0), 50);
+    EXPECT_EQ(w.value(0, 2), 50);
+    w.setValueStep(0);
+    w.setValueStep(-3);
+    EXPECT_EQ(w.valueStep(), 20);
 }
 
 TEST(FormEqualizer, SplineCoefficientsMatchAnIndependentlySolvedSystem)
@@ -307,6 +324,29 @@ TEST_F(FormEqualizerWidget, ClicksOnCurvesAndEmptySpace)
     Release(&w, onB);
     ASSERT_EQ(clicked.count(), 2);
     EXPECT_EQ(clicked[1][0].toInt(), 1);
+}
+
+TEST_F(FormEqualizerWidget, PrimarySeriesIsKeptDuringADragAndDroppedWithItsSeries)
+{
+    w.setPrimarySeries(1);
+    EXPECT_EQ(w.primarySeries(), 1);
+    w.setPrimarySeries(2);  // no such series
+    w.setPrimarySeries(-2); // below -1
+    EXPECT_EQ(w.primarySeries(), 1);
+    const QPoint p = pointPos(0, 2);
+    Move(&w, p);
+    Press(&w, p);
+    ASSERT_TRUE(w.isDragging());
+    w.setPrimarySeries(0);
+    EXPECT_EQ(w.primarySeries(), 1);
+    Release(&w, p);
+    w.setPrimarySeries(0);
+    EXPECT_EQ(w.primarySeries(), 0);
+    w.setSeriesCount(3);
+    EXPECT_EQ(w.value(2, 4), w.minValue());
+    w.setSeriesCount(0);
+    EXPECT_EQ(w.primarySeries(), -1);
+    EXPECT_FALSE(w.grab().isNull());
 }
 
 TEST_F(FormEqualizerWidget, LockedWidgetIgnoresTheMouse)

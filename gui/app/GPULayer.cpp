@@ -1,22 +1,19 @@
-#include "app/GPUStartup.h"
+#include "app/GPULayer.h"
 
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUManager.h"
+#include "gpu/GPUStartup.h"
 
-// Until the engine's kernel sets are available to the application, the GPU
-// layer starts only when GPU use is on: a manager without kernel sets still
-// lists the devices (for the preferences) while every filter call takes its
-// CPU path. With zero devices this is a normal CPU run.
+// The engine's own start-up: the kernel sets, then the manager, only while
+// GPU use is on. With zero devices this is a normal CPU run.
 void StartGPULayer()
 {
-    if (TheGPUManager.load() || !ActiveGPUSettings.enabled)
-        return;
-    TheGPUManager.store(new GPUManager(nullptr, nullptr));
+    InitGPU();
 }
 
 void StopGPULayer()
 {
-    delete TheGPUManager.exchange(nullptr);
+    DoneGPU();
 }
 
 bool GPULayerRunning()

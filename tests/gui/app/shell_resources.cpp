@@ -1,0 +1,230 @@
+// The built-in resource blocks, the English translation and the benchmark
+// message registry.
+#include "app/AppGlobals.h"
+#include "app/AppResources.h"
+#include "app/BenchmarkRegistry.h"
+#include "app/DovrinOptions.h"
+#include "app/InterimWindow.h"
+#include "app/ShellTestEnv.h"
+#include "app/SystemSetup.h"
+
+#include "noise/FilterPreset.h"
+#include "noise/FilterPresetFile.h"
+
+#include <QCoreApplication>
+#include <QResource>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Every image of the six blocks, by the names the program uses.
+const char* const Block1[] = {
+    "AutoComplete", "AutoFineTune", "AutoMatch", "AutoMatch2", "b00", "b01", "b02", "b03", "b04", "b05",
+    "b06", "b07", "b08", "b09", "b10", "b11", "b12", "b13", "b14", "b15", "b_hole", "b_hole_start",
+    "Brightness", "BrightnessAdjusted", "CalibrationTarget", "ChannelBlue", "ChannelCb",
+    "ChannelCbFreq_16x14", "ChannelCr", "ChannelCrFreq_16x14", "ChannelGreen", "ChannelRed", "ChannelRGB",
+    "ChannelRGB_16x14", "ChannelY", "ChannelYCrCb_16x14", "ChannelYFreq_16x14", "CheckBoxChecked",
+    "CheckBoxCheckedDisabled", "CheckBoxCheckedHover", "CheckBoxCheckedPressed", "CheckBoxUnchecked",
+    "CheckBoxUncheckedDisabled", "CheckBoxUncheckedHover", "CheckBoxUncheckedPressed", "CrossCursorWin",
+    "HFImage", "HFSSImage", "HideNavigatorL", "HideTaskPanel", "Info", "InfoWhite", "InputPage", "LFImage",
+    "LFSSImage", "ManualFineTune", "MFImage", "MFSSImage", "Mode1+3", "Mode1+3_16x15", "Mode2x2",
+    "Mode2x2_16x15", "ModeNormal", "ModeNormal_16x15", "MoveNavigatorBL", "MoveNavigatorTL", "OpenInputImage",
+    "OutputPage", "PopupDropdownArrowWhite", "PresetOpen", "PresetOpenLong", "PresetPopupButton",
+    "PresetPopupButtonLight", "PresetSave", "Preview", "PreviewPage", "ProfileOpen", "ProfileOpenLong",
+    "ProfilePopupButton", "ProfilePopupButtonLight", "ProfileSave", "RadioButtonChecked",
+    "RadioButtonCheckedDisabled", "RadioButtonCheckedHover", "RadioButtonCheckedPressed",
+    "RadioButtonUnchecked", "RadioButtonUncheckedDisabled", "RadioButtonUncheckedHover",
+    "RadioButtonUncheckedPressed", "SaveOutputImage", "ScrollDarkDown", "ScrollDarkLeft", "ScrollDarkRight",
+    "ScrollDarkUp", "ShowNavigatorBottomL", "ShowNavigatorFillerL", "ShowNavigatorL", "ShowNavigatorTopL",
+    "ShowTaskPanel", "SpinDarkDown", "SpinDarkDownPressed", "SpinDarkUp", "SpinDarkUpPressed", "TrashBlue",
+    "TrashViolet", "Undo", "y00", "y01", "y02", "y03", "y04", "y05", "y06", "y07", "y08", "y09", "y10", "y11",
+    "y12", "y13", "y14", "y15", "y_hole", "y_hole_start",
+};
+const char* const Block2[] = {"AutoProfile", "AutoProfile2", "ProfilePage"};
+const char* const Block3[] = {"016x016", "032x032", "048x048", "064x064", "128x128", "256x256"};
+const char* const Block5[] = {"Logo", "LogoBottom1", "LogoBottom2"};
+const char* const Block6[] = {
+    "AddAndSetup", "AddDir", "AddTaskError", "AddTaskWarning", "AutoRemove", "AutoSave", "LEDDarkGreen",
+    "LEDGray", "LEDGreen", "LEDRed", "Pause", "Saved", "SmallAutoSave", "StatusChangedByUser", "StatusDone",
+    "StatusDoneAndSaved", "StatusEmpty", "StatusNotReady", "StatusProcessing", "StatusReady", "TaskDelete",
+    "TaskEdit", "TaskEditThumbIcon", "TaskNew",
+};
+
+QStringList AllImagePaths()
+{
+    QStringList paths;
+    for (const char* name : Block1)
+        paths << QString(":/new/prefix1/%1.png").arg(name);
+    for (const char* name : Block2)
+        paths << QString(":/new/prefix1/%1.png").arg(name);
+    for (const char* name : Block3)
+        paths << QString(":/new/prefix1/%1.png").arg(name);
+    for (const char* name : Block5)
+        paths << QString(":/ProductImages/%1.png").arg(name);
+    for (const char* name : Block6)
+        paths << QString(":/new/prefix1/%1.png").arg(name);
+    return paths;
+}
+
+// A real picture: loads, and is not one flat colour.
+void ExpectDrawnImage(const QString& path)
+{
+    const QImage image(path);
+    ASSERT_FALSE(image.isNull()) << qPrintable(path);
+    const QRgb first = image.pixel(0, 0);
+    bool varies = false;
+    for (int y = 0; y < image.height() && !varies; ++y)
+        for (int x = 0; x < image.width() && !varies; ++x)
+            varies = image.pixel(x, y) != first;
+    EXPECT_TRUE(varies) << qPrintable(path) << " is blank";
+}
+
+void ExpectAllResources()
+{
+    const QStringList paths = AllImagePaths();
+    EXPECT_EQ(paths.size(), 160);
+    for (const QString& path : paths) {
+        ExpectDrawnImage(path);
+        EXPECT_EQ(QResource(path).compressionAlgorithm(), QResource::NoCompression) << qPrintable(path);
+    }
+    EXPECT_TRUE(QFile::exists(":/translations/dv_en.qm"));
+    EXPECT_EQ(QResource(":/translations/dv_en.qm").compressionAlgorithm(), QResource::NoCompression);
+}
+
+TEST(ShellResources, EveryImageAndTheTranslationLoadBeforeAndAfterStartUp)
+{
+    ExpectAllResources();
+    ShellTestEnv env;
+    gOptions = new DovrinOptions;
+    InitSystemData();
+    ExpectAllResources();
+    DoneSystemData();
+
+    // Blocks 2 and 6 stay until the process ends; 1, 3, 4 and 5 are gone.
+    EXPECT_TRUE(QImage(":/new/prefix1/InputPage.png").isNull());
+    EXPECT_TRUE(QImage(":/ProductImages/Logo.png").isNull());
+    EXPECT_FALSE(QFile::exists(":/translations/dv_en.qm"));
+    EXPECT_FALSE(QImage(":/new/prefix1/AutoProfile.png").isNull());
+    EXPECT_FALSE(QImage(":/new/prefix1/TaskNew.png").isNull());
+
+    // A new start brings them back.
+    InitSystemData();
+    EXPECT_FALSE(QImage(":/new/prefix1/InputPage.png").isNull());
+    DoneSystemData();
+    RegisterResourceBlocks();
+    delete gOptions;
+    gOptions = nullptr;
+}
+
+TEST(ShellResources, BuildPutsPresetsGuideAndTextsIntoTheResourcesFolder)
+{
+    const QString folder = QStringLiteral(DOVRIN_BINARY_DIR "/gui/Resources");
+    QFile guide(folder + "/Dovrin.pdf");
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(guide.read(5) == "%PDF-");
+    EXPECT_GT(guide.size(), 10000);
+    EXPECT_TRUE(QFile::exists(folder + "/ReadMe.txt"));
+    EXPECT_TRUE(QFile::exists(folder + "/WhatsNew.txt"));
+    for (const char* name : {"Standard.dfp", "Light.dfp", "Strong.dfp", "Portrait/Smooth Skin.dfp",
+                             "Landscape/Fine Detail.dfp"}) {
+        FilterPreset preset;
+        const QString path = folder + "/Presets/" + name;
+        EXPECT_EQ(LoadFilterPreset(preset, QFile::encodeName(path).constData()), 0) << name;
+    }
+}
+
+TEST(ShellResources, TranslatorGivesSingularAndPluralTitles)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(":/translations/dv_en"));
+    QCoreApplication::installTranslator(&translator);
+    auto cores = [](int n) {
+        return QCoreApplication::translate("FiltrationTaskEditorForm", "%n CPU core(s)", nullptr, n);
+    };
+    auto gpus = [](int n) { return QCoreApplication::translate("FiltrationTaskEditorForm", "%n GPU(s)", nullptr, n); };
+    EXPECT_EQ(cores(1), "1 CPU core");
+    EXPECT_EQ(cores(4), "4 CPU cores");
+    EXPECT_EQ(gpus(1), "1 GPU");
+    EXPECT_EQ(gpus(2), "2 GPUs");
+    EXPECT_EQ(InterimWindow::windowTitleText(1, 0), "Dovrin (64-bit; using 1 CPU core)");
+    EXPECT_EQ(InterimWindow::windowTitleText(8, 2), "Dovrin (64-bit; using 8 CPU cores, 2 GPUs)");
+    QCoreApplication::removeTranslator(&translator);
+}
+
+TEST(ShellResources, ConstantsHaveTheirValues)
+{
+    EXPECT_EQ(AccentColor, QColor(255, 137, 77));
+    EXPECT_EQ(StatusLightRedColor, QColor(255, 147, 147));
+    EXPECT_EQ(StatusRedColor, QColor(255, 6, 5));
+    EXPECT_EQ(StatusYellowColor, QColor(255, 221, 80));
+    EXPECT_TRUE(FolderDialogFlags.testFlag(QFileDialog::ShowDirsOnly));
+    EXPECT_TRUE(ImageBrowserNameFilters.isEmpty());
+}
+
+TEST(ShellResources, BenchmarkMessagesReachOnlyTheRunnersOfTheirBenchmark)
+{
+    int benchA = 0;
+    int benchB = 0;
+    BenchmarkRunnerBase first(&benchA);
+    BenchmarkRunnerBase second(&benchA);
+    BenchmarkRunnerBase other(&benchB);
+    QSignalSpy spyFirst(&first, &BenchmarkRunnerBase::messageLogged);
+    QSignalSpy spySecond(&second, &BenchmarkRunnerBase::messageLogged);
+    QSignalSpy spyOther(&other, &BenchmarkRunnerBase::messageLogged);
+
+    // Logged on a worker thread; the runners get it on theirs.
+    int delivered = 0;
+    std::thread worker([&] { delivered = BenchmarkRegistry::Deliver(&benchA, "pass 1: 12.5 MP/s"); });
+    worker.join();
+    EXPECT_EQ(delivered, 2);
+    EXPECT_EQ(spyFirst.count(), 0);  // posted, not called across threads
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spyFirst.count(), 1);
+    ASSERT_EQ(spySecond.count(), 1);
+    EXPECT_EQ(spyFirst.at(0).at(0).toString(), "pass 1: 12.5 MP/s");
+    EXPECT_EQ(spyOther.count(), 0);
+}
+
+TEST(ShellResources, RunnerDestroyedDuringADeliveryLeavesAfterIt)
+{
+    int bench = 0;
+    auto* leaving = new BenchmarkRunnerBase(&bench);
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> deliveries{0};
+    std::atomic<bool> stop{false};
+    // Many deliveries on a worker while the main thread destroys a runner:
+    // each delivery sees the runner whole or not at all.
+    std::thread worker([&] {
+        while (!stop.load()) {
+            BenchmarkRegistry::Deliver(&bench, "tick");
+            deliveries.fetch_add(1);
+        }
+    });
+    while (deliveries.load() < 50)
+        std::this_thread::yield();
+    delete leaving;
+    destroyed.store(true);
+    const int after = deliveries.load();
+    while (deliveries.load() < after + 50)
+        std::this_thread::yield();
+    stop.store(true);
+    worker.join();
+    EXPECT_EQ(BenchmarkRegistry::RunnerCount(&bench), 0);
+    EXPECT_GE(deliveries.load(), after + 50);
+    // A delivery that posted to the runner after its memory was freed would
+    // be a use after free (the sanitizer build stops on it); nothing posted
+    // to the gone runner is left to deliver.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(destroyed.load());
+}
+
+} // namespace
