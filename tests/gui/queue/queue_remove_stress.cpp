@@ -10,8 +10,8 @@ TEST_F(QueueFixture, AddAndRemoveWhileRunningAndMakingThumbnails)
 {
     const QString profilePath = images.path() + QStringLiteral("/p.dnp");
     ASSERT_TRUE(WriteTestProfile(profilePath));
-    QueueFallbackDefaults().defaultProfileMethod = 3;
-    QueueFallbackDefaults().defaultProfile = profilePath;
+    TestOptions().defaultProfileMethod = 3;
+    TestOptions().defaultProfile = profilePath;
     Thumbnail::setMaxSize(32, 32);
     QStringList files;
     for (int i = 0; i < 10; ++i)
