@@ -50,7 +50,7 @@ if(TARGET cli_gpu_settings AND TARGET DovrinCL)
   set(_cli_gpu_environment ${CMAKE_CURRENT_BINARY_DIR}/cli_gpu_settings_environment.cmake)
   file(WRITE ${_cli_gpu_environment} "if(cli_gpu_settings_TESTS)
   set_tests_properties(\${cli_gpu_settings_TESTS} PROPERTIES ENVIRONMENT
-    \"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan-opencl.supp;POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache\")
+    \"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;DOVRIN_TEST_QUICK_EXIT=1;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan-opencl.supp;POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache\")
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_cli_gpu_environment})

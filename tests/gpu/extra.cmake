@@ -8,17 +8,20 @@ file(GLOB _gpu_test_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gpu/*
 #
 # LeakSanitizer's exit-time check stops every thread of the process; with
 # PoCL's device threads still running it now and then crashes in its own
-# tracer ("Tracer caught signal 11") after every test has passed. Programs
-# that start PoCL therefore run without the exit-time leak check (the address
-# and undefined-behaviour checks stay on); the GPU layer's own allocations
-# are leak-checked by the programs over the fake back-ends and fake driver.
+# tracer ("Tracer caught signal 11") after every test has passed, and PoCL's
+# kernel compiler may still run on a device thread while exit-time
+# destructors tear LLVM down. Programs that start PoCL therefore end through
+# a quick exit (see tests/support/TestMain.cpp) without the exit-time leak
+# check (the address and undefined-behaviour checks stay on); the GPU layer's
+# own allocations are leak-checked by the programs over the fake back-ends
+# and fake driver.
 set(_gpu_environment_script "")
 foreach(_gpu_source ${_gpu_test_programs})
   get_filename_component(_gpu_program ${_gpu_source} NAME_WE)
   set(_gpu_asan_options "")
   file(STRINGS ${_gpu_source} _gpu_uses_pocl REGEX "SetOpenCLCPUDevicesAllowed|DOVRIN_OPENCL_CPU_DEVICES|GPUStepRig|GPUFilterRig|KernelProbe")
   if(_gpu_uses_pocl)
-    set(_gpu_asan_options "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;")
+    set(_gpu_asan_options "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;DOVRIN_TEST_QUICK_EXIT=1;")
   endif()
   string(APPEND _gpu_environment_script "if(${_gpu_program}_TESTS)
   set_tests_properties(\${${_gpu_program}_TESTS} PROPERTIES ENVIRONMENT
