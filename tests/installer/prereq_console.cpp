@@ -63,7 +63,7 @@ struct ConsoleFixture : ::testing::Test {
                                                     std::vector<std::pair<std::string, std::string>>{},
                                                     folder / "host.txt");
         const LinuxSystemProbe probe(getuid());
-        for (int k = 0; k < 200; ++k) {
+        for (int k = 0; k < 1000; ++k) {
             const auto names = probe.RunningApplicationNames();
             if (std::find(names.begin(), names.end(), hostName) != names.end())
                 return child;
