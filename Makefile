@@ -18,15 +18,16 @@ $(ASAN_DIR)/build.ninja: | deps
 build: deps $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
+# The fuzz smoke run goes first, so the test summary closes the output.
 test: build
+	JOBS=$(JOBS) bash scripts/fuzz-smoke
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QT_QPA_PLATFORM=offscreen \
 	  ctest --output-on-failure -j $(JOBS)
-	JOBS=$(JOBS) bash scripts/fuzz-smoke
 
 # The fuzz targets built with clang and run briefly from their seeds (also
-# the last step of `make test`).
+# a step of `make test`).
 fuzz: deps
 	JOBS=$(JOBS) bash scripts/fuzz-smoke
 
