@@ -3,6 +3,10 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "tasks/InitTaskParams.h"
+#include "tasks/QueueTaskInitError.h"
+#include "widgets/MessageBoxes.h"
+
 namespace {
 
 ModalResponder* g_installed = nullptr;
@@ -20,6 +24,48 @@ QString ModalResponder::getExistingDirectory(QWidget* parent, const QString& cap
 }
 
 QAction* ModalResponder::runPopupMenu(QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); }
+
+QStringList ModalResponder::getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                             const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+QString ModalResponder::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter).trimmed();
+}
+
+bool ModalResponder::askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int&, bool)
+{
+    const QString chosen = QFileDialog::getSaveFileName(parent, title, fileName);
+    if (chosen.isEmpty())
+        return false;
+    fileName = chosen;
+    return true;
+}
+
+bool ModalResponder::runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files)
+{
+    params = InitTaskParams();
+    files = getOpenFileNames(parent, QObject::tr("Select input image(s)"), QString(),
+                             QObject::tr("Images (*.jpg *.jpeg *.tif *.tiff *.png)"));
+    return !files.isEmpty();
+}
+
+void ModalResponder::showAddTasksErrors(QWidget*, const QList<QueueTaskInitError>& errors)
+{
+    QStringList lines;
+    for (const QueueTaskInitError& e : errors)
+        lines << e.file + QStringLiteral(":\n") + e.message;
+    ShowError(lines.join(QStringLiteral("\n\n")));
+}
+
+bool ModalResponder::runSaveOptionsDialog(QWidget*, bool, bool)
+{
+    return true;
+}
 
 ModalResponder& ModalResponder::current()
 {

@@ -3,6 +3,11 @@
 #include <QFileDialog>
 #include <QString>
 
+#include <QList>
+#include <QStringList>
+
+struct InitTaskParams;
+struct QueueTaskInitError;
 class QAction;
 class QMenu;
 class QMessageBox;
@@ -30,6 +35,26 @@ public:
     // Runs a pop-up menu at a screen position; returns the chosen action
     // (null when the menu was dismissed).
     virtual QAction* runPopupMenu(QMenu& menu, const QPoint& globalPos);
+
+    // File choosers; empty when the user cancels.
+    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                         const QString& filter);
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter);
+
+    // The output page's question for a file name and JPEG quality; false
+    // when the user cancels. The page issue fills this slot with its dialog;
+    // until then a save-file chooser stands in.
+    virtual bool askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int& quality,
+                                        bool preserveExif);
+    // The add-and-set-up dialog: false unless accepted; fills the settings
+    // and the checked files. Stand-in: an open-files chooser with defaults.
+    virtual bool runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files);
+    // Lists the problems met while adding images. Stand-in: one error box.
+    virtual void showAddTasksErrors(QWidget* parent, const QList<QueueTaskInitError>& errors);
+    // The queue's save-options dialog; false unless accepted. Stand-in:
+    // accepts the options as they are.
+    virtual bool runSaveOptionsDialog(QWidget* parent, bool someDone, bool someNotDone);
 
     // The responder in force: the installed one, else the built-in default.
     static ModalResponder& current();

@@ -1,0 +1,129 @@
+#pragma once
+// The processing job of one image in the batch queue: a DVTask that derives
+// its queue state from its flags, records which automatic actions its runs
+// did (for the queue's progress and time estimate), times its runs, keeps
+// its source on disk while nobody needs it (re-reading an unchanged file
+// instead of writing a swap file) and produces what the queue views show.
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include "core/ExifSummary.h"
+#include "tasks/DVTask.h"
+#include "tasks/InitTaskParams.h"
+#include "tasks/QueueTaskInitError.h"
+
+struct StartupRequest;
+
+enum QueueTaskState : int32_t {
+    Empty = 0,
+    NotReady = 1,
+    ChangedByUser = 2,
+    Ready = 3,
+    Processing = 4,
+    Done = 5,
+    DoneAndSaved = 6
+};
+
+class QueueTask : public DVTask {
+    Q_OBJECT
+public:
+    QueueTask();
+    ~QueueTask() override;
+
+    QueueTaskState State() const;
+    bool IsDone() const;
+    int64_t ProcessingVolume(bool run) const;
+    Dovrin::ExifSummary GetEXIFSummary() const;
+    bool HasSrcImage() const;
+
+    void StartFilterAll() override;
+    void CreateThread(DNThread::Funcs kind) override;
+    Dovrin::ImageIOResult SetSrcImage(const QString& path, bool infoOnly) override;
+    QString SrcImageName(bool fullPath) const override;
+    void ReleaseSrcImage() override;
+    void OnFilterDone(bool ok, bool autoSaved) override;
+
+    int Init(const QString& path, const InitTaskParams& params, bool fullLoad, bool collectMessages,
+             bool explicitParams, QueueTaskInitError* out);
+    int InitFromStartup(const StartupRequest& request, int index);
+
+    // Swap thread only.
+    bool SwapOutSource();
+    int SwapInSource();
+
+    void SetMatchFailure(const QString& message);
+    void ClearProfilingResult();
+    void ClearProfileMarkers();
+    void ClearRunMarkers();
+
+    // Display texts for the queue views.
+    QString StatusIconPath() const;
+    void GetStateText(QString& text, QString& tooltip, QColor& colour) const;
+    QString ProgressText() const;
+    void GetInputStatus(QString& text, QString& sortKey, QColor& colour, QColor& background) const;
+    void GetProfileStatus(QString& text, QString& tooltip, float& sortValue, QColor& foreground, QColor& colour,
+                          QColor& background) const;
+    void GetMatchStatus(QString& text, QString& tooltip, float& sortValue, QColor& colour, QColor& background) const;
+    void GetOutputStatus(QString& text, QString& tooltip, float& sortValue, QColor& colour, QColor& background) const;
+
+    static QString StateName(QueueTaskState state);
+
+    QString srcSwapFile() const { return swapFile; }
+    bool couldNotLoad() const { return couldNotLoadFlag; }
+    bool matchFailed() const { return matchFailure; }
+    QString matchMessage() const { return matchMessageText; }
+    int profilingResult() const { return profilingResultValue; }
+    void setProfilingResult(int value) { profilingResultValue = value; }
+    bool changedByUser() const { return changedByUserFlag; }
+    void setChangedByUser(bool value) { changedByUserFlag = value; }
+    bool beingEdited() const { return beingEditedFlag; }
+    void setBeingEdited(bool value) { beingEditedFlag = value; }
+    bool removed() const { return removedFlag.load(); }
+    void setRemoved(bool value) { removedFlag.store(value); }
+    bool inFinish() const { return inFinishFlag; }
+    float runSeconds() const { return runSecondsValue; }
+    float runThroughput() const { return runThroughputValue; }
+    void updateRunTiming();
+    int animationPhase() const { return animation; }
+    void stepAnimation() { animation = (animation + 1) % 6; }
+
+public slots:
+    void FinishFilterAll() override;
+    void FinishFilter() override;
+    void FinishPrepareProfileInBG() override;
+
+private:
+    void TakeThreadResults(bool clearPending);
+    void NotifySourceChanged(bool lost);
+    int64_t FilterVolumeNow() const;
+
+    QString swapFile;
+    bool couldNotLoadFlag = false;
+    QString substituteName;
+    Dovrin::ExifSummary exifCopy;
+    bool exifCopyValid = false;
+    uint32_t exifCopyFingerprint = 1;
+    bool wholeAutoProfile = false;
+    bool wholeAutoFineTune = false;
+    bool wholeSmartProfile = false;
+    bool wholeSave = false;
+    bool runAutoProfile = false;
+    bool runAutoFineTune = false;
+    bool runFiltered = false;
+    bool runSave = false;
+    bool runSmartProfile = false;
+    bool matchFailure = false;
+    QString matchMessageText;
+    bool inFinishFlag = false;
+    QElapsedTimer runTimer;
+    int animation = 0;
+    bool changedByUserFlag = false;
+    int profilingResultValue = 0;
+    bool beingEditedFlag = false;
+    std::atomic<bool> removedFlag{false};
+    float runSecondsValue = 0.0f;
+    float runThroughputValue = 0.0f;
+};
