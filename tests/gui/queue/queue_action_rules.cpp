@@ -128,7 +128,7 @@ TEST_F(ActionRules, RealTasksInAllThreeSets)
 
     QueueTask* unloadable = addUnloadable();
     ASSERT_TRUE(unloadable->couldNotLoad());
-    manager->model()->removeRow(manager->model()->rowCount() - 2);  // the empty one
+    // Adding files reuses the queue's empty start-up task.
     ASSERT_EQ(rows(), 1);
     select(v, {unloadable});
     expectAllSets(v, "111 1 1 0000 0 0 0 1 0 1", "the only, unloadable task");

@@ -64,14 +64,22 @@ struct TaskStatesFixture : QueueFixture {
     // Filters the output on this thread and, when asked, saves it.
     bool makeDone(QueueTask* t, bool save)
     {
-        if (!giveProfile(t))
+        if (!giveProfile(t)) {
+            ADD_FAILURE() << "profile";
             return false;
-        if (!t->outputImage()->filterInto(*t->engine(), *t->source(), BitDepth8))
+        }
+        t->SwapInSource();
+        if (!t->outputImage()->filterInto(*t->engine(), *t->source(), BitDepth8)) {
+            ADD_FAILURE() << "filter";
             return false;
+        }
         if (save) {
             const QString out = images.path() + QStringLiteral("/out%1.png").arg(++added);
-            if (t->outputImage()->saveToFile(out, 6, false, true, false).code != 0)
+            const Dovrin::ImageIOResult r = t->outputImage()->saveToFile(out, 6, false, true, false);
+            if (r.code != 0) {
+                ADD_FAILURE() << "save " << r.code;
                 return false;
+            }
         }
         manager->model()->refreshTask(t);
         return true;
