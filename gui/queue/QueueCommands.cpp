@@ -21,10 +21,9 @@
 #include "queue/QueueEditorHost.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"
-#include "tasks/QueueDefaults.h"
 #include "tasks/QueueTask.h"
 #include "tasks/SwapManager.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ModalResponder.h"
 
@@ -60,20 +59,20 @@ struct Cursor {
 
 QString MatchingFolderOf(QueueTask* task)
 {
-    const TaskOptions& o = TaskOptionsNow();
-    return o.matchProfileFromImageDir ? QFileInfo(task->sourcePath()).absolutePath() : o.matchingProfileDir;
+    const DovrinOptions& o = JobOptions();
+    return o.matchFromImageFolder ? QFileInfo(task->sourcePath()).absolutePath() : o.matchingFolder;
 }
 
 bool MatchingPossible()
 {
-    const TaskOptions& o = TaskOptionsNow();
-    return o.matchProfileFromImageDir || FolderHasProfiles(o.matchingProfileDir);
+    const DovrinOptions& o = JobOptions();
+    return o.matchFromImageFolder || FolderHasProfiles(o.matchingFolder);
 }
 
 QString NoProfilesText()
 {
     return QCoreApplication::translate("QueueManager", "Dovrin found no noise profiles in the folder used for matching:\n ") +
-           TaskOptionsNow().matchingProfileDir +
+           JobOptions().matchingFolder +
            QCoreApplication::translate("QueueManager",
                                        "\n\nPlease either put some noise profiles to that folder or adjust its "
                                        "location\n(you can adjust its location in the Matching section \nin Dovrin "
@@ -148,17 +147,21 @@ void QueueManager::addFiles(const QStringList& files, const InitTaskParams& para
     if (best >= 0)
         makeRowCurrent(best);
     if (editedGotImage && gQueueEditorHost != nullptr) {
-        DovrinOptions& d = const_cast<DovrinOptions&>(QueueDefaults());
-        const int profileMethod = d.defaultProfileMethod;
-        const int presetMethod = d.defaultPresetMethod;
-        d.defaultProfileMethod = 0;
-        d.defaultPresetMethod = 0;
+        // The pages must not apply the task defaults to the new image a
+        // second time: they read methods 0 meanwhile.
+        DovrinOptions* d = gOptions;
+        const int profileMethod = d != nullptr ? d->defaultProfileMethod : 0;
+        const int presetMethod = d != nullptr ? d->defaultPresetMethod : 0;
+        if (d != nullptr)
+            d->defaultProfileMethod = d->defaultPresetMethod = 0;
         queueModel->raiseEditorChangeCount();
         gQueueEditorHost->updateControlsState();
         gQueueEditorHost->emitSrcImageChanged();
         queueModel->lowerEditorChangeCount();
-        d.defaultProfileMethod = profileMethod;
-        d.defaultPresetMethod = presetMethod;
+        if (d != nullptr) {
+            d->defaultProfileMethod = profileMethod;
+            d->defaultPresetMethod = presetMethod;
+        }
     }
     emit controlsStateChanged();
     if (!errors.isEmpty())
@@ -390,7 +393,7 @@ void QueueManager::matchProfile()
         return;
     }
     const QList<QueueTask*> tasks = selectedTasks();
-    const TaskOptions& o = TaskOptionsNow();
+    const DovrinOptions& o = JobOptions();
     beginCommand();
     bool yesToAll = false;
     for (int i = 0; i < tasks.size(); ++i) {
@@ -401,8 +404,8 @@ void QueueManager::matchProfile()
         const bool last = i == tasks.size() - 1;
         const QString folder = MatchingFolderOf(task);
         std::string matched;
-        const int code = SharedProfileMatcher().FindMatchingProfile(o.priorities, *task->source(),
-                                                                    o.matchProfileFromImageDir,
+        const int code = SharedProfileMatcher().FindMatchingProfile(JobMatchingPriorities(), *task->source(),
+                                                                    o.matchFromImageFolder,
                                                                     PathToStdString(folder), matched);
         if (code != 0) {
             const QString message = FromStd(
@@ -448,7 +451,7 @@ void QueueManager::singleTaskSave(QueueTask* task)
         swap->lock(task, false, 3, nullptr);
     }
     if (!swap->hasError()) {
-        const TaskOptions& o = TaskOptionsNow();
+        const DovrinOptions& o = JobOptions();
         QString name = out->fileName();
         int quality = out->jpegQuality();
         if (ModalResponder::current().askOutputImageFileName(
@@ -478,7 +481,7 @@ void QueueManager::saveOutput()
         singleTaskSave(tasks.first());
         return;
     }
-    const DovrinOptions& d = QueueDefaults();
+    const DovrinOptions& d = JobOptions();
     if (d.showSaveOptionsDialog) {
         bool someDone = false, someNotDone = false;
         for (QueueTask* task : tasks) {
@@ -489,17 +492,17 @@ void QueueManager::saveOutput()
                 gQueueEditorHost != nullptr ? gQueueEditorHost->window() : nullptr, someDone, someNotDone))
             return;
     }
-    const TaskOptions& o = TaskOptionsNow();
+    const DovrinOptions& o = JobOptions();
     beginCommand();
     for (QueueTask* task : tasks) {
         if (!task->HasSrcImage())
             continue;
         const QFileInfo sourceFile(task->sourcePath());
         QString folder;
-        if (o.defOutputFolderType == 0)
+        if (o.defaultOutputFolderType == 0)
             folder = sourceFile.absolutePath();
-        else if (o.defOutputFolderType == 1)
-            folder = o.defOutputDir;
+        else if (o.defaultOutputFolderType == 1)
+            folder = o.defaultOutputFolder;
         // An empty folder would write to the root or the working folder.
         if (folder.isEmpty())
             folder = sourceFile.absolutePath();
@@ -507,7 +510,7 @@ void QueueManager::saveOutput()
             folder.chop(1);
         OutputImage::SaveParams params;
         params.autoSave = true;
-        params.autoRemove = o.defAutoRemove;
+        params.autoRemove = o.defaultAutoRemove;
         params.jpegQuality = o.jpegQuality;
         params.pngLevel = o.pngCompression;
         params.fileName = folder + QLatin1Char('/') + sourceFile.completeBaseName() + o.suffix + QLatin1Char('.') +

@@ -21,10 +21,9 @@
 #include "queue/QueueModel.h"
 #include "tasks/AutoRemoveEvent.h"
 #include "tasks/FreqImage.h"
-#include "tasks/QueueDefaults.h"
 #include "tasks/QueueTask.h"
 #include "tasks/SwapManager.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 #include "tasks/ThumbBuilder.h"
 #include "tasks/Thumbnail.h"
 #include "widgets/GuiHelpers.h"
@@ -238,7 +237,7 @@ void QueueManager::onFinishedTaskProcessing(DVTask*, Bool ok)
     }
     scheduleProcessing();
     emit controlsStateChanged();
-    if (firstReadyTask() == nullptr && QueueDefaults().autoRestoreQueueWindow && gQueueEditorHost != nullptr &&
+    if (firstReadyTask() == nullptr && JobOptions().autoRestoreQueueWindow && gQueueEditorHost != nullptr &&
         !gQueueEditorHost->isActiveWindow())
         gQueueEditorHost->restoreAndRaise();
 }
@@ -638,7 +637,7 @@ void QueueManager::onSwapUnswapErrorDetected(const QString& fileName, bool clipb
 {
     suspendAll(false);
     emit swapErrorFlagChanged();
-    const QString folder = TaskOptionsNow().tempFolder;
+    const QString folder = JobOptions().tempFolder;
     QString text;
     if (source && unswap && !clipboardSource) {
         text = tr("Unswapping image from the hard drive has failed.\n\nPlease check that input file (%1) is still in "

@@ -7,6 +7,12 @@
 
 #include "core/ImageIO.h"
 
+float DpiFromDotsPerMeter(int dotsPerMeter)
+{
+    const float dpi = float(dotsPerMeter * 2.54 / 100.0);
+    return dpi == 0.0f ? 72.0f : dpi;
+}
+
 int ImportClipboardImage(Dovrin::ImageIO& target)
 {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
@@ -24,10 +30,8 @@ int ImportClipboardImage(Dovrin::ImageIO& target)
     const int64_t w = image.width();
     const int64_t h = image.height();
     target.Allocate(w, h, BitDepth8, grey, alpha, false);
-    float x = float(image.dotsPerMeterX() * 2.54 / 100.0);
-    float y = float(image.dotsPerMeterY() * 2.54 / 100.0);
-    target.xResolution = x == 0.0f ? 72.0f : x;
-    target.yResolution = y == 0.0f ? 72.0f : y;
+    target.xResolution = DpiFromDotsPerMeter(image.dotsPerMeterX());
+    target.yResolution = DpiFromDotsPerMeter(image.dotsPerMeterY());
     for (int64_t row = 0; row < h; ++row) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(row)));
         for (int64_t col = 0; col < w; ++col) {

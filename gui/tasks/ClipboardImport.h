@@ -9,3 +9,6 @@ class ImageIO;
 // untouched). Images that other programs put on the clipboard premultiplied,
 // grey or indexed are converted to 32-bit (A)RGB first.
 int ImportClipboardImage(Dovrin::ImageIO& image);
+
+// Dots per inch from a clipboard image's dots per metre; 0 (unknown) gives 72.
+float DpiFromDotsPerMeter(int dotsPerMeter);

@@ -158,6 +158,7 @@ void DNThread::requestStop()
     stopRequestedFlag.store(true);
     if (smartProfiler != nullptr)
         smartProfiler->Cancel();
+    TestLatch::Wake();
 }
 
 float DNThread::progress() const
@@ -212,7 +213,7 @@ void DNThread::run()
         succeededFlag = false;
         return;
     }
-    TestLatch::Point("DNThread::run");
+    TestLatch::Point("DNThread::run", &stopRequestedFlag);
     switch (funcKind) {
     case FilterAll:
     case Filter:
@@ -379,7 +380,7 @@ void DNThread::runCombined()
 
     if (doFilter) {
         beginStep(false, f);
-        TestLatch::Point("DNThread::filterStep");
+        TestLatch::Point("DNThread::filterStep", &stopRequestedFlag);
         bool ok = false;
         if (succeededFlag && !stopRequestedFlag.load()) {
             if (outputTarget != nullptr && source != nullptr)

@@ -1,7 +1,7 @@
 #include "tasks/DVAutoApply.h"
 
 #include "tasks/DVTask.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 
 DVAutoApply::DVAutoApply(QObject* parent) : QObject(parent) {}
 

@@ -7,7 +7,7 @@
 #include "core/ImageIO.h"
 #include "tasks/DNThread.h"
 #include "tasks/DVTask.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 #include "widgets/GuiHelpers.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "noise/ProfileMatcher.h"
 #include "tasks/ClipboardImport.h"
 #include "tasks/FreqImage.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 
 using Dovrin::ImageIO;
 using Dovrin::ImageIOResult;
@@ -62,7 +62,7 @@ void CopyUtf8Cut(const QString& text, char* buffer, int size)
 
 DVTask::DVTask() : serialNumber(gNextSerial.fetch_add(1)), output(serialNumber, this)
 {
-    const TaskOptions& o = TaskOptionsNow();
+    const DovrinOptions& o = JobOptions();
     prof = new NoiseProfile;
     prof->colourSpace = o.defaultPresetIndex;
     settings = new FilterPreset(FilterPreset::Default(prof->colourSpace));
@@ -105,7 +105,7 @@ DVTask::~DVTask()
 
 QString DVTask::ProposedOutputName(const QString& folder, const QString& baseName) const
 {
-    const TaskOptions& o = TaskOptionsNow();
+    const DovrinOptions& o = JobOptions();
     const QString ext = QString::fromStdString(Dovrin::ImageFileTypeExtension(o.outputFormat));
     return folder + QLatin1Char('/') + baseName + o.suffix + QLatin1Char('.') + ext;
 }
@@ -122,11 +122,11 @@ ImageIOResult DVTask::SetSrcImage(const QString& path, bool infoOnly)
     } else {
         srcPath = path;
         clipboardSource = false;
-        const TaskOptions& o = TaskOptionsNow();
+        const DovrinOptions& o = JobOptions();
         const QFileInfo info(path);
         // An empty output folder would give a name at the file-system root
         // or relative to the working folder: the source's folder serves then.
-        QString folder = o.defOutputFolderType != 0 ? o.defOutputDir : QString();
+        QString folder = o.defaultOutputFolderType != 0 ? o.defaultOutputFolder : QString();
         if (folder.isEmpty())
             folder = info.absolutePath();
         while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
@@ -151,8 +151,8 @@ int DVTask::PasteSrcImage()
     srcPath.clear();
     clipboardSource = code == 0;
     if (code == 0) {
-        const TaskOptions& o = TaskOptionsNow();
-        QString folder = o.imageSaveDir;
+        const DovrinOptions& o = JobOptions();
+        QString folder = JobImageSaveDir();
         if (folder.isEmpty())
             folder = QFileInfo(QStringLiteral(".")).absoluteFilePath();
         while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
@@ -296,9 +296,9 @@ void DVTask::StartSmartProfile()
     PrepareThread(DNThread::SmartProfile);
     connect(thread, &QThread::finished, this, &DVTask::FinishSmartProfile, Qt::QueuedConnection);
     jobSource = src;
-    const TaskOptions& o = TaskOptionsNow();
-    thread->startSmartProfile(src, o.smartProfileKind, o.priorities, srcPath, o.matchingProfileDir,
-                              o.matchProfileFromImageDir);
+    const DovrinOptions& o = JobOptions();
+    thread->startSmartProfile(src, o.smartProfileKind, JobMatchingPriorities(), srcPath, o.matchingFolder,
+                              o.matchFromImageFolder);
 }
 
 void DVTask::StartFilter(bool all)
@@ -311,11 +311,11 @@ void DVTask::StartFilter(bool all)
         connect(thread, &QThread::finished, this, &DVTask::FinishFilter, Qt::QueuedConnection);
     connect(thread, &DNThread::finishedPreparingProfileInBG, this, &DVTask::FinishPrepareProfileInBG,
             Qt::QueuedConnection);
-    const TaskOptions& o = TaskOptionsNow();
+    const DovrinOptions& o = JobOptions();
     const bool doFilter = pendingAutoProfile || pendingAutoFineTune || pendingSmartProfile || !output.hasResult();
     thread->startFilter(src, &output, outputDepth, pendingAutoProfile, pendingAutoProfile || pendingAutoFineTune,
-                        doFilter, pendingSmartProfile, o.smartProfileKind, o.priorities, srcPath,
-                        o.matchingProfileDir, o.matchProfileFromImageDir);
+                        doFilter, pendingSmartProfile, o.smartProfileKind, JobMatchingPriorities(), srcPath,
+                        o.matchingFolder, o.matchFromImageFolder);
 }
 
 // ---- finish slots ---------------------------------------------------------
@@ -659,7 +659,7 @@ int DVTask::SaveProfile(const QString& path)
 {
     const QString oldName = profName;
     const bool oldModified = profModified;
-    const int code = prof->Save(PathBytes(path).constData(), TaskOptionsNow().storeModelImage);
+    const int code = prof->Save(PathBytes(path).constData(), JobOptions().storeModelImage);
     if (code == 0) {
         profName = path;
         profModified = false;

@@ -1,11 +1,11 @@
 #include "tasks/FreqImage.h"
 
 #include "tasks/DNThread.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 
 FreqImage::FreqImage(QObject* parent) : QObject(parent)
 {
-    profile.colourSpace = TaskOptionsNow().defaultPresetIndex;
+    profile.colourSpace = JobOptions().defaultPresetIndex;
     settings = FilterPreset::Default(profile.colourSpace);
 }
 

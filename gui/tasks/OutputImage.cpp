@@ -8,7 +8,7 @@
 #include "core/ImageSaveCode.h"
 #include "noise/FilterEngine.h"
 #include "tasks/SwapFolder.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 #include "tasks/TestLatch.h"
 
 using Dovrin::ImageIO;
@@ -50,7 +50,7 @@ OutputImage::~OutputImage()
 
 bool OutputImage::hasResult() const
 {
-    return hasResultFlag && resultGeneration == generation.load();
+    return hasResultFlag.load() && resultGeneration.load() == generation.load();
 }
 
 bool OutputImage::dropImageLocked()
@@ -74,6 +74,8 @@ bool OutputImage::filterInto(FilterEngine& engine, const ImageIO& source, ImageB
     auto fresh = std::make_unique<ImageIO>();
     fresh->CopyMetadata(source);
     bool ok = engine.Filter(source, *fresh, bitDepth);
+    if (ok)
+        fresh->UpdateFingerprint();
     const bool wasNotSaved = notSaved.load();
     {
         QWriteLocker locker(&imageLock);
@@ -84,12 +86,12 @@ bool OutputImage::filterInto(FilterEngine& engine, const ImageIO& source, ImageB
             ok = false;
         if (ok) {
             current.swap(fresh);
-            resultGeneration = startGeneration;
+            resultGeneration.store(startGeneration);
         } else {
             current->Clear();
             savedIdentity.clear();
         }
-        hasResultFlag = ok;
+        hasResultFlag.store(ok);
         notSaved.store(ok);
         filtering.store(false);
     }
@@ -111,11 +113,11 @@ void OutputImage::onSrcImageChanged()
     }
     const bool dropped = dropImageLocked();
     const bool wasNotSaved = notSaved.load();
-    const TaskOptions& o = TaskOptionsNow();
-    const bool newAutoSave = o.defAutoSave;
-    const bool newAutoRemove = o.defAutoSave && o.defAutoRemove;
+    const DovrinOptions& o = JobOptions();
+    const bool newAutoSave = o.defaultAutoSave;
+    const bool newAutoRemove = o.defaultAutoSave && o.defaultAutoRemove;
     const bool paramsChanged = !name.isEmpty() || autoSaveFlag != newAutoSave || autoRemoveFlag != newAutoRemove;
-    hasResultFlag = false;
+    hasResultFlag.store(false);
     notSaved.store(false);
     name.clear();
     lastSavedName.clear();
@@ -141,7 +143,7 @@ void OutputImage::onFilterParamsChanged(bool background)
         return;
     const bool dropped = dropImageLocked();
     const bool wasNotSaved = notSaved.load();
-    hasResultFlag = false;
+    hasResultFlag.store(false);
     notSaved.store(false);
     saveFailedFlag.store(false);
     imageLock.unlock();
@@ -161,16 +163,16 @@ bool OutputImage::resetToDefaults()
         return false;
     }
     const bool dropped = dropImageLocked();
-    const TaskOptions& o = TaskOptionsNow();
-    const bool newAutoSave = o.defAutoSave;
-    const bool newAutoRemove = o.defAutoSave && o.defAutoRemove;
+    const DovrinOptions& o = JobOptions();
+    const bool newAutoSave = o.defaultAutoSave;
+    const bool newAutoRemove = o.defaultAutoSave && o.defaultAutoRemove;
     const bool paramsChanged = !name.isEmpty() || quality != o.jpegQuality || pngCompression != o.pngCompression ||
                                autoSaveFlag != newAutoSave || autoRemoveFlag != newAutoRemove;
     const bool wasNotSaved = notSaved.load();
     name.clear();
     quality = o.jpegQuality;
     pngCompression = o.pngCompression;
-    hasResultFlag = false;
+    hasResultFlag.store(false);
     notSaved.store(false);
     lastSavedName.clear();
     autoSaveFlag = newAutoSave;
@@ -306,7 +308,7 @@ void OutputImage::autoSave(bool& attempted, bool& saved)
     attempted = false;
     if (hasResult() && autoSaveFlag) {
         attempted = true;
-        const TaskOptions& o = TaskOptionsNow();
+        const DovrinOptions& o = JobOptions();
         const QString folder = QFileInfo(name).absolutePath();
         if (name.isEmpty() || !QDir().mkpath(folder)) {
             autoRemoveFlag = false;
@@ -356,11 +358,11 @@ bool OutputImage::swapIn()
         return false;
     bool ok = true;
     if (current->swappedOut) {
-        if (hasResultFlag && resultGeneration != generation.load()) {
+        if (hasResultFlag.load() && resultGeneration.load() != generation.load()) {
             // Invalidated while swapped out (its lock was busy then):
             // nothing to bring back.
             dropImageLocked();
-            hasResultFlag = false;
+            hasResultFlag.store(false);
             notSaved.store(false);
         } else {
             const QByteArray path = QFile::encodeName(swapFile);

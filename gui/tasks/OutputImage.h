@@ -97,7 +97,7 @@ private:
     int pngCompression = 6;
     bool autoSaveFlag = false;
     bool autoRemoveFlag = false;
-    bool hasResultFlag = false;
+    std::atomic<bool> hasResultFlag{false};
     std::atomic<bool> notSaved{false};
     QString lastSavedName;
     ImageFileInfo savedIdentity;
@@ -109,5 +109,5 @@ private:
     std::atomic<bool> saveFailedFlag{false};
     std::atomic<bool> filtering{false};
     std::atomic<uint64_t> generation{1};
-    uint64_t resultGeneration = 0;
+    std::atomic<uint64_t> resultGeneration{0};
 };

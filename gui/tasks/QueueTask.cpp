@@ -19,9 +19,8 @@
 #include "noise/ProfileMatcher.h"
 #include "tasks/DNThreadIO.h"
 #include "tasks/FreqImage.h"
-#include "tasks/QueueDefaults.h"
 #include "tasks/SwapFolder.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 #include "widgets/MessageBoxes.h"
 
 using Dovrin::ImageIO;
@@ -90,7 +89,9 @@ QueueTask::~QueueTask()
 
 bool QueueTask::HasSrcImage() const
 {
-    return src->allocated || src->swappedOut;
+    // While the swap thread reads the source back, the image passes through
+    // an empty state: the task still has its source.
+    return swapping.load() > 0 || src->allocated || src->swappedOut;
 }
 
 QueueTaskState QueueTask::State() const
@@ -295,8 +296,8 @@ void QueueTask::ClearRunMarkers()
 int QueueTask::Init(const QString& path, const InitTaskParams& params, bool fullLoad, bool collectMessages,
                     bool explicitParams, QueueTaskInitError* out)
 {
-    const TaskOptions& o = TaskOptionsNow();
-    const DovrinOptions& d = QueueDefaults();
+    const DovrinOptions& o = JobOptions();
+    const DovrinOptions& d = JobOptions();
     QStringList messages;
     int result = 0;
     auto report = [&](const QString& message, int code) {
@@ -309,8 +310,8 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
     };
 
     OutputImage::SaveParams save;
-    save.autoSave = o.defAutoSave;
-    save.autoRemove = o.defAutoSave && o.defAutoRemove;
+    save.autoSave = o.defaultAutoSave;
+    save.autoRemove = o.defaultAutoSave && o.defaultAutoRemove;
     save.autoSaveSet = save.autoRemoveSet = true;
 
     bool loaded = false;
@@ -388,9 +389,9 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
     case 2:
         if (HasSrcImage()) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            const QString folder = o.matchProfileFromImageDir ? QFileInfo(srcPath).absolutePath() : o.matchingProfileDir;
+            const QString folder = o.matchFromImageFolder ? QFileInfo(srcPath).absolutePath() : o.matchingFolder;
             std::string matched;
-            const int code = SharedProfileMatcher().FindMatchingProfile(o.priorities, *src, o.matchProfileFromImageDir,
+            const int code = SharedProfileMatcher().FindMatchingProfile(JobMatchingPriorities(), *src, o.matchFromImageFolder,
                                                                         PathToStdString(folder), matched);
             QApplication::restoreOverrideCursor();
             if (code != 0) {
@@ -484,6 +485,7 @@ int QueueTask::InitFromStartup(const StartupRequest& request, int index)
 
 bool QueueTask::SwapOutSource()
 {
+    SwapGuard guard(swapping);
     if (!src->allocated || src->swappedOut)
         return true;
     bool ok = true;
@@ -502,6 +504,7 @@ bool QueueTask::SwapOutSource()
 
 int QueueTask::SwapInSource()
 {
+    SwapGuard guard(swapping);
     if (!src->swappedOut)
         return 0;
     if (clipboardSource) {
@@ -758,7 +761,7 @@ void QueueTask::GetMatchStatus(QString& text, QString& tooltip, float& sortValue
     }
     const uint32_t fingerprint = exifCopyValid ? exifCopyFingerprint : src->contentFingerprint;
     const float score =
-        ProfileMatcher::MatchScore(TaskOptionsNow().priorities, fingerprint, GetEXIFSummary(), *prof);
+        ProfileMatcher::MatchScore(JobMatchingPriorities(), fingerprint, GetEXIFSummary(), *prof);
     if (score > 0.0f) {
         const int percent = RoundHalfUp(double(score) * 100.0);
         text = QString::number(percent) + QLatin1Char('%');

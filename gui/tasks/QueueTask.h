@@ -126,4 +126,11 @@ private:
     std::atomic<bool> removedFlag{false};
     float runSecondsValue = 0.0f;
     float runThroughputValue = 0.0f;
+    // Raised while the swap thread works on the source.
+    std::atomic<int> swapping{0};
+    struct SwapGuard {
+        explicit SwapGuard(std::atomic<int>& c) : count(c) { ++count; }
+        ~SwapGuard() { --count; }
+        std::atomic<int>& count;
+    };
 };

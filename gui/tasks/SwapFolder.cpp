@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ QString PrivateSwapFolder()
 {
     std::lock_guard<std::mutex> lock(gFolderMutex);
     if (gFolder.isEmpty()) {
-        QString base = TaskOptionsNow().tempFolder;
+        QString base = JobOptions().tempFolder;
         while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
             base.chop(1);
         if (base.isEmpty())
@@ -70,7 +70,7 @@ QString SwapFileName(const char* prefix, int serial)
         return QString();
     return QStringLiteral("%1/%2%3-%4.img")
         .arg(folder, QLatin1String(prefix))
-        .arg(TaskOptionsNow().startCount % 10)
+        .arg(JobStartCount() % 10)
         .arg(serial);
 }
 

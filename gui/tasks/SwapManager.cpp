@@ -4,7 +4,7 @@
 #include "tasks/OutputImage.h"
 #include "tasks/QueueTask.h"
 #include "tasks/SwapUnswapThread.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 
 SwapManager* gSwapManager = nullptr;
 
@@ -17,7 +17,7 @@ SwapUnswapTask Key(QueueTask* task, bool source)
 
 QThread::Priority WorkerPriority()
 {
-    switch (TaskOptionsNow().priority) {
+    switch (JobOptions().priority) {
     case 1: return QThread::LowestPriority;
     case 3: return QThread::NormalPriority;
     default: return QThread::LowPriority;

@@ -3,7 +3,7 @@
 #include "core/ImageIO.h"
 #include "tasks/OutputImage.h"
 #include "tasks/QueueTask.h"
-#include "tasks/TaskOptions.h"
+#include "tasks/JobOptions.h"
 #include "tasks/TestLatch.h"
 
 SwapUnswapThread::SwapUnswapThread(QObject* parent) : QThread(parent) {}

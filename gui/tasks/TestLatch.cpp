@@ -1,6 +1,5 @@
 #include "tasks/TestLatch.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -12,6 +11,7 @@ namespace {
 struct Latch {
     bool armed = false;
     bool held = false;
+    bool released = false;
 };
 
 std::atomic<int> gArmed{0};
@@ -27,10 +27,10 @@ void Arm(const char* step)
 {
     std::lock_guard<std::mutex> lock(gMutex);
     Latch& l = gLatches[step];
-    if (!l.armed) {
-        l.armed = true;
+    if (!l.armed)
         gArmed.fetch_add(1);
-    }
+    l = Latch();
+    l.armed = true;
 }
 
 bool WaitHeld(const char* step, int timeoutMs)
@@ -43,25 +43,37 @@ void Release(const char* step)
 {
     std::lock_guard<std::mutex> lock(gMutex);
     Latch& l = gLatches[step];
-    if (l.armed) {
+    if (l.armed && !l.held) {
         l.armed = false;
         gArmed.fetch_sub(1);
     }
+    l.released = true;
     gChanged.notify_all();
 }
 
-void Point(const char* step)
+void Point(const char* step, const std::atomic<bool>* stop)
 {
     if (gArmed.load() == 0)
         return;
     std::unique_lock<std::mutex> lock(gMutex);
     auto it = gLatches.find(step);
-    if (it == gLatches.end() || !it->second.armed)
+    if (it == gLatches.end() || !it->second.armed || it->second.held)
         return;
     it->second.held = true;
     gChanged.notify_all();
-    gChanged.wait(lock, [&] { return !gLatches[step].armed; });
-    gLatches[step].held = false;
+    gChanged.wait(lock, [&] { return gLatches[step].released || (stop != nullptr && stop->load()); });
+    Latch& l = gLatches[step];
+    l.held = false;
+    l.armed = false;
+    gArmed.fetch_sub(1);
+}
+
+void Wake()
+{
+    if (gArmed.load() == 0)
+        return;
+    std::lock_guard<std::mutex> lock(gMutex);
+    gChanged.notify_all();
 }
 
 }  // namespace TestLatch

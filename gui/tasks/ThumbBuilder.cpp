@@ -65,7 +65,7 @@ void ThumbBuilder::calculateNow(QueueTask* t, int priority)
         busy = true;
         stopThread();
         busy = false;
-    } else if (thread != nullptr) {
+    } else if (thread != nullptr && thread->isRunning()) {
         thread->setPriority(QThread::Priority(priority));
     }
     if (thread == nullptr)

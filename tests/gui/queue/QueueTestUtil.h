@@ -16,7 +16,6 @@
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"
 #include "support/RecordingModalResponder.h"
-#include "tasks/QueueDefaults.h"
 #include "tasks/QueueTask.h"
 #include "tasks/SwapManager.h"
 #include "tasks/TaskTestUtil.h"
@@ -83,21 +82,23 @@ public:
     }
 };
 
-// Resets the options the queue reads to a known state.
+// Resets the options the queue reads to a known state: the loaded
+// defaults, Auto Profile for new tasks, no save-options dialog.
 inline void ResetQueueOptions()
 {
-    TaskOptions& o = TaskOptionsNow();
-    o.defAutoSave = false;
-    o.defAutoRemove = false;
-    o.defOutputFolderType = 0;
-    o.defOutputDir.clear();
-    o.outputFormat = 2;
-    o.matchProfileFromImageDir = false;
-    o.matchingProfileDir.clear();
-    DovrinOptions& d = QueueFallbackDefaults();
-    d = DovrinOptions();
+    ResetTestOptions();
+    DovrinOptions& d = TestOptions();
     d.defaultProfileMethod = 1;
+    d.defaultPresetMethod = 0;
+    d.defaultAutoSave = false;
+    d.defaultAutoRemove = false;
+    d.defaultOutputFolderType = 0;
+    d.outputFormat = 2;
+    d.suffix = QStringLiteral("_filtered");
+    d.matchFromImageFolder = false;
+    d.matchingFolder.clear();
     d.showSaveOptionsDialog = false;
+    d.autoRestoreQueueWindow = false;
 }
 
 // Builds a valid device noise profile from a flat noisy picture and saves it.

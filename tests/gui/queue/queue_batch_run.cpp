@@ -27,9 +27,9 @@ TEST_F(BatchRun, AutoSavedTasksAllFinishInViewOrderAndTheirFilesDecode)
 {
     const QString profilePath = images.path() + QStringLiteral("/p.dnp");
     ASSERT_TRUE(WriteTestProfile(profilePath));
-    QueueFallbackDefaults().defaultProfileMethod = 3;
-    QueueFallbackDefaults().defaultProfile = profilePath;
-    TaskOptionsNow().defAutoSave = true;
+    TestOptions().defaultProfileMethod = 3;
+    TestOptions().defaultProfile = profilePath;
+    TestOptions().defaultAutoSave = true;
     // Sorted by "#" descending: the last added runs first.
     manager->proxy()->sort(1, Qt::DescendingOrder);
     manager->suspendAll(false);
@@ -77,10 +77,10 @@ TEST_F(BatchRun, AutoRemoveEmptiesTheListWithProgressOne)
 {
     const QString profilePath = images.path() + QStringLiteral("/p.dnp");
     ASSERT_TRUE(WriteTestProfile(profilePath));
-    QueueFallbackDefaults().defaultProfileMethod = 3;
-    QueueFallbackDefaults().defaultProfile = profilePath;
-    TaskOptionsNow().defAutoSave = true;
-    TaskOptionsNow().defAutoRemove = true;
+    TestOptions().defaultProfileMethod = 3;
+    TestOptions().defaultProfile = profilePath;
+    TestOptions().defaultAutoSave = true;
+    TestOptions().defaultAutoRemove = true;
     manager->addTasks(five());
     ASSERT_EQ(rows(), 5);
     ASSERT_TRUE(WaitUntil([this] { return rows() == 0; }));
@@ -96,8 +96,8 @@ TEST_F(BatchRun, SuspendMidRunStopsTheJobAndTheTaskIsReadyAgain)
 {
     const QString profilePath = images.path() + QStringLiteral("/p.dnp");
     ASSERT_TRUE(WriteTestProfile(profilePath));
-    QueueFallbackDefaults().defaultProfileMethod = 3;
-    QueueFallbackDefaults().defaultProfile = profilePath;
+    TestOptions().defaultProfileMethod = 3;
+    TestOptions().defaultProfile = profilePath;
     manager->suspendAll(false);
     manager->addTasks(QStringList{image(QStringLiteral("s.png"), 256, 192)});
     TestLatch::Arm("DNThread::filterStep");

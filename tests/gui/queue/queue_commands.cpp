@@ -80,12 +80,12 @@ TEST_F(Commands, FailedProfileLoadsAskToContinue)
 
 TEST_F(Commands, AutoMatchYesToAllAsksOnce)
 {
-    QueueFallbackDefaults().defaultProfileMethod = 0;
+    TestOptions().defaultProfileMethod = 0;
     addSuspended({"a.png", "b.png", "c.png"});
     // A folder with a profile, none of which fits these images (they carry no EXIF data).
     QTemporaryDir folder;
     ASSERT_TRUE(WriteTestProfile(folder.path() + QStringLiteral("/other.dnp")));
-    TaskOptionsNow().matchingProfileDir = folder.path();
+    TestOptions().matchingFolder = folder.path();
     selectModelRows({0, 1, 2});
     responder->answers = {QMessageBox::YesToAll};
     manager->matchProfile();
@@ -109,7 +109,7 @@ TEST_F(Commands, SmartProfileAndAutoMatchWithoutProfilesShowTheNoProfilesText)
 {
     addSuspended({"a.png"});
     QTemporaryDir empty;
-    TaskOptionsNow().matchingProfileDir = empty.path();
+    TestOptions().matchingFolder = empty.path();
     selectModelRows({0});
     const bool before = task(0)->pendingSmartProfile;
     manager->smartProfile();
@@ -126,7 +126,7 @@ TEST_F(Commands, SmartProfileAndAutoMatchWithoutProfilesShowTheNoProfilesText)
     EXPECT_EQ(responder->boxes.size(), 2);
 
     // With profiles in reach Smart Profile is requested and Auto Profile dropped.
-    TaskOptionsNow().matchProfileFromImageDir = true;
+    TestOptions().matchFromImageFolder = true;
     manager->smartProfile();
     EXPECT_TRUE(task(0)->pendingSmartProfile);
     EXPECT_FALSE(task(0)->pendingAutoProfile);
@@ -167,8 +167,8 @@ TEST_F(Commands, AGoodPresetClearsTheFlagOnlyOnTheEditedTask)
 
 TEST_F(Commands, RemovingAsksAboutUnsavedAndUncompletedTasks)
 {
-    QueueFallbackDefaults().defaultProfileMethod = 3;
-    QueueFallbackDefaults().defaultProfile = profilePath;
+    TestOptions().defaultProfileMethod = 3;
+    TestOptions().defaultProfile = profilePath;
     manager->addTasks(QStringList{image("done.png")});
     QueueTask* done = task(0);
     ASSERT_TRUE(WaitUntil([&] { return done->State() == Done; }));
@@ -247,7 +247,7 @@ TEST_F(Commands, CloseQuestionsWordForWord)
 TEST_F(Commands, SaveOutputTurnsAutoSaveOnBesideTheSource)
 {
     addSuspended({"a.png"});
-    TaskOptionsNow().defOutputFolderType = 2;  // neither the source's folder nor a set one
+    TestOptions().defaultOutputFolderType = 2;  // neither the source's folder nor a set one
     selectModelRows({0});
     manager->saveOutput();
     OutputImage* out = task(0)->outputImage();

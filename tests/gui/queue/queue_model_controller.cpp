@@ -131,8 +131,8 @@ TEST_F(ModelController, AddingFilesFillsTheStartupTaskAndReportsProblems)
     ASSERT_EQ(rows(), 1);
     ASSERT_EQ(first, task(0));
     manager->suspendAll(false);
-    QueueFallbackDefaults().defaultProfileMethod = 3;
-    QueueFallbackDefaults().defaultProfile = images.path() + QStringLiteral("/missing.dnp");
+    TestOptions().defaultProfileMethod = 3;
+    TestOptions().defaultProfile = images.path() + QStringLiteral("/missing.dnp");
     const QString broken = images.path() + QStringLiteral("/broken.png");
     {
         QFile f(broken);

@@ -157,8 +157,8 @@ TEST_F(QueueFixture, FailedWriteLatchesTheErrorUntilResumed)
 {
     const QString profilePath = images.path() + QStringLiteral("/p.dnp");
     ASSERT_TRUE(WriteTestProfile(profilePath));
-    QueueFallbackDefaults().defaultProfileMethod = 3;
-    QueueFallbackDefaults().defaultProfile = profilePath;
+    TestOptions().defaultProfileMethod = 3;
+    TestOptions().defaultProfile = profilePath;
     manager->addTasks(QStringList{image(QStringLiteral("a.png"))});
     QueueTask* a = task(0);
     ASSERT_TRUE(WaitUntil([&] { return a->State() == Done; }));

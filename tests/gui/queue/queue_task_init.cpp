@@ -1,6 +1,8 @@
 #include <QFileInfo>
 #include <cmath>
 
+#include "app/AppGlobals.h"
+#include "app/DVSystemData.h"
 #include "app/StartupRequest.h"
 #include "core/ImageIOMessages.h"
 #include "queue/QueueTestUtil.h"
@@ -55,7 +57,7 @@ bool RunFilterAll(QueueTask& task)
 // Runs first: the serial numbers count up from the first task of the process.
 TEST_F(TaskInit, SourceSwapFileNameHasTheStartCountDigitAndTheSerial)
 {
-    TaskOptionsNow().startCount = 27;
+    gSystemData->startCount = 27;
     std::unique_ptr<QueueTask> task;
     do
         task.reset(new QueueTask);
@@ -64,7 +66,7 @@ TEST_F(TaskInit, SourceSwapFileNameHasTheStartCountDigitAndTheSerial)
     EXPECT_EQ(QFileInfo(task->srcSwapFile()).fileName(), QStringLiteral("DVsrc7-12.img"));
     // A file of that name left from an earlier run is deleted by a new task.
     task.reset();
-    TaskOptionsNow().startCount = 0;
+    gSystemData->startCount = 0;
 }
 
 TEST_F(TaskInit, StateFollowsTheFlagsInOrder)
@@ -178,8 +180,8 @@ TEST_F(TaskInit, SetUpFailuresGiveTheirCodesAndMessages)
         EXPECT_FALSE(error.message.isEmpty());
     }
     {
-        QueueFallbackDefaults().defaultProfileMethod = 3;
-        QueueFallbackDefaults().defaultProfile = dir.path() + QStringLiteral("/none.dnp");
+        TestOptions().defaultProfileMethod = 3;
+        TestOptions().defaultProfile = dir.path() + QStringLiteral("/none.dnp");
         QueueTask task;
         QueueTaskInitError error;
         EXPECT_EQ(task.Init(file("b.png"), InitTaskParams(), false, true, false, &error), -13);
@@ -193,11 +195,11 @@ TEST_F(TaskInit, SetUpFailuresGiveTheirCodesAndMessages)
         params.profileFile = dir.path() + QStringLiteral("/none.dnp");
         EXPECT_EQ(task.Init(file("b.png"), params, false, true, false, &error), -13);
         EXPECT_FALSE(error.message.startsWith(QStringLiteral("Bad default")));
-        QueueFallbackDefaults().defaultProfileMethod = 1;
+        TestOptions().defaultProfileMethod = 1;
     }
     {
         QTemporaryDir empty;
-        TaskOptionsNow().matchingProfileDir = empty.path();
+        TestOptions().matchingFolder = empty.path();
         InitTaskParams params;
         params.profileMethod = 2;
         QueueTask task;
@@ -245,7 +247,7 @@ TEST_F(TaskInit, StartupRequestPrecedence)
     }
     // Auto Match wins over everything; its failure is shown at once.
     QTemporaryDir empty;
-    TaskOptionsNow().matchingProfileDir = empty.path();
+    TestOptions().matchingFolder = empty.path();
     StartupRequest request;
     request.present = true;
     request.files << image;

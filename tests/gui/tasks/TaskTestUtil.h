@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "core/ImageIO.h"
-#include "tasks/TaskOptions.h"
+#include "app/AppGlobals.h"
+#include "app/DVOpenSaveDirs.h"
+#include "app/DVSystemData.h"
+#include "tasks/JobOptions.h"
 
 // A smooth picture: gentle gradients with a few soft shapes.
 inline double CleanValue(int x, int y, int p)
@@ -79,10 +82,37 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60
     return true;
 }
 
+// The shell's single objects as the jobs read them, owned by the test
+// program: options at their loaded defaults, a start count, last folders.
+inline DovrinOptions& TestOptions()
+{
+    static DovrinOptions options;
+    static DVSystemData systemData;
+    static DVOpenSaveDirs dirs;
+    if (gOptions == nullptr) {
+        options.load(nullptr);
+        gOptions = &options;
+        gSystemData = &systemData;
+        gOpenSaveDirs = &dirs;
+    }
+    return options;
+}
+
+// Back to the loaded defaults, keeping the temporary folder.
+inline void ResetTestOptions()
+{
+    DovrinOptions& o = TestOptions();
+    const QString temp = o.tempFolder;
+    DovrinOptions fresh;
+    fresh.load(nullptr);
+    o = fresh;
+    o.tempFolder = temp;
+}
+
 // Points the options' temporary folder at a fresh folder for the test.
 struct TaskTestFolder {
     QTemporaryDir dir;
-    TaskTestFolder() { TaskOptionsNow().tempFolder = dir.path(); }
+    TaskTestFolder() { TestOptions().tempFolder = dir.path(); }
     QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
 };
 
