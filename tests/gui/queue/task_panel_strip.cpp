@@ -280,3 +280,86 @@ TEST(TableKeysEmpty, EndOnAnEmptyTableSelectsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+struct PanelPaint : Panel {
+    void giveThumb(QueueTask* t)
+    {
+        t->SwapInSource();
+        ImageFileInfo identity;
+        identity.initFromFile(t->sourcePath());
+        t->thumbnail()->setSource(identity, t->source(), true);
+    }
+};
+
+// Paints the panel with an edited task, a busy one and one without a
+// thumbnail; DOVRIN_SHOT_DIR keeps the picture for a look.
+TEST_F(PanelPaint, EditedBusyAndThumbnaillessTasks)
+{
+    Thumbnail::setMaxSize(200, 150);
+    QueueTask* edited = addLoaded(QStringLiteral("edited.png"));
+    QueueTask* busy = addLoaded(QStringLiteral("busy.png"));
+    QueueTask* bare = addLoaded(QStringLiteral("no thumbnail yet.png"));
+    ASSERT_TRUE(makeDone(bare, true));
+    giveThumb(edited);
+    giveThumb(busy);
+    TaskIdleAccess::set(busy, false);
+    setEdited(edited);
+    make();
+    panel->resize(panel->width(), 620);
+    panel->show();
+    QCoreApplication::processEvents();
+    TaskPanelListView* list = panel->listView;
+    const QModelIndex busyIndex = manager->proxy()->index(proxyIndex(busy).row(), 11);
+    list->selectionModel()->select(busyIndex, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCursor::setPos(list->viewport()->mapToGlobal(list->visualRect(busyIndex).center()));
+    list->updateHover();
+    panel->updateQueueStatusBar();
+    QCoreApplication::processEvents();
+
+    const QImage shot = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (!qEnvironmentVariableIsEmpty("DOVRIN_SHOT_DIR"))
+        panel->grab().save(qEnvironmentVariable("DOVRIN_SHOT_DIR") + QStringLiteral("/task_panel.png"));
+    const QRgb accent = QColor(255, 137, 77).rgb();
+    const auto accentIn = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += shot.pixel(x, y) == accent;
+        return n;
+    };
+    const auto itemRect = [&](QueueTask* t) {
+        return list->visualRect(manager->proxy()->index(proxyIndex(t).row(), 11));
+    };
+    EXPECT_GT(accentIn(itemRect(edited)), 100);
+    EXPECT_EQ(accentIn(itemRect(busy)), 0);
+    EXPECT_EQ(accentIn(itemRect(bare)), 0);
+
+    // The task without a thumbnail: an empty frame of the default size.
+    const QModelIndex bareIndex = manager->proxy()->index(proxyIndex(bare).row(), 11);
+    TaskPanelDelegate::ThumbPaintParams p(false);
+    panel->delegate()->layoutThumb(itemRect(bare), list, bareIndex, p);
+    EXPECT_EQ(p.thumbWidth, 100);
+    EXPECT_EQ(p.thumbHeight, 75);
+    const QRgb frame = list->palette().color(QPalette::Active, QPalette::WindowText).rgb();
+    EXPECT_EQ(shot.pixel(p.thumbX + 50, p.thumbY), frame);
+    EXPECT_EQ(shot.pixel(p.thumbX + 50, p.thumbY + 74), frame);
+    EXPECT_EQ(shot.pixel(p.thumbX, p.thumbY + 30), frame);
+    EXPECT_EQ(shot.pixel(p.thumbX + 99, p.thumbY + 30), frame);
+    // Its save icon sits on the thumbnail's bottom edge, with its tip.
+    ASSERT_TRUE(p.saveRect.isValid());
+    EXPECT_EQ(p.saveRect.bottom(), p.thumbY + 75 - 2 - 1);
+    EXPECT_EQ(panel->delegate()->toolTipAt(itemRect(bare), list, bareIndex, p.saveRect.center()),
+              QStringLiteral("Output image is saved"));
+
+    // A thumbnail (180 x 150 for a 96 x 80 source) is drawn at half size.
+    TaskPanelDelegate::ThumbPaintParams q(false);
+    panel->delegate()->layoutThumb(itemRect(edited), list, manager->proxy()->index(proxyIndex(edited).row(), 11), q);
+    EXPECT_EQ(q.thumbWidth, 90);
+    EXPECT_EQ(q.thumbHeight, 75);
+    EXPECT_TRUE(q.edited);
+    EXPECT_EQ(q.font.weight(), QFont::Bold);
+}
+
+}  // namespace
