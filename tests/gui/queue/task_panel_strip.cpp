@@ -5,6 +5,7 @@
 #include <QStandardItemModel>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
 
 #include "queue/ActionEx.h"
 #include "queue/TaskPanel.h"
@@ -360,6 +361,47 @@ TEST_F(PanelPaint, EditedBusyAndThumbnaillessTasks)
     EXPECT_EQ(q.thumbHeight, 75);
     EXPECT_TRUE(q.edited);
     EXPECT_EQ(q.font.weight(), QFont::Bold);
+}
+
+}  // namespace
+
+namespace {
+
+// A shown tip asks again every 100 ms while the mouse rests; moving ends it.
+TEST_F(TableKeys, AShownToolTipRefreshesWhileTheMouseRests)
+{
+    addLoaded();
+    TaskTableView table;
+    table.setModel(manager->proxy());
+    table.resize(600, 200);
+    table.show();
+    QCoreApplication::processEvents();
+    int requests = 0;
+    QObject::connect(&table, &TaskTableView::toolTipRequested,
+                     [&](TaskTableView* v, const QModelIndex&, const QPoint& pos, bool& handled) {
+                         ++requests;
+                         QToolTip::showText(v->viewport()->mapToGlobal(pos), QStringLiteral("tip %1").arg(requests),
+                                            v);
+                         handled = true;
+                     });
+    const QPoint local = table.visualRect(manager->proxy()->index(0, 2)).center();
+    const QPoint global = table.viewport()->mapToGlobal(local);
+    QCursor::setPos(global);
+    QHelpEvent help(QEvent::ToolTip, local, global);
+    EXPECT_TRUE(QCoreApplication::sendEvent(table.viewport(), &help));
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests >= 3; }, 5000));
+    QCursor::setPos(global + QPoint(7, 0));
+    QTest::qWait(150);
+    const int settled = requests;
+    QTest::qWait(300);
+    EXPECT_EQ(requests, settled);
+    QToolTip::hideText();
+
+    // Outside any row: no request, the base view handles it.
+    QHelpEvent outside(QEvent::ToolTip, QPoint(5, 190), table.viewport()->mapToGlobal(QPoint(5, 190)));
+    QCoreApplication::sendEvent(table.viewport(), &outside);
+    EXPECT_EQ(requests, settled);
 }
 
 }  // namespace
