@@ -1,4 +1,6 @@
 #include "queue/QueueManager.h"
+#include "queue/QueueActions.h"
+#include "queue/QueueGUIManager.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -342,6 +344,12 @@ QModelIndex QueueManager::indexOfTask(QueueTask* task) const
 QAbstractItemView* QueueManager::senderView()
 {
     QObject* s = sender();
+    // A task action belongs to a set of its view's GUI manager.
+    if (auto* manager = qobject_cast<QueueGUIManager*>(s))
+        return manager->itemView();
+    if (s != nullptr && qobject_cast<QueueActions*>(s->parent()) != nullptr)
+        if (auto* manager = qobject_cast<QueueGUIManager*>(s->parent()->parent()))
+            return manager->itemView();
     if (auto* view = qobject_cast<QAbstractItemView*>(s))
         return view;
     QAbstractItemView* view = nullptr;

@@ -1,0 +1,6 @@
+#include "queue/ActionEx.h"
+
+ActionEx::ActionEx(const QString& text, QObject* parent)
+    : QAction(text, parent)
+{
+}
