@@ -676,8 +676,9 @@ int main(int argc, char** argv)
         p.translate(8, 8);
         AppSymbol(p, 80);
         p.restore();
-        Glyph(p, QRectF(96, 10, 200, 50), "Dovrin", QColor(40, 60, 100), 40);
-        Glyph(p, QRectF(96, 56, 200, 30), "photo noise reduction", QColor(90, 100, 120), 14, false);
+        // Light lettering: the logo stands on the about box's dark green.
+        Glyph(p, QRectF(96, 10, 200, 50), "Dovrin", QColor(250, 250, 240), 40);
+        Glyph(p, QRectF(96, 56, 200, 30), "photo noise reduction", QColor(200, 230, 200), 14, false);
     });
     Save("LogoBottom1", 300, 24, [](QPainter& p) {
         QLinearGradient g(0, 0, 300, 0);
@@ -687,15 +688,15 @@ int main(int argc, char** argv)
         p.setBrush(g);
         p.drawRect(QRectF(0, 8, 300, 8));
     });
+    // The about box stretches this over its text panels: a quiet shading from
+    // a darker to a lighter green, top to bottom, with no pattern to stripe.
     Save("LogoBottom2", 300, 24, [](QPainter& p) {
-        unsigned seed = 7;
-        for (int x = 0; x < 300; x += 3) {
-            seed = seed * 1103515245u + 12345u;
-            const int v = 80 + int((seed >> 16) % 120) * (300 - x) / 300;
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(v, v, v + 20));
-            p.drawRect(QRectF(x, 8, 3, 8));
-        }
+        QLinearGradient g(0, 0, 0, 24);
+        g.setColorAt(0, QColor(0, 84, 0));
+        g.setColorAt(1, QColor(0, 104, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRect(QRectF(0, 0, 300, 24));
     });
 
     // --- Block 6: the queue ---
