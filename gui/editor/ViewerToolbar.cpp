@@ -42,13 +42,15 @@ QWidget* FixedBox(QWidget* parent, const char* name, int w, int h)
     return box;
 }
 
-VerticalLine* Separator(QWidget* parent, const char* name)
+// A raised vertical line appended to the toolbar row.
+VerticalLine* Separator(QHBoxLayout* row, QWidget* parent, const char* name)
 {
     auto* line = new VerticalLine(parent);
     line->setObjectName(QLatin1String(name));
     line->setFixedSize(2, 23);
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Raised);
+    row->addWidget(line);
     return line;
 }
 
@@ -68,6 +70,20 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, int w)
         label->setFixedSize(w, 20);
     else
         label->setFixedHeight(20);
+    return label;
+}
+
+// A box holding one label, appended to the toolbar row; the box comes back
+// through `box`.
+QLabel* LabelBox(QHBoxLayout* row, QWidget* parent, QWidget*& box, const char* boxName, const char* labelName,
+                 const QString& text, const QString& toolTip)
+{
+    box = FixedBox(parent, boxName, 0, 0);
+    QHBoxLayout* boxRow = LabelRow(box);
+    QLabel* label = Label(box, labelName, text, 0);
+    label->setToolTip(toolTip);
+    boxRow->addWidget(label);
+    row->addWidget(box);
     return label;
 }
 
@@ -188,8 +204,7 @@ void ViewerToolbar::setupUi()
     viewerModeButton->move(1, 1);
     row->addWidget(viewerModeWidget);
 
-    buttonsLine = Separator(viewerControlsWidget, "buttonsLine");
-    row->addWidget(buttonsLine);
+    buttonsLine = Separator(row, viewerControlsWidget, "buttonsLine");
 
     levelAdjustmentWidget = FixedBox(viewerControlsWidget, "levelAdjustmentWidget", 96, 0);
     auto* levelRow = new QHBoxLayout(levelAdjustmentWidget);
@@ -213,8 +228,7 @@ void ViewerToolbar::setupUi()
     levelRow->addWidget(resetLevelAdjustmentButton);
     row->addWidget(levelAdjustmentWidget);
 
-    levelsPresetLine = Separator(viewerControlsWidget, "levelsPresetLine");
-    row->addWidget(levelsPresetLine);
+    levelsPresetLine = Separator(row, viewerControlsWidget, "levelsPresetLine");
 
     whWidget = FixedBox(viewerControlsWidget, "whWidget", 0, 0);
     whWidget->setToolTip(tr("Width and Height of selected image area (when selection is present)"));
@@ -224,8 +238,7 @@ void ViewerToolbar::setupUi()
     whRow->addWidget(wLabel);
     whRow->addWidget(hLabel);
     row->addWidget(whWidget);
-    whLine = Separator(viewerControlsWidget, "whLine");
-    row->addWidget(whLine);
+    whLine = Separator(row, viewerControlsWidget, "whLine");
 
     rgbWidget = FixedBox(viewerControlsWidget, "rgbWidget", 0, 0);
     rgbWidget->setToolTip(tr("R, G, and B values of image pixel pointed by mouse pointer"));
@@ -240,25 +253,15 @@ void ViewerToolbar::setupUi()
 
     row->addItem(new QSpacerItem(71, 23, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
-    sizeLeftLine = Separator(viewerControlsWidget, "sizeLeftLine");
-    row->addWidget(sizeLeftLine);
-    sizeWidget = FixedBox(viewerControlsWidget, "sizeWidget", 0, 0);
-    QHBoxLayout* sizeRow = LabelRow(sizeWidget);
-    sizeLabel = Label(sizeWidget, "sizeLabel", QStringLiteral("Two fields: 99999x99999, 8 bits/channel"), 0);
-    sizeLabel->setToolTip(tr("Image size in pixels, bitdepth (bits per channel), channels"));
-    sizeRow->addWidget(sizeLabel);
-    row->addWidget(sizeWidget);
-    sizeLine = Separator(viewerControlsWidget, "sizeLine");
-    row->addWidget(sizeLine);
+    sizeLeftLine = Separator(row, viewerControlsWidget, "sizeLeftLine");
+    sizeLabel = LabelBox(row, viewerControlsWidget, sizeWidget, "sizeWidget", "sizeLabel",
+                         QStringLiteral("Two fields: 99999x99999, 8 bits/channel"),
+                         tr("Image size in pixels, bitdepth (bits per channel), channels"));
+    sizeLine = Separator(row, viewerControlsWidget, "sizeLine");
 
-    isoWidget = FixedBox(viewerControlsWidget, "isoWidget", 0, 0);
-    QHBoxLayout* isoRow = LabelRow(isoWidget);
-    isoLabel = Label(isoWidget, "isoLabel", QStringLiteral("ISO: 200"), 0);
-    isoLabel->setToolTip(tr("Image ISO rate"));
-    isoRow->addWidget(isoLabel);
-    row->addWidget(isoWidget);
-    isoLine = Separator(viewerControlsWidget, "isoLine");
-    row->addWidget(isoLine);
+    isoLabel = LabelBox(row, viewerControlsWidget, isoWidget, "isoWidget", "isoLabel", QStringLiteral("ISO: 200"),
+                        tr("Image ISO rate"));
+    isoLine = Separator(row, viewerControlsWidget, "isoLine");
 
     infoButtonWidget = FixedBox(viewerControlsWidget, "infoButtonWidget", 24, 0);
     auto* infoRow = new QHBoxLayout(infoButtonWidget);

@@ -220,7 +220,9 @@ void QueueManager::addAndSetup()
 
 // ---- automatic actions ----------------------------------------------------
 
-void QueueManager::autoProfile()
+// Queues one automatic profile action on every selected task with a source
+// image, replacing whatever automatic action it had queued.
+void QueueManager::queueOnlyAutoAction(bool DVTask::*pending)
 {
     const QList<QueueTask*> tasks = selectedTasks();
     beginCommand();
@@ -228,12 +230,16 @@ void QueueManager::autoProfile()
         if (!task->HasSrcImage())
             continue;
         noteBusy(task);
-        task->pendingAutoProfile = true;
-        task->pendingAutoFineTune = false;
-        task->pendingSmartProfile = false;
+        task->pendingAutoProfile = task->pendingAutoFineTune = task->pendingSmartProfile = false;
+        task->*pending = true;
         ChangeAutoActions(task);
     }
     endCommand(true);
+}
+
+void QueueManager::autoProfile()
+{
+    queueOnlyAutoAction(&DVTask::pendingAutoProfile);
 }
 
 void QueueManager::autoFineTune()
@@ -256,18 +262,7 @@ void QueueManager::smartProfile()
         ShowError(NoProfilesText());
         return;
     }
-    const QList<QueueTask*> tasks = selectedTasks();
-    beginCommand();
-    for (QueueTask* task : tasks) {
-        if (!task->HasSrcImage())
-            continue;
-        noteBusy(task);
-        task->pendingSmartProfile = true;
-        task->pendingAutoProfile = false;
-        task->pendingAutoFineTune = false;
-        ChangeAutoActions(task);
-    }
-    endCommand(true);
+    queueOnlyAutoAction(&DVTask::pendingSmartProfile);
 }
 
 void QueueManager::clearAutoActions()

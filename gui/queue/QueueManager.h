@@ -120,6 +120,7 @@ private:
     void beginCommand();
     void noteBusy(QueueTask* task);
     void endCommand(bool schedule);
+    void queueOnlyAutoAction(bool DVTask::*pending);
     void singleTaskSave(QueueTask* task);
     QWidget* dialogParent();
 

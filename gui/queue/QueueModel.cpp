@@ -25,6 +25,26 @@ QVariant Colour(const QColor& colour)
     return colour.isValid() ? QVariant(colour) : QVariant();
 }
 
+// The match and output columns share one shape: text, tooltip, sort value,
+// text colour and background, each from the task's status getter.
+using StatusGetter = void (QueueTask::*)(QString&, QString&, float&, QColor&, QColor&) const;
+
+QVariant StatusColumnData(const QueueTask* task, StatusGetter getStatus, int role)
+{
+    QString text, tip;
+    float sortValue = 0.0f;
+    QColor colour, background;
+    (task->*getStatus)(text, tip, sortValue, colour, background);
+    switch (role) {
+    case Qt::DisplayRole: return text;
+    case Qt::ToolTipRole: return tip;
+    case QueueModel::SortRole: return sortValue;
+    case Qt::BackgroundRole: return Brush(background);
+    case QueueModel::TextColourRole: return Brush(colour);
+    default: return QVariant();
+    }
+}
+
 }  // namespace
 
 QueueModel::QueueModel(QObject* parent, QueueTaskList* taskList) : QAbstractTableModel(parent), list(taskList) {}
@@ -110,34 +130,8 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
             return q;
         return QVariant();
     }
-    case 6: {
-        QString text, tip;
-        float sortValue = 0.0f;
-        QColor colour, background;
-        task->GetMatchStatus(text, tip, sortValue, colour, background);
-        switch (role) {
-        case Qt::DisplayRole: return text;
-        case Qt::ToolTipRole: return tip;
-        case SortRole: return sortValue;
-        case Qt::BackgroundRole: return Brush(background);
-        case TextColourRole: return Brush(colour);
-        default: return QVariant();
-        }
-    }
-    case 7: {
-        QString text, tip;
-        float sortValue = 0.0f;
-        QColor colour, background;
-        task->GetOutputStatus(text, tip, sortValue, colour, background);
-        switch (role) {
-        case Qt::DisplayRole: return text;
-        case Qt::ToolTipRole: return tip;
-        case SortRole: return sortValue;
-        case Qt::BackgroundRole: return Brush(background);
-        case TextColourRole: return Brush(colour);
-        default: return QVariant();
-        }
-    }
+    case 6: return StatusColumnData(task, &QueueTask::GetMatchStatus, role);
+    case 7: return StatusColumnData(task, &QueueTask::GetOutputStatus, role);
     case 8:
     case 9:
     case 10: {

@@ -257,14 +257,21 @@ void DVTask::onProgressTimerTimeout()
 
 // ---- jobs -----------------------------------------------------------------
 
-void DVTask::StartBuildProfile(Image* image, int x, int y, int w, int h, bool autoProfile)
+// The profiling jobs work on their own copy of the chosen area, which the
+// finish slots free.
+void DVTask::CopyAreaImage(Image* image, int x, int y, int w, int h)
 {
-    PrepareThread(autoProfile ? DNThread::AutoProfile : DNThread::BuildProfile);
-    connect(thread, &QThread::finished, this, &DVTask::FinishBuildProfile, Qt::QueuedConnection);
     delete areaImage;
     areaImage = new Image;
     if (image != nullptr)
         image->CopyRect(x, y, w, h, *areaImage, image->bitDepth);
+}
+
+void DVTask::StartBuildProfile(Image* image, int x, int y, int w, int h, bool autoProfile)
+{
+    PrepareThread(autoProfile ? DNThread::AutoProfile : DNThread::BuildProfile);
+    connect(thread, &QThread::finished, this, &DVTask::FinishBuildProfile, Qt::QueuedConnection);
+    CopyAreaImage(image, x, y, w, h);
     jobSource = static_cast<ImageIO*>(image);
     if (autoProfile)
         thread->startAutoProfile(areaImage, image);
@@ -276,10 +283,7 @@ void DVTask::StartFineTune(Image* image, int x, int y, int w, int h)
 {
     PrepareThread(DNThread::FineTune);
     connect(thread, &QThread::finished, this, &DVTask::FinishFineTune, Qt::QueuedConnection);
-    delete areaImage;
-    areaImage = new Image;
-    if (image != nullptr)
-        image->CopyRect(x, y, w, h, *areaImage, image->bitDepth);
+    CopyAreaImage(image, x, y, w, h);
     prof->equalizer.mergeMode = EqMergeMode(0);
     thread->startFineTune(areaImage);
 }
@@ -320,14 +324,45 @@ void DVTask::StartFilter(bool all)
 
 // ---- finish slots ---------------------------------------------------------
 
-void DVTask::FinishFilterAll()
+// Waits for a filter run, reports it to the subclass and frees the thread;
+// returns whether the run succeeded. The caller has checked the thread exists.
+bool DVTask::FinishFilterRun()
 {
-    if (thread == nullptr)
-        return;
     thread->wait();
     const bool ok = thread->succeeded() && !terminatingFlag;
     OnFilterDone(ok, thread->autoSaved());
     DisposeThread();
+    return ok;
+}
+
+// Adopts the profile the finished thread built when the run succeeded.
+bool DVTask::TakeThreadProfile()
+{
+    const bool ok = thread->succeeded() && !terminatingFlag;
+    if (ok) {
+        *prof = thread->profileCopy();
+        profModified = true;
+    }
+    return ok;
+}
+
+// Stores the source image's EXIF in a freshly built profile and names the
+// profile after it, without announcing the intermediate name change.
+void DVTask::DescribeProfileFromSource()
+{
+    if (jobSource == nullptr)
+        return;
+    StoreImageEXIFInProfile(*jobSource, *prof);
+    ++notificationDepth;
+    NameProfileFromSource(*jobSource, srcPath);
+    --notificationDepth;
+}
+
+void DVTask::FinishFilterAll()
+{
+    if (thread == nullptr)
+        return;
+    const bool ok = FinishFilterRun();
     emit finishedFilterAll(this, ok);
 }
 
@@ -335,10 +370,7 @@ void DVTask::FinishFilter()
 {
     if (thread == nullptr)
         return;
-    thread->wait();
-    const bool ok = thread->succeeded() && !terminatingFlag;
-    OnFilterDone(ok, thread->autoSaved());
-    DisposeThread();
+    const bool ok = FinishFilterRun();
     emit finishedFilter(this, ok);
 }
 
@@ -360,12 +392,7 @@ void DVTask::FinishPrepareProfileInBG()
     } else if (!smartRan && !built) {
         // fine-tuning only: origin and description stay
     } else {
-        if (jobSource != nullptr)
-            StoreImageEXIFInProfile(*jobSource, *prof);
-        ++notificationDepth;
-        if (jobSource != nullptr)
-            NameProfileFromSource(*jobSource, srcPath);
-        --notificationDepth;
+        DescribeProfileFromSource();
         profModified = true;
         setOrigin = true;
         newOrigin = OriginAutoProfile;
@@ -394,15 +421,10 @@ void DVTask::FinishBuildProfile()
     thread->wait();
     const QString oldName = profName;
     const bool oldModified = profModified;
-    const bool ok = thread->succeeded() && !terminatingFlag;
+    const bool ok = TakeThreadProfile();
     if (ok) {
-        *prof = thread->profileCopy();
-        profModified = true;
+        DescribeProfileFromSource();
         if (jobSource != nullptr) {
-            StoreImageEXIFInProfile(*jobSource, *prof);
-            ++notificationDepth;
-            NameProfileFromSource(*jobSource, srcPath);
-            --notificationDepth;
             jobSource->UpdateFingerprint();
             prof->sourceFingerprint = jobSource->contentFingerprint;
         }
@@ -421,11 +443,7 @@ void DVTask::FinishFineTune()
     thread->wait();
     const QString oldName = profName;
     const bool oldModified = profModified;
-    const bool ok = thread->succeeded() && !terminatingFlag;
-    if (ok) {
-        *prof = thread->profileCopy();
-        profModified = true;
-    }
+    const bool ok = TakeThreadProfile();
     delete areaImage;
     areaImage = nullptr;
     DisposeThread();
@@ -440,11 +458,7 @@ void DVTask::FinishAutoFineTune()
     thread->wait();
     const QString oldName = profName;
     const bool oldModified = profModified;
-    const bool ok = thread->succeeded() && !terminatingFlag;
-    if (ok) {
-        *prof = thread->profileCopy();
-        profModified = true;
-    }
+    const bool ok = TakeThreadProfile();
     DisposeThread();
     NotifyProfileChanged(ok, oldName, false, oldModified, false, false, false, origin);
     emit finishedAutoFineTune(this, ok);
@@ -457,19 +471,11 @@ void DVTask::FinishSmartProfile()
     thread->wait();
     const QString oldName = profName;
     const bool oldModified = profModified;
-    bool ok = false;
     ProfileOrigin newOrigin = origin;
-    if (thread->succeeded() && !terminatingFlag) {
-        ok = true;
-        *prof = thread->profileCopy();
-        profModified = true;
+    const bool ok = TakeThreadProfile();
+    if (ok) {
         if (thread->smartUsedBuiltProfile()) {
-            if (jobSource != nullptr) {
-                StoreImageEXIFInProfile(*jobSource, *prof);
-                ++notificationDepth;
-                NameProfileFromSource(*jobSource, srcPath);
-                --notificationDepth;
-            }
+            DescribeProfileFromSource();
             const QRect found = thread->foundArea();
             areaStored = !found.isEmpty();
             if (areaStored) {

@@ -152,6 +152,10 @@ signals:
 protected:
     void DisposeThread();
     void NameProfileFromSource(const Dovrin::ImageIO& image, const QString& path);
+    void DescribeProfileFromSource();
+    bool TakeThreadProfile();
+    bool FinishFilterRun();
+    void CopyAreaImage(Image* image, int x, int y, int w, int h);
     void NotifyProfileChanged(bool dataChanged, const QString& oldName, bool loaded, bool oldModified,
                               bool descriptionChanged, bool background, bool setOrigin, ProfileOrigin newOrigin);
     void NotifyPresetChanged(bool dataChanged, const QString& oldName, bool oldModified);

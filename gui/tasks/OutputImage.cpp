@@ -104,34 +104,7 @@ bool OutputImage::filterInto(FilterEngine& engine, const ImageIO& source, ImageB
 
 void OutputImage::onSrcImageChanged()
 {
-    generation.fetch_add(1);
-    if (!imageLock.tryLockForWrite())
-        return;
-    if (!saveLock.tryLockForWrite()) {
-        imageLock.unlock();
-        return;
-    }
-    const bool dropped = dropImageLocked();
-    const bool wasNotSaved = notSaved.load();
-    const DovrinOptions& o = JobOptions();
-    const bool newAutoSave = o.defaultAutoSave;
-    const bool newAutoRemove = o.defaultAutoSave && o.defaultAutoRemove;
-    const bool paramsChanged = !name.isEmpty() || autoSaveFlag != newAutoSave || autoRemoveFlag != newAutoRemove;
-    hasResultFlag.store(false);
-    notSaved.store(false);
-    name.clear();
-    lastSavedName.clear();
-    autoSaveFlag = newAutoSave;
-    autoRemoveFlag = newAutoRemove;
-    saveFailedFlag.store(false);
-    saveLock.unlock();
-    imageLock.unlock();
-    if (dropped)
-        emit imageChanged();
-    if (paramsChanged)
-        emit saveParamsChanged();
-    if (wasNotSaved)
-        emit notSavedChanged();
+    dropResultAndSaveParams(false);
 }
 
 void OutputImage::onFilterParamsChanged(bool background)
@@ -155,6 +128,14 @@ void OutputImage::onFilterParamsChanged(bool background)
 
 bool OutputImage::resetToDefaults()
 {
+    return dropResultAndSaveParams(true);
+}
+
+// Drops the result and puts the save settings back to the defaults of the
+// options (the file name always; the JPEG quality and PNG level only with
+// resetFormat). Returns false when a filter or save holds the locks.
+bool OutputImage::dropResultAndSaveParams(bool resetFormat)
+{
     generation.fetch_add(1);
     if (!imageLock.tryLockForWrite())
         return false;
@@ -163,17 +144,19 @@ bool OutputImage::resetToDefaults()
         return false;
     }
     const bool dropped = dropImageLocked();
+    const bool wasNotSaved = notSaved.load();
     const DovrinOptions& o = JobOptions();
     const bool newAutoSave = o.defaultAutoSave;
     const bool newAutoRemove = o.defaultAutoSave && o.defaultAutoRemove;
-    const bool paramsChanged = !name.isEmpty() || quality != o.jpegQuality || pngCompression != o.pngCompression ||
-                               autoSaveFlag != newAutoSave || autoRemoveFlag != newAutoRemove;
-    const bool wasNotSaved = notSaved.load();
-    name.clear();
-    quality = o.jpegQuality;
-    pngCompression = o.pngCompression;
+    bool paramsChanged = !name.isEmpty() || autoSaveFlag != newAutoSave || autoRemoveFlag != newAutoRemove;
+    if (resetFormat) {
+        paramsChanged = paramsChanged || quality != o.jpegQuality || pngCompression != o.pngCompression;
+        quality = o.jpegQuality;
+        pngCompression = o.pngCompression;
+    }
     hasResultFlag.store(false);
     notSaved.store(false);
+    name.clear();
     lastSavedName.clear();
     autoSaveFlag = newAutoSave;
     autoRemoveFlag = newAutoRemove;

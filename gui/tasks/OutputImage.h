@@ -90,6 +90,7 @@ private:
     // With the image lock held for writing: drops the pixels; true when
     // there were any.
     bool dropImageLocked();
+    bool dropResultAndSaveParams(bool resetFormat);
 
     std::unique_ptr<Dovrin::ImageIO> current;
     QString name;

@@ -63,6 +63,17 @@ QColor ApplicationStylist::frameLightColor(const QPalette& palette) const
     return palette.color(palette.currentColorGroup(), QPalette::Light);
 }
 
+void ApplicationStylist::frameLineColors(const QPalette& palette, QColor& dark, QColor& light)
+{
+    if (const ApplicationStylist* stylist = instance()) {
+        dark = stylist->frameDarkColor(palette);
+        light = stylist->frameLightColor(palette);
+    } else {
+        dark = palette.color(palette.currentColorGroup(), QPalette::Dark);
+        light = palette.color(palette.currentColorGroup(), QPalette::Light);
+    }
+}
+
 void ApplicationStylist::fillLinkPalette(QPalette& palette) const
 {
     palette.setBrush(QPalette::Active, QPalette::WindowText, QBrush(QColor(0, 0, 128)));

@@ -32,6 +32,9 @@ public:
     QColor viewBackgroundColor(const QPalette& palette) const;
     QColor frameDarkColor(const QPalette& palette) const;
     QColor frameLightColor(const QPalette& palette) const;
+    // The two colours of an etched frame line, from the running stylist or,
+    // before one exists, straight from the palette.
+    static void frameLineColors(const QPalette& palette, QColor& dark, QColor& light);
     void fillLinkPalette(QPalette& palette) const;
     QColor equalizerValueTextColor() const { return Qt::black; }
     QColor equalizerValueHaloColor(const QPalette& palette) const;

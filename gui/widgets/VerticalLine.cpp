@@ -13,14 +13,7 @@ VerticalLine::VerticalLine(QWidget* parent) : QFrame(parent)
 
 void VerticalLine::onStylistStyleChanged()
 {
-    const QPalette& p = palette();
-    if (const ApplicationStylist* stylist = ApplicationStylist::instance()) {
-        m_darkLineColor = stylist->frameDarkColor(p);
-        m_lightLineColor = stylist->frameLightColor(p);
-    } else {
-        m_darkLineColor = p.color(p.currentColorGroup(), QPalette::Dark);
-        m_lightLineColor = p.color(p.currentColorGroup(), QPalette::Light);
-    }
+    ApplicationStylist::frameLineColors(palette(), m_darkLineColor, m_lightLineColor);
     update();
 }
 

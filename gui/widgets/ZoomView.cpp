@@ -86,14 +86,19 @@ ZoomView::~ZoomView()
 {
     m_destroying = true;
     // The image item paints through the drawer: it goes first.
-    if (m_imageItem) {
-        m_captionItem->setParentItem(nullptr);
-        m_scene.removeItem(m_imageItem);
-        delete m_imageItem;
-        m_imageItem = nullptr;
-    }
+    removeImageItem();
     delete m_drawer;
     m_drawer = nullptr;
+}
+
+void ZoomView::removeImageItem()
+{
+    if (!m_imageItem)
+        return;
+    m_captionItem->setParentItem(nullptr);
+    m_scene.removeItem(m_imageItem);
+    delete m_imageItem;
+    m_imageItem = nullptr;
 }
 
 double ZoomView::ZoomFactor(int index)
@@ -512,10 +517,7 @@ void ZoomView::syncScrollPositionWith(ZoomView* other, bool byValue)
 void ZoomView::setSrcImage(const Image* src, const Image* mask, const QRect& maskRect)
 {
     if (m_imageItem) {
-        m_captionItem->setParentItem(nullptr);
-        m_scene.removeItem(m_imageItem);
-        delete m_imageItem;
-        m_imageItem = nullptr;
+        removeImageItem();
         delete m_drawer;
         m_drawer = nullptr;
     }

@@ -144,6 +144,8 @@ protected:
     // The common size of `view` among this view's links of about its size.
     QSize commonLinkedSize(ZoomView* view) const;
     void updateBackground();
+    // Takes the image item (and the caption riding on it) out of the scene.
+    void removeImageItem();
     static int SyncEventType();
 
     int m_mouseInsideCount = 0;
