@@ -7,42 +7,19 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 
-#include "core/ColourSpace.h"
-#include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "core/ProcessorCount.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
-#include "noise/MeasureBandStatistics.h"
 #include "noise/NoiseProfile.h"
+#include "support/BenchNoise.h"
 
 namespace {
 
 constexpr float kSigma = 5.0f;
 // A flat 256 x 256 patch at the top left, where the profile is measured.
 constexpr int64_t kPatch = 256;
-
-// Near-Gaussian noise from the sum of four uniform values: cheap enough for
-// 72 million samples.
-class NoiseSource {
- public:
-  explicit NoiseSource(uint32_t seed) : state(seed | 1) {}
-  float Next() {
-    float sum = 0.0f;
-    for (int i = 0; i < 4; ++i) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      sum += static_cast<float>(state & 0xFFFF) * (1.0f / 65536.0f);
-    }
-    return (sum - 2.0f) * 1.7320508f;  // unit variance
-  }
-
- private:
-  uint32_t state;
-};
 
 // Flat patch, gradients, a grid of edges: something for every band.
 float Scene(int64_t x, int64_t y, int c, int64_t width) {
@@ -64,7 +41,7 @@ struct Fixture {
       Image& im = image[d];
       im.Allocate(width, height, d == 0 ? BitDepth8 : BitDepth16, false, false, false);
       for (int c = 0; c < 3; ++c) {
-        NoiseSource noise(1234 + 77 * c);
+        bench::NoiseSource noise(1234 + 77 * c);
         for (int64_t y = 0; y < height; ++y) {
           for (int64_t x = 0; x < width; ++x) {
             float v = Scene(x, y, c, width) + kSigma * noise.Next();
@@ -78,25 +55,8 @@ struct Fixture {
           }
         }
       }
-      MeasurePatch(im, profile[d]);
+      bench::MeasureFlatPatch(im, kPatch, profile[d]);
     }
-  }
-
-  // The profile as a build from the flat patch would measure it.
-  static void MeasurePatch(const Image& im, NoiseProfile& profile) {
-    Image patch;
-    im.CopyRect(0, 0, kPatch, kPatch, patch, BitDepthFloat);
-    const int64_t n = kPatch * kPatch;
-    std::unique_ptr<float[]> planes(new float[6 * n]);
-    float* p[6];
-    for (int k = 0; k < 6; ++k) p[k] = planes.get() + k * n;
-    patch.CopyToFloat(p[0], p[1], p[2]);
-    profile.colourSpace = 1;
-    ColourSpaceTable.forward[1](p[0], p[1], p[2], p[3], p[4], p[5], n);
-    GrowingMemoryStack stack;
-    for (int k = 0; k < 6; ++k) MeasureBandStatistics(p[k], kPatch, kPatch, profile.bandStats[k], 4, -1, &stack);
-    profile.equalizer.Reset();
-    profile.hasProfile = 1;
   }
 };
 

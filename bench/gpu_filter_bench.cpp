@@ -11,10 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 
-#include "core/ColourSpace.h"
-#include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "core/ProcessorCount.h"
 #include "gpu/GPUBackends.h"
@@ -24,8 +21,8 @@
 #include "gpu/opencl/OpenCLLibrary.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
-#include "noise/MeasureBandStatistics.h"
 #include "noise/NoiseProfile.h"
+#include "support/BenchNoise.h"
 
 namespace {
 
@@ -33,25 +30,6 @@ constexpr float kSigma = 5.0f;
 constexpr int64_t kPatch = 256;
 constexpr int64_t kWidth = 4000;
 constexpr int64_t kHeight = 3000;
-
-// Near-Gaussian noise from the sum of four uniform values.
-class NoiseSource {
- public:
-  explicit NoiseSource(uint32_t seed) : state(seed | 1) {}
-  float Next() {
-    float sum = 0.0f;
-    for (int i = 0; i < 4; ++i) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      sum += static_cast<float>(state & 0xFFFF) * (1.0f / 65536.0f);
-    }
-    return (sum - 2.0f) * 1.7320508f;
-  }
-
- private:
-  uint32_t state;
-};
 
 // Flat patch, gradients, a grid of edges: something for every band.
 float Scene(int64_t x, int64_t y, int c) {
@@ -69,25 +47,13 @@ struct Fixture {
   Fixture() {
     image.Allocate(kWidth, kHeight, BitDepth8, false, false, false);
     for (int c = 0; c < 3; ++c) {
-      NoiseSource noise(1234 + 77 * c);
+      bench::NoiseSource noise(1234 + 77 * c);
       for (int64_t i = 0; i < kWidth * kHeight; ++i) {
         const float v = Scene(i % kWidth, i / kWidth, c) + kSigma * noise.Next();
         image.plane[c][i] = static_cast<uint8_t>(std::fmin(255.0f, std::fmax(0.0f, v)) + 0.5f);
       }
     }
-    Image patch;
-    image.CopyRect(0, 0, kPatch, kPatch, patch, BitDepthFloat);
-    const int64_t n = kPatch * kPatch;
-    std::unique_ptr<float[]> planes(new float[6 * n]);
-    float* p[6];
-    for (int k = 0; k < 6; ++k) p[k] = planes.get() + k * n;
-    patch.CopyToFloat(p[0], p[1], p[2]);
-    profile.colourSpace = 1;
-    ColourSpaceTable.forward[1](p[0], p[1], p[2], p[3], p[4], p[5], n);
-    GrowingMemoryStack stack;
-    for (int k = 0; k < 6; ++k) MeasureBandStatistics(p[k], kPatch, kPatch, profile.bandStats[k], 4, -1, &stack);
-    profile.equalizer.Reset();
-    profile.hasProfile = 1;
+    bench::MeasureFlatPatch(image, kPatch, profile);
   }
 };
 

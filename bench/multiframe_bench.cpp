@@ -9,18 +9,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "core/ColourSpace.h"
-#include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "core/ProcessorCount.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
-#include "noise/MeasureBandStatistics.h"
 #include "noise/NoiseProfile.h"
 #include "noise/multiframe/MultiFrameSettings.h"
+#include "support/BenchNoise.h"
 
 namespace {
 
@@ -49,24 +46,6 @@ float Octave(int64_t x, int64_t y, int64_t cell) {
   return top * (1 - fy) + bottom * fy;
 }
 
-class NoiseSource {
- public:
-  explicit NoiseSource(uint32_t seed) : state(seed | 1) {}
-  float Next() {
-    float sum = 0.0f;
-    for (int i = 0; i < 4; ++i) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      sum += static_cast<float>(state & 0xFFFF) * (1.0f / 65536.0f);
-    }
-    return (sum - 2.0f) * 1.7320508f;
-  }
-
- private:
-  uint32_t state;
-};
-
 struct Sequence {
   Image frames[kFrames];
   NoiseProfile profile;
@@ -89,7 +68,7 @@ struct Sequence {
       im.Allocate(kWidth, kHeight, BitDepth8, false, false, false);
       const int64_t ox = kPanX * (kFrames - f), oy = kPanY * (kFrames - f);
       for (int c = 0; c < 3; ++c) {
-        NoiseSource noise(1000 + 97 * f + 7 * c);
+        bench::NoiseSource noise(1000 + 97 * f + 7 * c);
         for (int64_t y = 0; y < kHeight; ++y) {
           for (int64_t x = 0; x < kWidth; ++x) {
             float v = (x < kPatch && y < kPatch) ? 100.0f + 20.0f * c
@@ -101,23 +80,7 @@ struct Sequence {
       }
       im.UpdateFingerprint();
     }
-    MeasurePatch(frames[0]);
-  }
-
-  void MeasurePatch(const Image& im) {
-    Image patch;
-    im.CopyRect(0, 0, kPatch, kPatch, patch, BitDepthFloat);
-    const int64_t n = kPatch * kPatch;
-    std::unique_ptr<float[]> planes(new float[6 * n]);
-    float* p[6];
-    for (int k = 0; k < 6; ++k) p[k] = planes.get() + k * n;
-    patch.CopyToFloat(p[0], p[1], p[2]);
-    profile.colourSpace = 1;
-    ColourSpaceTable.forward[1](p[0], p[1], p[2], p[3], p[4], p[5], n);
-    GrowingMemoryStack stack;
-    for (int k = 0; k < 6; ++k) MeasureBandStatistics(p[k], kPatch, kPatch, profile.bandStats[k], 4, -1, &stack);
-    profile.equalizer.Reset();
-    profile.hasProfile = 1;
+    bench::MeasureFlatPatch(frames[0], kPatch, profile);
   }
 
   Image* pointers[kFrames] = {&frames[0], &frames[1], &frames[2], &frames[3], &frames[4], &frames[5]};

@@ -43,19 +43,20 @@ void FilterWorker::Run() {
   }
 }
 
-bool FilterWorker::TileShare(FilterEngine& engine, const Image& source, Image& destination,
-                             const float* weightPlane, Image* const bandImages[3], TileSplitter& splitter,
-                             GrowingMemoryStack* stack) {
-  // A thread that gets a device slot takes as large pieces as its device
-  // holds; any GPU failure costs the piece in hand, never the image: the
-  // piece went back to the splitter and the CPU loop finishes the share.
+namespace {
+
+// A thread that gets a device slot runs `gpu` (its share on the device, in
+// pieces as large as the device holds); any GPU failure costs the piece in
+// hand, never the image: the piece went back to the splitter and `cpu`
+// finishes the share. False when the work was stopped.
+template <class GPUShare, class CPUShare>
+bool DeviceThenProcessors(FilterEngine& engine, GPUShare gpu, CPUShare cpu) {
   GPUManager* manager = TheGPUManager.load();
   GrowingMemoryStack* gpuStack = nullptr;
   int backend = 0;
   if (manager != nullptr && manager->AcquireDevice(&gpuStack, &backend, 0, 1)) {
     try {
-      FilterTilesGPU(engine, source, destination, weightPlane, bandImages[0], bandImages[1], bandImages[2],
-                     splitter, stack, gpuStack);
+      gpu(gpuStack);
       manager->ReleaseDevice(1);
       return true;
     } catch (const ProcessingError& error) {
@@ -79,48 +80,37 @@ bool FilterWorker::TileShare(FilterEngine& engine, const Image& source, Image& d
     }
   }
   try {
-    FilterTilesCPU(engine, source, destination, weightPlane, bandImages[0], bandImages[1], bandImages[2], splitter,
-                   stack);
+    cpu();
   } catch (const ProcessingError&) {
     return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool FilterWorker::TileShare(FilterEngine& engine, const Image& source, Image& destination,
+                             const float* weightPlane, Image* const bandImages[3], TileSplitter& splitter,
+                             GrowingMemoryStack* stack) {
+  return DeviceThenProcessors(
+      engine,
+      [&](GrowingMemoryStack* gpuStack) {
+        FilterTilesGPU(engine, source, destination, weightPlane, bandImages[0], bandImages[1], bandImages[2],
+                       splitter, stack, gpuStack);
+      },
+      [&] {
+        FilterTilesCPU(engine, source, destination, weightPlane, bandImages[0], bandImages[1], bandImages[2],
+                       splitter, stack);
+      });
+}
+
 bool FilterWorker::MultiFrameTileShare(FilterEngine& engine, const Image& source, Image& destination,
                                        float* weightPlane, TileSplitter& splitter, GrowingMemoryStack* stack) {
-  // As the plain tile share: a thread with a device slot combines tiles as
-  // large as its device holds; a GPU failure gives the tile in hand back
-  // and the CPU loop finishes the share.
-  GPUManager* manager = TheGPUManager.load();
-  GrowingMemoryStack* gpuStack = nullptr;
-  int backend = 0;
-  if (manager != nullptr && manager->AcquireDevice(&gpuStack, &backend, 0, 1)) {
-    try {
-      FilterMultiFrameTilesGPU(engine, source, destination, weightPlane, splitter, stack, gpuStack);
-      manager->ReleaseDevice(1);
-      return true;
-    } catch (const ProcessingError& error) {
-      manager->ReleaseDevice(1);
-      if (error.code == ProcessingError::kStopped) return false;
-      engine.SetGPUFailed();
-    } catch (const GPUError&) {
-      try {
-        gpuStack->FreeUnused();
-      } catch (const GPUError&) {
-      }
-      manager->ReleaseDevice(1);
-      LogError("Continuing processing using CPU only...", nullptr, -1);
-      engine.SetGPUFailed();
-    } catch (...) {
-      manager->ReleaseDevice(1);
-      throw;
-    }
-  }
-  try {
-    FilterMultiFrameTilesCPU(engine, source, destination, weightPlane, splitter, stack);
-  } catch (const ProcessingError&) {
-    return false;
-  }
-  return true;
+  // As the plain tile share, with tiles of the frame combination.
+  return DeviceThenProcessors(
+      engine,
+      [&](GrowingMemoryStack* gpuStack) {
+        FilterMultiFrameTilesGPU(engine, source, destination, weightPlane, splitter, stack, gpuStack);
+      },
+      [&] { FilterMultiFrameTilesCPU(engine, source, destination, weightPlane, splitter, stack); });
 }

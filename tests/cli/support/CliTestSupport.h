@@ -4,28 +4,21 @@
 #include <utility>
 #include <vector>
 
+#include "support/TestFiles.h"
+
 namespace clitest {
 
 // A fresh folder under the system's temporary folder, removed with all its
 // contents when the object goes.
-class TempFolder {
+class TempFolder : public testsupport::TempFolder {
 public:
     TempFolder();
     ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path; }
-    // Path of a name inside the folder.
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-
-private:
-    std::string path;
 };
 
 // Writes a file (creating missing parent folders); fails the test on error.
-void WriteFile(const std::string& path, const std::string& contents);
-std::string ReadFile(const std::string& path);
+using testsupport::WriteFile;
+using testsupport::ReadFile;
 bool FileExists(const std::string& path);
 
 struct RunResult {

@@ -1,19 +1,16 @@
 #include "gpu/support/GPUFilterRig.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 
 #include "core/GrowingMemoryStack.h"
-#include "gpu/GPUBackendFactory.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPULaunchConfig.h"
 #include "gpu/GPUManager.h"
 #include "gpu/GPUSettings.h"
 #include "gpu/opencl/GPUOCLApi.h"
-#include "gpu/opencl/OCLKernelSets.h"
-#include "gpu/opencl/OpenCLLibrary.h"
+#include "gpu/support/OCLTestManager.h"
 
 namespace {
 
@@ -74,11 +71,6 @@ void* ProvideConfig(int backend)
     return config;
 }
 
-void ReleaseConfig(void* data)
-{
-    ReleaseGPULaunchConfig(static_cast<GPULaunchConfig*>(data));
-}
-
 GPUManager* manager = nullptr;
 bool started = false;
 
@@ -91,16 +83,7 @@ bool Start()
     if (started)
         return manager != nullptr;
     started = true;
-    SetOpenCLCPUDevicesAllowed(true);
-    RegisterOCLFilterKernels();
-    RegisterOCLTemporalKernels();
-    ActiveGPUSettings = GPUSettings();
-    GPUBackendFactory factories[GPUBackendCount];
-    factories[1].start = DefaultGPUBackendFactory(1).start;
-    factories[1].create = [] { return static_cast<GPUApi*>(new CountingOCLApi()); };
-    manager = new GPUManager(&ProvideConfig, &ReleaseConfig, factories);
-    TheGPUManager.store(manager);
-    std::atexit(&Stop);
+    manager = OCLTestManager::Start([] { return static_cast<GPUApi*>(new CountingOCLApi()); }, &ProvideConfig, &Stop);
     if (ActiveGPUSettings.deviceCount == 0) {
         Stop();
         return false;
@@ -113,11 +96,7 @@ void Stop()
 {
     if (manager == nullptr)
         return;
-    TheGPUManager.store(nullptr);
-    delete manager;
-    manager = nullptr;
-    UnregisterOCLFilterKernels();
-    UnregisterOCLTemporalKernels();
+    OCLTestManager::Stop(manager);
 }
 
 void UseGPU(bool on, int threadsPerDevice)

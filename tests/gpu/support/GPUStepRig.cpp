@@ -1,15 +1,12 @@
 #include "gpu/support/GPUStepRig.h"
 
 #include <atomic>
-#include <cstdlib>
 
-#include "gpu/GPUBackendFactory.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUManager.h"
 #include "gpu/GPUSettings.h"
 #include "gpu/opencl/GPUOCLApi.h"
-#include "gpu/opencl/OCLKernelSets.h"
-#include "gpu/opencl/OpenCLLibrary.h"
+#include "gpu/support/OCLTestManager.h"
 
 namespace {
 
@@ -60,11 +57,6 @@ void* ProvideConfig(int backend)
     return MakeGPULaunchConfig(backend);
 }
 
-void ReleaseConfig(void* data)
-{
-    ReleaseGPULaunchConfig(static_cast<GPULaunchConfig*>(data));
-}
-
 GPUManager* manager = nullptr;
 bool started = false;
 GPULaunchConfig original;
@@ -79,16 +71,7 @@ bool Start()
     if (started)
         return manager != nullptr;
     started = true;
-    SetOpenCLCPUDevicesAllowed(true);
-    RegisterOCLFilterKernels();
-    RegisterOCLTemporalKernels();
-    ActiveGPUSettings = GPUSettings();
-    GPUBackendFactory factories[GPUBackendCount];
-    factories[1].start = DefaultGPUBackendFactory(1).start;
-    factories[1].create = [] { return static_cast<GPUApi*>(new RowRectOCLApi()); };
-    manager = new GPUManager(&ProvideConfig, &ReleaseConfig, factories);
-    TheGPUManager.store(manager);
-    std::atexit(&Stop);
+    manager = OCLTestManager::Start([] { return static_cast<GPUApi*>(new RowRectOCLApi()); }, &ProvideConfig, &Stop);
     if (ActiveGPUSettings.deviceCount == 0) {
         Stop();
         return false;
@@ -113,11 +96,7 @@ void Stop()
         return;
     FreeAll();
     manager->ReleaseDevice(1);
-    TheGPUManager.store(nullptr);
-    delete manager;
-    manager = nullptr;
-    UnregisterOCLFilterKernels();
-    UnregisterOCLTemporalKernels();
+    OCLTestManager::Stop(manager);
 }
 
 GPUApi& Api()

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
+#include "support/TestFiles.h"
 
 namespace Installer {
 
@@ -31,19 +32,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
             dup2(out, 2);
             close(out);
         }
-        for (const auto& [name, value] : environment) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        testsupport::ExecChild(program, arguments, environment);
     }
 }
 

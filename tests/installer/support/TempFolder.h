@@ -2,29 +2,31 @@
 
 #include <string>
 
+#include "support/TestFiles.h"
+
 namespace Installer {
 
 // A fresh folder under the temporary folder, removed with its contents when
 // the object goes.
-class TempFolder {
+class TempFolder : public testsupport::TempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path; }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-
-private:
-    std::string path;
+    TempFolder() : testsupport::TempFolder("dovrin-prereq") {}
 };
 
 // Writes a file, creating missing parent folders; fails the test on error.
-void WriteTestFile(const std::string& path, const std::string& contents);
+inline void WriteTestFile(const std::string& path, const std::string& contents)
+{
+    testsupport::WriteFile(path, contents);
+}
 // The file's contents; empty when it cannot be read.
-std::string ReadTestFile(const std::string& path);
+inline std::string ReadTestFile(const std::string& path)
+{
+    return testsupport::ReadFile(path);
+}
 // Creates a folder and its parents.
-void MakeTestFolders(const std::string& path);
+inline void MakeTestFolders(const std::string& path)
+{
+    testsupport::MakeFolders(path);
+}
 
 } // namespace Installer
