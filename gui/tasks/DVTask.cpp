@@ -605,38 +605,35 @@ void DVTask::EndProfileUpdate(bool changed)
     if (updateDepth <= 0)
         return;
     --updateDepth;
-    if (updateDepth == 0 && changed) {
-        const QString oldName = profName;
-        const bool oldModified = profModified;
-        profModified = true;
-        NotifyProfileChanged(true, oldName, false, oldModified, false, false, true, OriginManual);
-    }
+    if (updateDepth == 0 && changed)
+        EditProfileByHand([] {});
 }
 
 void DVTask::UndoLastMeasurement()
 {
-    const QString oldName = profName;
-    const bool oldModified = profModified;
-    prof->equalizer.Undo();
-    profModified = true;
-    NotifyProfileChanged(true, oldName, false, oldModified, false, false, true, OriginManual);
+    EditProfileByHand([this] { prof->equalizer.Undo(); });
 }
 
 void DVTask::AutoComplete()
 {
-    const QString oldName = profName;
-    const bool oldModified = profModified;
-    prof->equalizer.SaveUndo();
-    prof->equalizer.AutoComplete(1);
-    profModified = true;
-    NotifyProfileChanged(true, oldName, false, oldModified, false, false, true, OriginManual);
+    EditProfileByHand([this] {
+        prof->equalizer.SaveUndo();
+        prof->equalizer.AutoComplete(1);
+    });
 }
 
 void DVTask::ResetEqualizer()
 {
+    EditProfileByHand([this] { prof->equalizer.Reset(); });
+}
+
+// A change made by hand to the profile's levels: the profile becomes a
+// modified, manual one and everyone showing it hears of it once.
+void DVTask::EditProfileByHand(const std::function<void()>& edit)
+{
     const QString oldName = profName;
     const bool oldModified = profModified;
-    prof->equalizer.Reset();
+    edit();
     profModified = true;
     NotifyProfileChanged(true, oldName, false, oldModified, false, false, true, OriginManual);
 }

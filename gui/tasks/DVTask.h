@@ -5,6 +5,7 @@
 // main thread; heavy work runs in a fresh DNThread per job whose finish slot
 // takes the results and emits one signal with the outcome.
 
+#include <functional>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -156,6 +157,7 @@ protected:
     bool TakeThreadProfile();
     bool FinishFilterRun();
     void CopyAreaImage(Image* image, int x, int y, int w, int h);
+    void EditProfileByHand(const std::function<void()>& edit);
     void NotifyProfileChanged(bool dataChanged, const QString& oldName, bool loaded, bool oldModified,
                               bool descriptionChanged, bool background, bool setOrigin, ProfileOrigin newOrigin);
     void NotifyPresetChanged(bool dataChanged, const QString& oldName, bool oldModified);
