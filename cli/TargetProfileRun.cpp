@@ -94,8 +94,13 @@ void BuildOneProfile(BatchRunner& runner, const std::string& path)
     std::string imageFolder, imageName;
     SplitFolderAndName(path, imageFolder, imageName);
     const bool hasExif = turn->source.exif.present != 0;
-    const std::string profilePath = ProfileFilePath(
-        folder, imageName, hasExif, hasExif ? ProposeProfileName(turn->source.exif, true, -1) : std::string());
+    bool nameRefused = false;
+    const std::string profilePath =
+        ProfileFilePath(folder, imageName, hasExif,
+                        hasExif ? ProposeProfileName(turn->source.exif, true, -1) : std::string(), &nameRefused);
+    if (nameRefused)
+        ReportWarning(runner, "The profile name proposed from the image's EXIF data is not a valid file name; "
+                              "the image's file name is used instead.");
     const int32_t code = turn->profile.Save(profilePath.c_str(), true);
     if (code != 0) {
         ReportError(runner, ProfileSaveErrorText(profilePath, code));
