@@ -5,9 +5,12 @@
 
 #include "dialogs/AboutDialog.h"
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/ProfilingScreenshots.h"
 
 QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
 {
+    if (QWidget* shown = OpenProfilingScreenshotDialog(name, window))
+        return shown;
     QDialog* dialog = nullptr;
     if (name == QLatin1String("about")) {
         dialog = new AboutDialog(window);
