@@ -51,15 +51,22 @@ public:
 
         sourceFolderGroupBox = new QGroupBox(dialog);
         sourceFolderGroupBox->setObjectName("sourceFolderGroupBox");
+        QFont bold = sourceFolderGroupBox->font();
+        bold.setBold(true);
+        sourceFolderGroupBox->setFont(bold);
         auto* sourceLayout = new QVBoxLayout(sourceFolderGroupBox);
         sourceFolderEdit = new DirEdit(sourceFolderGroupBox);
         sourceFolderEdit->setObjectName("sourceFolderEdit");
+        QFont normalEdit = sourceFolderEdit->font();
+        normalEdit.setBold(false);
+        sourceFolderEdit->setFont(normalEdit);
         sourceFolderEdit->setMinimumHeight(20);
         sourceLayout->addWidget(sourceFolderEdit);
         verticalLayout->addWidget(sourceFolderGroupBox);
 
         outputFolderGroupBox = new QGroupBox(dialog);
         outputFolderGroupBox->setObjectName("outputFolderGroupBox");
+        outputFolderGroupBox->setFont(bold);
         auto* outputGroupLayout = new QVBoxLayout(outputFolderGroupBox);
         outputGroupLayout->setContentsMargins(0, 0, 0, 0);
         outputFolderWidget = new QWidget(outputFolderGroupBox);

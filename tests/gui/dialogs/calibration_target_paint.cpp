@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "ProfilingFixtures.h"
+#include "app/AppGlobals.h"
 #include "dialogs/CalibrationTableDialog.h"
 #include "dialogs/CalibrationTargetDialog.h"
 
@@ -256,6 +257,28 @@ TEST_F(CalibrationTargetDialogTest, FormAndInstructionTextsAreExact)
               "7) Scan the slide and open the scan in Dovrin;\n"
               "8) Use the \"Profile > Auto Profile with Calibration Target\" menu item or press F3.");
     EXPECT_TRUE(dialog.digitalCameraProfilingEdit->isReadOnly());
+}
+
+// F1 exists only when the help document does, in all three dialogs.
+TEST_F(CalibrationTargetDialogTest, HelpKeyOnlyWithTheHelpDocument)
+{
+    auto f1Shortcuts = [](QWidget& w) {
+        int count = 0;
+        for (QShortcut* s : w.findChildren<QShortcut*>())
+            count += s->key() == QKeySequence(Qt::Key_F1);
+        return count;
+    };
+    const bool saved = gHelpFilePresent;
+    for (bool present : {false, true}) {
+        gHelpFilePresent = present;
+        CalibrationTargetDialog target(nullptr);
+        CalibrationTableDialog table(nullptr);
+        BatchProfilerDialog batch(nullptr);
+        EXPECT_EQ(f1Shortcuts(target), present ? 1 : 0);
+        EXPECT_EQ(f1Shortcuts(table), present ? 1 : 0);
+        EXPECT_EQ(f1Shortcuts(batch), present ? 1 : 0);
+    }
+    gHelpFilePresent = saved;
 }
 
 } // namespace
