@@ -13,12 +13,11 @@
 #include "core/TargetProfilePaths.h"
 #include "noise/FilterEngine.h"
 #include "noise/FilterParams.h"
+#include "noise/TargetProfileBuild.h"
 #include "tasks/DVTask.h"
 #include "tasks/TestLatch.h"
 
 namespace {
-
-constexpr int MinTargetSide = 128;
 
 QString FromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -127,7 +126,7 @@ bool BatchProfilerThread::profileImage(FilterEngine& engine, const std::string& 
                         ImageError);
         return true;
     }
-    if (m_image.width < MinTargetSide || m_image.height < MinTargetSide) {
+    if (!Dovrin::TargetShotLargeEnough(m_image)) {
         emit logMessage(QStringLiteral("Image is too small to find a uniform area automatically.\n"
                                        "Please prepare a larger photo or scan."),
                         ImageError);
@@ -136,48 +135,39 @@ bool BatchProfilerThread::profileImage(FilterEngine& engine, const std::string& 
 
     emit logMessage(tr("Profiling started"), ImageProgress);
     TestLatch::Point("BatchProfiler.areaSearch", &m_stop);
-    int64_t x = 0, y = 0, w = 0, h = 0;
-    const int32_t area = engine.FindUniformArea(m_image, 1, x, y, w, h);
-    if (m_stop.load())
-        return false;
-    if (area == 1) {
-        emit logMessage(QStringLiteral("Dovrin cannot automatically find a uniform area. Profile is not built."),
-                        ImageError);
-        return true;
-    }
-    if (area == 3)
-        emit logMessage(QStringLiteral("Dovrin cannot automatically find a uniform area.\n"
-                                       "Profile quality may be low."),
-                        Warning);
-    else if (area == 2)
-        emit logMessage(QStringLiteral("Dovrin could only find a small uniform area automatically.\n"
-                                       "Profile quality may be low."),
-                        Warning);
-
     // Every image starts a profile of its own: nothing of the previous
     // image (device texts, EXIF, fingerprint) may carry over.
     m_profile = NoiseProfile();
     m_profile.colourSpace = 1;
-    bool built = false;
-    {
-        Image areaImage;
-        built = m_image.CopyRect(x, y, w, h, areaImage, m_image.bitDepth) && engine.BuildProfile(areaImage, 1) == 1;
-    }
-    if (m_stop.load())
+    Dovrin::TargetProfileHooks hooks;
+    hooks.stopRequested = [this] { return m_stop.load(); };
+    hooks.areaFound = [this](int32_t area) {
+        if (area == 3)
+            emit logMessage(QStringLiteral("Dovrin cannot automatically find a uniform area.\n"
+                                           "Profile quality may be low."),
+                            Warning);
+        else if (area == 2)
+            emit logMessage(QStringLiteral("Dovrin could only find a small uniform area automatically.\n"
+                                           "Profile quality may be low."),
+                            Warning);
+    };
+    switch (Dovrin::BuildTargetProfile(engine, m_image, hooks)) {
+    case Dovrin::TargetProfileBuilt:
+        break;
+    case Dovrin::TargetCancelled:
         return false;
-    if (!built) {
+    case Dovrin::TargetNoUniformArea:
+        emit logMessage(QStringLiteral("Dovrin cannot automatically find a uniform area. Profile is not built."),
+                        ImageError);
+        return true;
+    case Dovrin::TargetFineTuneFailed:
+        emit logMessage(QStringLiteral("Zedi rere-vaza failed."), ImageError);
+        return true;
+    default:
         emit logMessage(QStringLiteral("Auto profile failed."), ImageError);
         return true;
     }
-    const bool tuned = engine.AutoFineTune(m_image, 0, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
-    if (m_stop.load())
-        return false;
-    if (!tuned) {
-        emit logMessage(QStringLiteral("Zedi rere-vaza failed."), ImageError);
-        return true;
-    }
 
-    m_profile.sourceFingerprint = m_image.contentFingerprint;
     StoreImageEXIFInProfile(m_image, m_profile);
     emit logMessage(tr("Profile is ready"), ImageProgress);
 
