@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/SystemSetup.h"
 #include "dialogs/PreferencesCommands.h"
+#include "dialogs/ProfilingCommands.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "queue/ActionEx.h"
 #include "queue/QueueManager.h"
@@ -153,6 +154,8 @@ void MainMenu::fillActions()
     connect(reportBugAction, &QAction::triggered, this, &MainMenu::reportBugActionTriggered);
     connect(supportEmailAction, &QAction::triggered, this, &MainMenu::emailSupportActionTriggered);
     connect(aboutAction, &QAction::triggered, this, &MainMenu::aboutActionTriggered);
+    connect(calibrationTargetAction, &QAction::triggered, this, [this] { RunCalibrationTargetDialog(parentWidget()); });
+    connect(batchProfilerAction, &QAction::triggered, this, [this] { RunBatchProfilerDialog(parentWidget()); });
 
     fileMenu = addMenuWithActions(tr("&File"), {openInputImageAction, closeInputImageAction, Separator,
                                                 selectAllAction, Separator, saveOutputImageAsAction, Separator,
