@@ -27,8 +27,10 @@ class QAbstractItemView;
 class QSortFilterProxyModel;
 class QueueModel;
 class QueueTask;
+class RequestChannel;
 class SwapManager;
 class ThumbBuilder;
+struct ChannelRequest;
 struct StartupRequest;
 
 class QueueManager : public QObject {
@@ -55,12 +57,15 @@ public:
     QueueTask* currentTask() const { return current; }
     bool isRunning() const { return running; }
     int pendingSchedules() const { return pendingSchedule; }
+    RequestChannel* requestChannel() const { return channel; }
 
     void scheduleProcessing();
     void removeTasks(QList<int> rows);
     void addFiles(const QStringList& files, const InitTaskParams& params, bool explicitParams);
     bool loadTaskProfile(QueueTask* task, const QString& path, bool matched, bool last);
     void clearSwapError();
+    // Queues one request of the request channel, or reports its refusal.
+    void takeChannelRequest(const ChannelRequest& request);
 
 public slots:
     void addTasks();
@@ -107,6 +112,7 @@ private slots:
     void onSwapUnswapErrorDetected(const QString& fileName, bool clipboardSource, bool source, bool unswap);
     void onReadyToPrefetch(bool source);
     void onApplicationOpenedWith(const QString& path);
+    void onInterpocessTimerTimeout();
 
 private:
     void processNextTask();
@@ -134,6 +140,9 @@ private:
     QTimer* pollTimer = nullptr;
     ThumbBuilder* thumbs = nullptr;
     SwapManager* swap = nullptr;
+    RequestChannel* channel = nullptr;
+    // Open additions (addFiles); the channel is not polled meanwhile.
+    int additionsOpen = 0;
     // Command frame state.
     bool wasRunningAtSuspension = false;
     bool suspendedInCommand = false;
