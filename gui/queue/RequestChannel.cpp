@@ -32,8 +32,12 @@ QString ErrnoText(int code)
 RequestChannel::Location RequestChannel::DefaultLocation()
 {
     Location location;
+    // The runtime folder counts only when it is what it should be: a
+    // folder of this user that nobody else may write to.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
+    struct stat st {};
+    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == geteuid() && (st.st_mode & 022) == 0) {
         std::string folder(runtime);
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
@@ -66,16 +70,20 @@ RequestChannel::~RequestChannel()
         // goes. The access lock keeps new instances from attaching meanwhile;
         // one that opened the path already notices the removal and starts
         // afresh.
-        if (tryLock(PresenceByte, 1, F_WRLCK) && namesSameObject(fd)) {
-            if (where.sharedMemory)
-                shm_unlink(where.name.c_str());
-            else
-                unlink(where.name.c_str());
-        }
+        if (tryLock(PresenceByte, 1, F_WRLCK) && namesSameObject(fd))
+            removeObject();
     }
     // Closing the only descriptor drops every lock of this instance,
     // the ownership with it.
     closeBlock();
+}
+
+void RequestChannel::removeObject() const
+{
+    if (where.sharedMemory)
+        shm_unlink(where.name.c_str());
+    else
+        unlink(where.name.c_str());
 }
 
 int RequestChannel::createExclusive() const
@@ -210,22 +218,19 @@ bool RequestChannel::openBlock()
         bool empty = false;
         if (!made && !checkObject(fd, true, empty))
             return false;
-        if (!lockAccess(true)) {
-            goInert(QStringLiteral("cannot lock %1: %2").arg(QString::fromStdString(where.name), ErrnoText(errno)));
-            return false;
-        }
+        const bool locked = lockAccess(true);
         if (made) {
             // The mode is exact whatever the umask; the size makes the
             // object usable for others, who wait for the lock meanwhile.
-            if (fchmod(fd, 0600) != 0 || ftruncate(fd, off_t(BlockSize)) != 0) {
+            if (!locked || fchmod(fd, 0600) != 0 || ftruncate(fd, off_t(BlockSize)) != 0) {
                 const int code = errno;
-                if (where.sharedMemory)
-                    shm_unlink(where.name.c_str());
-                else
-                    unlink(where.name.c_str());
+                removeObject();
                 goInert(QStringLiteral("cannot set up %1: %2").arg(QString::fromStdString(where.name), ErrnoText(code)));
                 return false;
             }
+        } else if (!locked) {
+            goInert(QStringLiteral("cannot lock %1: %2").arg(QString::fromStdString(where.name), ErrnoText(errno)));
+            return false;
         } else if (!checkObject(fd, true, empty)) {
             return false;
         }
@@ -268,6 +273,14 @@ bool RequestChannel::poll(Request& out)
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_size != off_t(BlockSize)) {
         goInert(QStringLiteral("%1 changed its size").arg(QString::fromStdString(where.name)));
+        return false;
+    }
+    if (st.st_nlink == 0) {
+        // Removed from under us (by hand, say): senders reach only a new
+        // object at the name now, so attach that one (or make it).
+        closeBlock();
+        owner = false;
+        openBlock();
         return false;
     }
     if (!owner && tryLock(OwnershipByte, 1, F_WRLCK))

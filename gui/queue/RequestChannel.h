@@ -5,8 +5,9 @@
 // the owner, takes the requests; when the owner ends (or dies), the next poll
 // of another instance takes the ownership over.
 //
-// The block is a file "$XDG_RUNTIME_DIR/DOVRIN.SHARED_MEMORY" or, without an
-// absolute XDG_RUNTIME_DIR, the POSIX shared memory object
+// The block is a file "$XDG_RUNTIME_DIR/DOVRIN.SHARED_MEMORY" or, when
+// XDG_RUNTIME_DIR is not an absolute path to a folder of this user closed to
+// others' writing, the POSIX shared memory object
 // "/DOVRIN.SHARED_MEMORY.<uid>". It is created exclusively with mode 0600 and
 // attached only when it is a regular file of this user, without group or
 // other permission bits, exactly BlockSize bytes long; otherwise the channel
@@ -72,6 +73,7 @@ private:
     bool openBlock();
     int openExisting() const;
     int createExclusive() const;
+    void removeObject() const;
     bool namesSameObject(int fdToCheck) const;
     bool checkObject(int fdToCheck, bool allowEmpty, bool& empty);
     bool lockAccess(bool waitBounded);

@@ -163,6 +163,24 @@ TEST_F(Channel, TheLastInstanceToLeaveRemovesTheBlock)
     EXPECT_TRUE(again.isOwner());
 }
 
+TEST_F(Channel, ABlockRemovedByHandIsMadeAgainByTheNextPoll)
+{
+    RequestChannel first;
+    RequestChannel second;
+    ASSERT_TRUE(first.isOwner());
+    ASSERT_EQ(unlink(runtime.blockPath().c_str()), 0);
+    EXPECT_EQ(sender.send(sample()), SendResult::NoBlock);
+    RequestChannel::Request bytes{};
+    EXPECT_FALSE(second.poll(bytes));
+    EXPECT_FALSE(first.poll(bytes));
+    ASSERT_TRUE(first.isActive() && second.isActive());
+    EXPECT_NE(first.isOwner(), second.isOwner());
+    ASSERT_EQ(sender.send(sample()), SendResult::Sent);
+    RequestChannel& owner = first.isOwner() ? first : second;
+    EXPECT_TRUE(owner.poll(bytes));
+    EXPECT_EQ(parsed(bytes).inputPath, QStringLiteral("/photos/in.jpg"));
+}
+
 TEST_F(Channel, AStaleBlockOfThisUserIsReusedAndOwnedAtOnce)
 {
     // As after a crash of the only instance: the block stays, owner byte set.
@@ -255,8 +273,19 @@ TEST_F(Channel, WithoutARuntimeFolderTheBlockIsAPerUserSharedMemoryObject)
     const RequestChannel::Location fallback = RequestChannel::DefaultLocation();
     EXPECT_TRUE(fallback.sharedMemory);
     EXPECT_EQ(fallback.name, "/DOVRIN.SHARED_MEMORY." + std::to_string(geteuid()));
+    // Nor a relative, missing or shared runtime folder.
     setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
     EXPECT_TRUE(RequestChannel::DefaultLocation().sharedMemory);
+    const QString missing = runtime.path() + QStringLiteral("/missing");
+    setenv("XDG_RUNTIME_DIR", QFile::encodeName(missing).constData(), 1);
+    EXPECT_TRUE(RequestChannel::DefaultLocation().sharedMemory);
+    const QString shared = runtime.path() + QStringLiteral("/shared");
+    ASSERT_EQ(mkdir(QFile::encodeName(shared).constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    setenv("XDG_RUNTIME_DIR", QFile::encodeName(shared).constData(), 1);
+    EXPECT_TRUE(RequestChannel::DefaultLocation().sharedMemory);
+    setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()).constData(), 1);
+    EXPECT_FALSE(RequestChannel::DefaultLocation().sharedMemory);
 
     // The same behaviour under a private name, not the user's real one.
     RequestChannel::Location location;
