@@ -64,7 +64,8 @@ QString ChannelRequest::ReadField(const uint8_t* field)
     std::memcpy(units, field, sizeof(units));
     for (size_t i = 0; i <= MaxUnits; ++i)
         if (units[i] == 0)
-            return QString::fromUtf16(units, qsizetype(i));
+            // Taken as they are: no byte order mark is looked for.
+            return QString(reinterpret_cast<const QChar*>(units), qsizetype(i));
     return QString();
 }
 

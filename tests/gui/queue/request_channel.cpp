@@ -335,6 +335,16 @@ TEST(ChannelFields, PathsUpTo1024UnitsReadWholeLongerOnesReadEmpty)
     EXPECT_EQ(got.profileFile, r.profileFile);
     EXPECT_TRUE(got.presetFile.isEmpty());
 
+    // Units are read in the machine's order; a leading byte order mark is
+    // a character like any other, not a hint to swap.
+    ChannelRequest marked;
+    marked.inputPath = QString(QChar(0xFFFE)) + QStringLiteral("/a.png");
+    marked.outputFileName = QString(QChar(0xFEFF)) + QStringLiteral("/b.png");
+    marked.toBytes(bytes.data());
+    const ChannelRequest back = ChannelRequest::FromBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(back.inputPath, marked.inputPath);
+    EXPECT_EQ(back.outputFileName, marked.outputFileName);
+
     // A field of 1025 non-zero units: read as empty, nothing past it read.
     std::vector<uint8_t> full(ChannelRequest::Size, 0x7f);
     const ChannelRequest junk = ChannelRequest::FromBytes(full.data(), full.size());
