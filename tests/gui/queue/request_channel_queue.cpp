@@ -98,6 +98,22 @@ TEST_F(ChannelQueue, ProfileChoicesOfTheRequestReachTheTask)
     EXPECT_EQ(task(0)->profileName(), profilePath);
     EXPECT_FALSE(task(0)->pendingSmartProfile);
     EXPECT_FALSE(task(0)->pendingAutoProfile);
+    EXPECT_FALSE(task(0)->pendingAutoFineTune);
+
+    // A preset file and Zedi Rere-Vaza with the profile file.
+    const QString presetPath = images.path() + QStringLiteral("/s.dfp");
+    ASSERT_EQ(task(0)->SavePreset(presetPath), 0);
+    ChannelRequest tuned;
+    tuned.inputPath = image(QStringLiteral("t.png"));
+    tuned.profileFile = profilePath;
+    tuned.presetFile = presetPath;
+    tuned.zediRereVaza = true;
+    send(tuned);
+    poll();
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(task(1)->presetName(), presetPath);
+    EXPECT_TRUE(task(1)->pendingAutoFineTune);
+    manager->removeTasks({1});
 
     // No choice at all: the options' defaults (Auto Profile here).
     ChannelRequest plain;
