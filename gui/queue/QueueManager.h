@@ -3,9 +3,10 @@
 // and its sorting proxy, runs the queue one task at a time (always the first
 // Ready task in view order), keeps the status and time estimate, suspends
 // and resumes, hands tasks to the editor, removes tasks, owns the swap
-// manager and the thumbnail builder and answers the close check. Commands
-// never start a task in their own call stack: they post a process-next
-// event (resumeAll excepted).
+// manager and the thumbnail builder, polls the request channel through
+// which other processes of the user queue images (RequestChannel) and
+// answers the close check. Commands never start a task in their own call
+// stack: they post a process-next event (resumeAll excepted).
 
 #include <QEvent>
 #include <QList>

@@ -1,5 +1,6 @@
 #include "queue/RequestChannel.h"
 
+#include <QThread>
 #include <QtGlobal>
 #include <cerrno>
 #include <cstdlib>
@@ -8,19 +9,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 const char* const ObjectName = "DOVRIN.SHARED_MEMORY";
-
-void SleepMs(int ms)
-{
-    timespec t{0, long(ms) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
-}
 
 QString ErrnoText(int code)
 {
@@ -181,7 +174,7 @@ bool RequestChannel::lockAccess(bool waitBounded)
         if (errno != EAGAIN && errno != EACCES)
             return false;
         if (i + 1 < rounds)
-            SleepMs(5);
+            QThread::msleep(5);
     }
     return false;
 }
@@ -237,7 +230,7 @@ bool RequestChannel::openBlock()
         if (empty || !namesSameObject(fd)) {
             close(fd);
             fd = -1;
-            SleepMs(20);
+            QThread::msleep(20);
             continue;
         }
         void* map = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
