@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "dialogs/SaveOptionsDialog.h"
 #include "tasks/InitTaskParams.h"
 #include "tasks/QueueTaskInitError.h"
 #include "widgets/MessageBoxes.h"
@@ -62,9 +63,11 @@ void ModalResponder::showAddTasksErrors(QWidget*, const QList<QueueTaskInitError
     ShowError(lines.join(QStringLiteral("\n\n")));
 }
 
-bool ModalResponder::runSaveOptionsDialog(QWidget*, bool, bool)
+bool ModalResponder::runSaveOptionsDialog(QWidget* parent, bool someDone, bool someNotDone)
 {
-    return true;
+    // The queue's own use of the dialog: the auto-remove choice is offered.
+    SaveOptionsDialog dialog(parent, true, someDone, someNotDone);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 ModalResponder& ModalResponder::current()
