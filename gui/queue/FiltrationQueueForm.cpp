@@ -83,6 +83,9 @@ FiltrationQueueForm::FiltrationQueueForm(QWidget* parent)
     columnsHeader->setFixedHeight((h + 4) | 5);
     columnsHeader->setSectionResizeMode(QHeaderView::Fixed);
     columnsHeader->setHighlightSections(false);
+    // The computed widths hold exactly: the style's minimum section size
+    // (about a text line) would widen the 24-pixel state icon column.
+    columnsHeader->setMinimumSectionSize(1);
     taskList->sortByColumn(1, Qt::AscendingOrder);
     taskList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     taskList->setContextMenuPolicy(Qt::ActionsContextMenu);
