@@ -340,7 +340,7 @@ private:
         statusLabel->setFrameShadow(QFrame::Sunken);
         statusLabel->setAlignment(Qt::AlignCenter);
         horizontalLayout_2->addWidget(statusCaptionLabel);
-        horizontalLayout_2->addWidget(statusLabel);
+        horizontalLayout_2->addWidget(statusLabel, 1);
         verticalLayout_9->addLayout(horizontalLayout_2);
 
         gridLayout = new QGridLayout();
