@@ -267,6 +267,14 @@ TEST_F(Details, PickedProfileLoadsIntoTheSelectedTasks)
     QCoreApplication::processEvents();
     select({a, b});
     EXPECT_EQ(profileText(), QStringLiteral("p"));
+
+    // Likewise a preset.
+    const QString preset = images.path() + QStringLiteral("/soft.dfp");
+    ASSERT_EQ(a->SavePreset(preset), 0);
+    select({b, empty});
+    emit form->presetNameEdit->fileSelected(preset);
+    EXPECT_EQ(b->presetName(), preset);
+    EXPECT_NE(empty->presetName(), preset);
 }
 
 }  // namespace
