@@ -8,6 +8,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "app/MainMenu.h"
 #include "queue/ActionEx.h"
 #include "queue/FiltrationQueueForm.h"
 #include "queue/QueueManager.h"
@@ -49,6 +50,8 @@ QWidget* FiltrationQueueFormGUIManager::tasksMainMenu() const
     QWidget* top = form->window();
     if (top == form)
         return nullptr;
+    if (auto* mainMenu = top->findChild<MainMenu*>())
+        return mainMenu->taskMenu;
     for (QMenu* menu : top->findChildren<QMenu*>())
         if (menu->title() == QStringLiteral("&Task"))
             return menu;
@@ -62,6 +65,8 @@ QAction* FiltrationQueueFormGUIManager::selectAllAction() const
     QWidget* top = form->window();
     if (top == form)
         return nullptr;
+    if (auto* mainMenu = top->findChild<MainMenu*>())
+        return mainMenu->selectAllAction;
     for (QAction* action : top->findChildren<QAction*>())
         if (WithoutMnemonics(action->text()) == QStringLiteral("Select All"))
             return action;

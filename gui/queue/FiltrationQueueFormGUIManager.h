@@ -22,8 +22,8 @@ public:
     void initialize() override;
     QAbstractItemView* itemView() const override;
 
-    // The main window's Task menu and Select All action; found in the
-    // form's window by their texts unless handed over first.
+    // The main window's Task menu and Select All action: its main menu's,
+    // else found in the form's window by their texts, unless handed over.
     void setMainMenuItems(QMenu* taskMenu, QAction* selectAll);
     QAction* selectAllAction() const;
 
