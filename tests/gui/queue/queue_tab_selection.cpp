@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "app/FiltrationTaskEditorForm.h"
+#include "app/MainMenu.h"
 #include "queue/ActionEx.h"
 #include "queue/support/QueueTabFixture.h"
 
@@ -176,6 +178,35 @@ TEST_F(Selection, WindowMenuAndSelectAll)
     selectAll->trigger();
     EXPECT_EQ(form->taskList->selectionModel()->selectedRows(0).size(), 4);
     window.takeCentralWidget();
+}
+
+// In the main window: the tab finds its tab widget and follows it, fills
+// the main menu's Task menu and answers its Select All.
+TEST_F(Selection, InTheMainWindow)
+{
+    for (int i = 0; i < 3; ++i)
+        addLoaded();
+    auto window = std::make_unique<FiltrationTaskEditorForm>(nullptr, task(0));
+    window->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    FiltrationQueueForm* tab = window->queueForm;
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(tab->queueEditorTabWidget(), nullptr);
+    QTabWidget* tabs = tab->queueEditorTabWidget();
+    EXPECT_EQ(tabs->widget(0), tab);
+    EXPECT_EQ(tab->isQueueTabCurrent(), tabs->currentIndex() == 0);
+    EXPECT_EQ(window->mainMenu->taskMenu->actions().size(), 22);
+    EXPECT_EQ(window->mainMenu->taskMenu->actions().first(), tab->guiManager()->mainMenuActions().addTasks);
+
+    tabs->setCurrentIndex(1);
+    EXPECT_FALSE(tab->isQueueTabCurrent());
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(tab->isQueueTabCurrent());
+    window->mainMenu->selectAllAction->trigger();
+    EXPECT_EQ(tab->taskList->selectionModel()->selectedRows(0).size(), 3);
+    window.reset();
+    gQueueEditorHost = &host;
 }
 
 }  // namespace
