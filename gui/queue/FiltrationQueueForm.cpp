@@ -102,6 +102,9 @@ FiltrationQueueForm::FiltrationQueueForm(QWidget* parent)
         connect(proxy, &QAbstractItemModel::layoutAboutToBeChanged, this, &FiltrationQueueForm::beforeLayoutChanged);
         connect(proxy, &QAbstractItemModel::layoutChanged, this, &FiltrationQueueForm::afterLayoutChanged);
         connect(gQueueManager, &QueueManager::queueStatusUpdated, this, &FiltrationQueueForm::updateQueueStatusBar);
+        // A task that starts or ends shows at once, not with the next
+        // status tick half a second later.
+        connect(gQueueManager, &QueueManager::controlsStateChanged, this, &FiltrationQueueForm::updateQueueStatusBar);
     }
     connect(taskList, &TaskTableView::resized, this, &FiltrationQueueForm::onTaskListResized);
 
