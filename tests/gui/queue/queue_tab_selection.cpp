@@ -143,6 +143,10 @@ TEST_F(Selection, PreviewDoubleClickOpensOneTask)
     QTest::mouseDClick(form->previewFrame, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(host.task, b);
+    // Activating a row (double click, Return) opens its task.
+    emit form->taskList->activated(proxyIndex(a, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.task, a);
 }
 
 // In a window with a Task menu and a Select All action: the menu gets the
