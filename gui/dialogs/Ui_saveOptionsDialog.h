@@ -247,7 +247,8 @@ private:
         verticalLayout_14->addWidget(defOutputFormatCombo);
         outputGridLayout->addLayout(verticalLayout_14, 0, 0);
 
-        outputFormatParamsStackedWidget = make<QStackedWidget>(outputfileFormatGroupBox, "outputFormatParamsStackedWidget");
+        outputFormatParamsStackedWidget =
+            make<QStackedWidget>(outputfileFormatGroupBox, "outputFormatParamsStackedWidget");
         emptyPage = make<QWidget>(outputFormatParamsStackedWidget, "emptyPage");
         horizontalLayout_6 = new QHBoxLayout(emptyPage);
         horizontalLayout_6->setObjectName(QStringLiteral("horizontalLayout_6"));

@@ -264,7 +264,8 @@ void FiltrationQueueForm::updateTaskInfo()
 {
     QItemSelectionModel* selection = taskList->selectionModel();
     const QModelIndexList rows = selection != nullptr ? selection->selectedRows(0) : QModelIndexList();
-    QueueTask* first = rows.isEmpty() || gQueueManager == nullptr ? nullptr : gQueueManager->taskFromIndex(rows.first());
+    QueueTask* first =
+        rows.isEmpty() || gQueueManager == nullptr ? nullptr : gQueueManager->taskFromIndex(rows.first());
     if (first == nullptr)
         showNoTaskInfo();
     else if (rows.size() == 1)
@@ -413,7 +414,8 @@ void FiltrationQueueForm::showCommonTaskInfo(const QModelIndexList& rows)
                       task->profileName() == first->profileName();
         samePreset = samePreset && task->presetModified() == firstPresetModified &&
                      task->presetName() == first->presetName();
-        sameOutput = sameOutput && saved == firstSaved && task->outputImage()->fileName() == first->outputImage()->fileName();
+        sameOutput = sameOutput && saved == firstSaved &&
+                     task->outputImage()->fileName() == first->outputImage()->fileName();
     }
     if (!sameState) {
         stateText.clear();

@@ -31,7 +31,8 @@ public:
     // `rows` rows, the selected rows in selection order, whether the queue
     // is busy processing, which rows can compute now and the background
     // priority. False when no row qualifies.
-    static bool pickThumbRow(int rows, const QList<int>& selected, bool busy, const std::function<bool(int)>& canCompute,
+    static bool pickThumbRow(int rows, const QList<int>& selected, bool busy,
+                             const std::function<bool(int)>& canCompute,
                              int background, int& row, int& priority);
 
 signals:
