@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "dialogs/SaveOptionsDialog.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/OptionsDialog.h"
-#include "dialogs/SaveOptionsDialog.h"
 
 QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
 {
