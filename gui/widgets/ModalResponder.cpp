@@ -1,9 +1,9 @@
 #include "widgets/ModalResponder.h"
+#include "dialogs/SaveOptionsDialog.h"
 
 #include <QMenu>
 #include <QMessageBox>
 
-#include "dialogs/SaveOptionsDialog.h"
 #include "tasks/InitTaskParams.h"
 #include "tasks/QueueTaskInitError.h"
 #include "widgets/MessageBoxes.h"
