@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "dialogs/SaveOptionsDialog.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/ProfilingScreenshots.h"
@@ -24,6 +25,8 @@ QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
         options->show();  // loads the controls and makes the first page current
         options->optionsPageControl->setCurrentIndex(page);
         dialog = options;
+    } else if (name == QLatin1String("save-settings")) {
+        dialog = new SaveOptionsDialog(window, true, true, true);
     } else {
         return nullptr;
     }

@@ -1,4 +1,5 @@
 #include "widgets/ModalResponder.h"
+#include "dialogs/SaveOptionsDialog.h"
 
 #include <QMenu>
 #include <QMessageBox>
@@ -68,9 +69,11 @@ void ModalResponder::showAddTasksErrors(QWidget*, const QList<QueueTaskInitError
     ShowError(lines.join(QStringLiteral("\n\n")));
 }
 
-bool ModalResponder::runSaveOptionsDialog(QWidget*, bool, bool)
+bool ModalResponder::runSaveOptionsDialog(QWidget* parent, bool someDone, bool someNotDone)
 {
-    return true;
+    // The queue's own use of the dialog: the auto-remove choice is offered.
+    SaveOptionsDialog dialog(parent, true, someDone, someNotDone);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 ModalResponder& ModalResponder::current()

@@ -55,8 +55,8 @@ public:
     virtual bool runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files);
     // Lists the problems met while adding images. Stand-in: one error box.
     virtual void showAddTasksErrors(QWidget* parent, const QList<QueueTaskInitError>& errors);
-    // The queue's save-options dialog; false unless accepted. Stand-in:
-    // accepts the options as they are.
+    // The queue's save settings dialog; false unless accepted. On OK the
+    // dialog has stored its choices in the options.
     virtual bool runSaveOptionsDialog(QWidget* parent, bool someDone, bool someNotDone);
 
     // The responder in force: the installed one, else the built-in default.
