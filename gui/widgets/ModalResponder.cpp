@@ -37,6 +37,12 @@ QString ModalResponder::getOpenFileName(QWidget* parent, const QString& caption,
     return QFileDialog::getOpenFileName(parent, caption, dir, filter).trimmed();
 }
 
+QString ModalResponder::getSaveFileName(QWidget* parent, const QString& caption, const QString& path,
+                                        const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, path, filter).trimmed();
+}
+
 bool ModalResponder::askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int&, bool)
 {
     const QString chosen = QFileDialog::getSaveFileName(parent, title, fileName);

@@ -41,6 +41,9 @@ public:
                                          const QString& filter);
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter);
+    // The save-file chooser, starting at `path` (a folder or a proposed file).
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& path,
+                                    const QString& filter);
 
     // The output page's question for a file name and JPEG quality; false
     // when the user cancels. The page issue fills this slot with its dialog;
