@@ -195,12 +195,13 @@ void PreviewPageSimpleSidePanel::onPresetChanged(DVTask* t, Bool dataChanged, Bo
 {
     if (t && inStandardMode()) {
         bool accepted = false;
-        if (!checkStandardModeCompatibility(true, true, accepted)) {
-            if (accepted) {
-                // The simplification's own settings change refreshes the panel.
-                simplifyToStandardMode();
-                return;
-            }
+        const bool compatible = checkStandardModeCompatibility(true, true, accepted);
+        if (accepted) {
+            // The simplification's own settings change refreshes the panel.
+            simplifyToStandardMode();
+            return;
+        }
+        if (!compatible) {
             if (BaseFiltrationTaskEditorForm* form = editorForm())
                 form->setEditorMode(1);
             if (inStandardMode()) {

@@ -27,6 +27,17 @@ public:
     QStringList saveAnswers;
     QStringList openRequests;  // caption | start folder | filter
     QStringList saveRequests;  // caption | start path | filter
+    QList<QStringList> buttonTexts;  // per box: the Yes and No buttons' texts
+
+    int runMessageBox(QMessageBox& box) override
+    {
+        QStringList texts;
+        for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No})
+            if (QAbstractButton* button = box.button(b))
+                texts << button->text();
+        buttonTexts << texts;
+        return RecordingModalResponder::runMessageBox(box);
+    }
 
     QString getOpenFileName(QWidget*, const QString& caption, const QString& dir, const QString& filter) override
     {
@@ -104,11 +115,19 @@ inline void GiveNoisySourceAndProfile(DVTask& task, int w, int h, bool grey = fa
     }
     if (profile)
         task.profile()->hasProfile = 1;
+    // A task switch brings back the task's page; these tasks live on this one.
+    task.editorPage = 2;
 }
 
-// Waits until no preview job runs and its finish handling is done.
+// Waits until the window is not being resized, no preview job runs and
+// the finish handling (and any restart it caused) is done.
 inline bool WaitPreviewIdle(PreviewPage* page, int timeoutMs = 60000)
 {
-    return WaitUntil([&] { return !page->preview->isRunning(); }, timeoutMs) &&
-           WaitUntil([] { QCoreApplication::processEvents(); return true; }, timeoutMs);
+    for (int calm = 0; calm < 3;) {
+        if (!WaitUntil([&] { return !page->resizing && !page->preview->isRunning(); }, timeoutMs))
+            return false;
+        QCoreApplication::processEvents();
+        calm = page->resizing || page->preview->isRunning() ? 0 : calm + 1;
+    }
+    return true;
 }
