@@ -27,7 +27,6 @@
 
 PreviewPage::PreviewPage(QWidget* parent) : CommonEditorPage(parent)
 {
-    setObjectName(QStringLiteral("previewPage"));
     previewStopwatch.Start();
     progressTimer = new QTimer();
     preview = new DVPreview(this);

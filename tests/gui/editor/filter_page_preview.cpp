@@ -227,3 +227,35 @@ TEST_F(PreviewPageTest, ApplyStartStopsWithoutWaitingAndTaskChangeWaits)
     win->setTask(&task);
     settle();
 }
+
+TEST_F(PreviewPageTest, ZoomViewsCarryTwoSizeLimitsAndLayoutRules)
+{
+    open();
+    settle();
+    const auto& main = page->previewView->sizeLimits();
+    ASSERT_EQ(main.size(), 2);
+    EXPECT_EQ(main[0].width, 39);
+    EXPECT_EQ(main[0].penStyle, int(Qt::DashLine));
+    EXPECT_EQ(main[0].penColor, QColor(255, 15, 15));
+    EXPECT_FALSE(main[0].drawFrame);
+    EXPECT_EQ(main[1].width, 768);
+    EXPECT_EQ(main[1].penWidth, 2);
+    EXPECT_EQ(main[1].penColor, QColor(15, 15, 255));
+    EXPECT_EQ(page->previewView->minAllowedSelectionWidth(), 40);
+
+    page->setViewerMode(1, 1);  // RGB, "1+3"
+    ASSERT_EQ(page->zoomViews.size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        auto* view = qobject_cast<PreviewPageView*>(page->zoomViews[i]);
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->isSelectionEnabled());
+        EXPECT_EQ(view->sizeLimits()[0].penColor, QColor(192, 192, 192));
+        EXPECT_TRUE(view->sizeLimits()[1].drawFrame);
+        EXPECT_EQ(view->sizeLimits()[1].frameColor, QColor(64, 64, 64));
+    }
+    EXPECT_TRUE(page->previewView->isSelectionEnabled());
+    page->setViewerMode(1, 0);  // "2x2": every view takes selections
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(static_cast<PreviewPageView*>(page->zoomViews[i])->isSelectionEnabled());
+    page->setViewerMode(0, 0);
+}
