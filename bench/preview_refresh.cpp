@@ -15,6 +15,8 @@
 
 #include "core/ImageIO.h"
 #include "core/ProcessorCount.h"
+#include "noise/FilterEngine.h"
+#include "noise/FilterParams.h"
 #include "noise/FilterPreset.h"
 #include "noise/NoiseProfile.h"
 #include "support/BenchNoise.h"
@@ -103,6 +105,42 @@ void PreviewRefresh(benchmark::State& state)
 }
 
 BENCHMARK(PreviewRefresh)
+    ->ArgNames({"channel", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The engine alone on the same area (copied out of the source first), as a
+// baseline for what the preview machinery adds.
+void EngineOnArea(benchmark::State& state)
+{
+    const int channel = static_cast<int>(state.range(0));
+    DVTask& task = SharedTask();
+    const int64_t saved = WorkerThreadCount.load();
+    WorkerThreadCount = state.range(1);
+    // With a channel the preview computes on the area widened to the grid.
+    const QRect area = channel == 0 ? QRect(2500, 1500, 1000, 1000) : QRect(2496, 1440, 1056, 1152);
+    NoiseProfile profile(*task.profile());
+    FilterPreset preset(*task.filterSettings());
+    FilterEngine engine;
+    engine.SetProfile(&profile);
+    engine.SetFilterParams(&kDefaultFilterParams);
+    engine.SetPreset(&preset);
+    for (auto _ : state) {
+        Image input, output, freq;
+        task.source()->CopyRect(area.x(), area.y(), area.width(), area.height(), input, BitDepth8);
+        if (channel != 0)
+            freq.Allocate(area.width(), area.height(), BitDepth8, false, false, true);
+        if (!engine.FilterPreview(input, output, BitDepth8, channel != 0 ? &freq : nullptr, nullptr, nullptr)) {
+            state.SkipWithError("the filter stopped");
+            break;
+        }
+    }
+    WorkerThreadCount = saved;
+    state.SetLabel(channel == 0 ? "Normal" : "Y Freq");
+}
+
+BENCHMARK(EngineOnArea)
     ->ArgNames({"channel", "threads"})
     ->ArgsProduct({{0, 1}, {1, 4, 8}})
     ->UseRealTime()
