@@ -187,8 +187,7 @@ private:
         EditableLabel* nraLabels[6] = {highPercentNRALabel, midPercentNRALabel, lowPercentNRALabel,
                                        ch1PercentNRALabel,  ch2PercentNRALabel, ch3PercentNRALabel};
         for (int i = 0; i < 6; ++i) {
-            const QString part = i < 3 ? QLatin1String(parts[i]) + QStringLiteral(" component")
-                                       : QLatin1String(parts[i]);
+            const QString part = QLatin1String(parts[i]) + QStringLiteral(" component");
             nlSliders[i]->setToolTip(tr(qPrintable(QStringLiteral("Adjust estimation of noise level in ") + part +
                                                    nlBody)));
             nlLabels[i]->setToolTip(tr(qPrintable(QStringLiteral("Estimation of noise level in ") + part + nlBody)));
