@@ -1,6 +1,8 @@
 #include "editor/PreviewPage.h"
 
 #include "app/AppGlobals.h"
+#include "app/MainMenu.h"
+#include "queue/ActionEx.h"
 #include "app/DVOpenSaveDirs.h"
 #include "app/DovrinOptions.h"
 #include "app/PathFunctions.h"
@@ -11,7 +13,6 @@
 #include "editor/PreviewPageSimpleSidePanel.h"
 #include "editor/PreviewPageToolbar.h"
 #include "noise/NoiseProfile.h"
-#include "queue/ActionEx.h"
 #include "tasks/DVPreview.h"
 #include "tasks/DVTask.h"
 #include "widgets/GuiHelpers.h"
@@ -27,6 +28,7 @@
 
 PreviewPage::PreviewPage(QWidget* parent) : CommonEditorPage(parent)
 {
+    setObjectName(QStringLiteral("previewPage"));
     previewStopwatch.Start();
     progressTimer = new QTimer();
     preview = new DVPreview(this);
@@ -48,28 +50,13 @@ PreviewPage::~PreviewPage()
     progressTimer = nullptr;
 }
 
-const QStringList& PreviewPage::FilterMenuTexts()
-{
-    static const QStringList texts = {
-        QStringLiteral("Reset &Noise Filter Settings"), QStringLiteral("Reset Sha&rpening Settings"),
-        QStringLiteral("Reset All &Filter Settings"), QStringLiteral("&Load Filter Preset..."),
-        QStringLiteral("&Save Filter Preset...")};
-    return texts;
-}
-
 QList<QAction*> PreviewPage::filterMenuActions() const
 {
-    QList<QAction*> found;
-    const QList<ActionEx*> actions =
-        editorForm && editorForm->mainMenu ? editorForm->findChildren<ActionEx*>() : QList<ActionEx*>();
-    for (const QString& text : FilterMenuTexts()) {
-        QAction* match = nullptr;
-        for (ActionEx* action : actions)
-            if (action->text() == text)
-                match = action;
-        found << match;
-    }
-    return found;
+    MainMenu* menu = editorForm ? editorForm->mainMenu : nullptr;
+    if (!menu)
+        return {};
+    return {menu->resetNoiseAction, menu->resetSharpeningAction, menu->resetAllAction, menu->loadPresetAction,
+            menu->savePresetAction};
 }
 
 DVTask* PreviewPage::currentTask() const { return editorForm ? editorForm->task : nullptr; }
@@ -133,8 +120,10 @@ void PreviewPage::attachToEditorForm(BaseFiltrationTaskEditorForm* form)
 
     // A task the form held before the page was attached gets the same
     // connections a task switch would give it.
+    // (The connections are unique, so the form's own task switch that may
+    // follow adds none twice.)
     if (DVTask* task = currentTask()) {
-        onTaskChanged(nullptr, task);
+        connectTask(task);
         for (CommonSidePanel* panel : {sidePanel, advancedSidePanel}) {
             panel->onTaskChanged(nullptr, task);
             panel->onAfterTaskChanged();
@@ -144,8 +133,6 @@ void PreviewPage::attachToEditorForm(BaseFiltrationTaskEditorForm* form)
 
 void PreviewPage::connectMenuActions()
 {
-    if (!editorForm || !editorForm->mainMenu)
-        return;
     const QList<QAction*> actions = filterMenuActions();
     void (PreviewPage::*handlers[])() = {&PreviewPage::resetFilterSettings, &PreviewPage::resetSharpeningSettings,
                                       &PreviewPage::resetFilter,
@@ -285,12 +272,16 @@ void PreviewPage::onTaskChanged(DVTask* oldTask, DVTask* newTask)
         disconnect(oldTask, &DVTask::presetChanged, this, &PreviewPage::onPresetChanged);
         disconnect(oldTask, &DVTask::freqImageChannelChanged, this, &PreviewPage::onFreqImageChannelChanged);
     }
-    if (newTask) {
-        connect(newTask, &DVTask::profileChanged, this, &PreviewPage::onProfileChanged, Qt::DirectConnection);
-        connect(newTask, &DVTask::presetChanged, this, &PreviewPage::onPresetChanged, Qt::DirectConnection);
-        connect(newTask, &DVTask::freqImageChannelChanged, this, &PreviewPage::onFreqImageChannelChanged,
-                Qt::DirectConnection);
-    }
+    if (newTask)
+        connectTask(newTask);
+}
+
+void PreviewPage::connectTask(DVTask* task)
+{
+    const auto type = Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection);
+    connect(task, &DVTask::profileChanged, this, &PreviewPage::onProfileChanged, type);
+    connect(task, &DVTask::presetChanged, this, &PreviewPage::onPresetChanged, type);
+    connect(task, &DVTask::freqImageChannelChanged, this, &PreviewPage::onFreqImageChannelChanged, type);
 }
 
 void PreviewPage::onSrcImageChanged()
@@ -307,10 +298,12 @@ void PreviewPage::onSrcImageChanged()
 
 void PreviewPage::updateMenuItemsState()
 {
+    MainMenu* menu = editorForm ? editorForm->mainMenu : nullptr;
+    if (!menu)
+        return;
     const bool on = canPreview();
     for (QAction* action : filterMenuActions())
-        if (action)
-            action->setEnabled(on);
+        menu->setActionEnabled(action, on);
 }
 
 void PreviewPage::resetFilter()

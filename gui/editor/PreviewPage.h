@@ -4,7 +4,7 @@
 #include "editor/CommonEditorPage.h"
 #include "widgets/Bool.h"
 
-#include <QStringList>
+#include <QList>
 
 class DVPreview;
 class Image;
@@ -31,10 +31,11 @@ public:
 
     // The task has an allocated source image and a profile with data.
     bool canPreview() const;
-    // The Filter menu's five actions, in the order of FilterMenuTexts (null
-    // for one the main menu lacks or without a main menu).
+    // The main menu's five Filter actions the page serves ("Reset &Noise
+    // Filter Settings", "Reset Sha&rpening Settings", "Reset All &Filter
+    // Settings", "&Load Filter Preset...", "&Save Filter Preset..."); none
+    // without a main menu.
     QList<QAction*> filterMenuActions() const;
-    static const QStringList& FilterMenuTexts();
 
     PreviewPageView* previewView = nullptr;
     DVPreview* preview = nullptr;
@@ -76,4 +77,5 @@ private:
     DVTask* currentTask() const;
     void updatePreviewRect();
     void connectMenuActions();
+    void connectTask(DVTask* task);
 };

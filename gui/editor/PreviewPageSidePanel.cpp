@@ -142,7 +142,8 @@ void PreviewPageSidePanel::onTaskChanged(DVTask* oldTask, DVTask* newTask)
     if (oldTask)
         disconnect(oldTask, &DVTask::presetChanged, this, &PreviewPageSidePanel::onPresetChanged);
     if (newTask)
-        connect(newTask, &DVTask::presetChanged, this, &PreviewPageSidePanel::onPresetChanged, Qt::DirectConnection);
+        connect(newTask, &DVTask::presetChanged, this, &PreviewPageSidePanel::onPresetChanged,
+                Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
 }
 
 void PreviewPageSidePanel::onAfterTaskChanged()

@@ -9,6 +9,8 @@
 
 #include "EditorTestKit.h"
 #include "app/DVOpenSaveDirs.h"
+#include "app/MainMenu.h"
+#include "queue/ActionEx.h"
 #include "editor/PreviewPage.h"
 #include "editor/PreviewPageAdvancedSidePanel.h"
 #include "editor/PreviewPageSimpleSidePanel.h"
@@ -53,9 +55,16 @@ public:
 
 class FilterTestWindow : public BaseFiltrationTaskEditorForm {
 public:
-    explicit FilterTestWindow(DVTask* initialTask, int mode = 1) : BaseFiltrationTaskEditorForm(nullptr, nullptr)
+    explicit FilterTestWindow(DVTask* initialTask, int mode = 1, bool withMenu = false)
+        : BaseFiltrationTaskEditorForm(nullptr, nullptr)
     {
         editorMode = mode;
+        if (withMenu) {
+            auto* menu = new MainMenu(this);
+            menu->fillActions();
+            setMenuBar(menu);
+            mainMenu = menu;
+        }
         auto* central = new QWidget(this);
         auto* layout = new QVBoxLayout(central);
         layout->setContentsMargins(0, 0, 0, 0);

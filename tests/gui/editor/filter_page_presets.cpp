@@ -249,3 +249,61 @@ TEST_F(PresetsTest, PresetPopupListsThePresetFolderAndLoadsThePick)
     EXPECT_EQ(win->advanced()->presetNameEdit->extension, QStringLiteral("dfp"));
     TestOptions().presetFolder.clear();
 }
+
+TEST(FilterMenu, ItemsFollowWhetherTheTaskCanPreviewAndRunTheCommands)
+{
+    EditorTestEnv env;
+    FileDialogResponder responder;
+    ScopedModalResponder scope(&responder);
+    DVTask task;
+    GiveNoisySourceAndProfile(task, 96, 96, false, false);  // no profile yet
+    FilterTestWindow win(&task, 1, true);
+    MainMenu* menu = win.mainMenu;
+    const QList<QAction*> actions = win.page->filterMenuActions();
+    ASSERT_EQ(actions.size(), 5);
+    const QStringList texts = {"Reset &Noise Filter Settings", "Reset Sha&rpening Settings",
+                               "Reset All &Filter Settings", "&Load Filter Preset...", "&Save Filter Preset..."};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(actions[i], nullptr);
+        EXPECT_EQ(actions[i]->text(), texts[i]);
+        EXPECT_GT(MainMenu::connectedReceivers(actions[i]), 0) << i;
+    }
+    win.updateControlsState();
+    for (QAction* a : actions)
+        EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+
+    task.profile()->hasProfile = 1;
+    win.updateControlsState();
+    for (QAction* a : actions)
+        EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
+
+    // Without a source the items go again.
+    task.source()->Free();
+    win.updateControlsState();
+    for (QAction* a : actions)
+        EXPECT_FALSE(a->isVisible());
+    GiveNoisySourceAndProfile(task, 96, 96);
+    win.updateControlsState();
+
+    // "Reset All &Filter Settings": two changes, the noise part first.
+    FilterPreset p = *task.filterSettings();
+    p.bandNoiseLevel[0] = 1.4f;
+    p.bandSharpening[2] = 0.6f;
+    task.SetFilterSettings(p, false);
+    QList<FilterPreset> seen;
+    QObject::connect(&task, &DVTask::presetChanged, [&](DVTask* t, bool, bool, bool) { seen << *t->filterSettings(); });
+    menu->resetAllAction->trigger();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_FLOAT_EQ(seen[0].bandNoiseLevel[0], 1.0f);
+    EXPECT_FLOAT_EQ(seen[0].bandSharpening[2], 0.6f);
+    EXPECT_FLOAT_EQ(seen[1].bandSharpening[2], 0.0f);
+
+    menu->loadPresetAction->trigger();
+    menu->savePresetAction->trigger();
+    EXPECT_EQ(responder.openRequests.size(), 1);
+    EXPECT_EQ(responder.saveRequests.size(), 1);
+    seen.clear();
+    menu->resetNoiseAction->trigger();
+    menu->resetSharpeningAction->trigger();
+    EXPECT_EQ(seen.size(), 2);
+}
