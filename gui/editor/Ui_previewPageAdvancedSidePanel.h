@@ -75,7 +75,9 @@ public:
         filterSettingsGroupBox->setFont(bold);
         filterSettingsGroupBox->setTitle(QCoreApplication::translate(ctx, "Filter Settings"));
         auto* groupLayout = new QVBoxLayout(filterSettingsGroupBox);
-        groupLayout->setContentsMargins(4, 4, 4, 4);
+        // Tight enough that the fixed-height group holds the preset row and
+        // the four groups with the extra top margin the panel adds.
+        groupLayout->setContentsMargins(4, 2, 4, 0);
 
         filterSettingsWidget = new QWidget(filterSettingsGroupBox);
         filterSettingsWidget->setObjectName(QStringLiteral("filterSettingsWidget"));
@@ -84,7 +86,7 @@ public:
         filterSettingsWidget->setFont(normal);
         auto* stack = new QVBoxLayout(filterSettingsWidget);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(6);
+        stack->setSpacing(4);
         setupPresetRow(filterSettingsWidget, ctx, 40);
         stack->addWidget(presetWidget);
 

@@ -231,4 +231,12 @@ TEST_F(AdvancedPanelTest, FormKeepsObjectNamesAndRanges)
     EXPECT_EQ(panel->midSASlider->preciseMaximum(), 250);
     EXPECT_EQ(panel->highPercentNLLabel->step(), 5);
     EXPECT_EQ(panel->width(), 245);
+    // The fixed-height settings group holds its contents unsqueezed.
+    win->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    EXPECT_EQ(panel->filterSettingsGroupBox->height(), 554);
+    EXPECT_GE(panel->settingsWidget->height(), 473);
+    const QRect low = panel->lowSASlider->geometry();
+    EXPECT_LE(panel->sharpeningGroupBox->mapTo(panel->filterSettingsGroupBox, low.bottomLeft()).y(),
+              panel->filterSettingsGroupBox->contentsRect().bottom());
 }
