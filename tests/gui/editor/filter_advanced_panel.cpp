@@ -59,9 +59,11 @@ TEST_F(AdvancedPanelTest, EverySliderWritesItsField)
         const float expected = c.level ? float(1.0 + c.value / 100.0) : float(c.value / 100.0);
         EXPECT_FLOAT_EQ(FloatAt(settings(), c.floatIndex), expected) << c.floatIndex;
         // Nothing else moved; floats 3, 7, 14, 18 and byte 84 pass unchanged.
-        for (int i = 0; i < 19; ++i)
-            if (i != c.floatIndex)
+        for (int i = 0; i < 19; ++i) {
+            if (i != c.floatIndex) {
                 EXPECT_EQ(FloatAt(settings(), i), FloatAt(before, i)) << c.floatIndex << " " << i;
+            }
+        }
         EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&settings()) + 76,
                               reinterpret_cast<const char*>(&before) + 76, 12),
                   0);
