@@ -259,3 +259,49 @@ TEST_F(PreviewPageTest, ZoomViewsCarryTwoSizeLimitsAndLayoutRules)
         EXPECT_TRUE(static_cast<PreviewPageView*>(page->zoomViews[i])->isSelectionEnabled());
     page->setViewerMode(0, 0);
 }
+
+TEST_F(PreviewPageTest, ResizeHoldsThePreviewUntilItEnds)
+{
+    open();
+    settle();
+    const int seq = page->preview->sequence();
+    page->resizing = true;
+    edit(0.3f);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->preview->sequence(), seq);
+    EXPECT_TRUE(page->previewPending);
+    page->resizing = false;
+    page->onResizeFinished();
+    settle();
+    EXPECT_EQ(page->preview->sequence(), seq + 1);
+    EXPECT_FALSE(page->previewPending);
+
+    // A result arriving while a resize runs is dropped.
+    const int titles = win->titleInfos.size();
+    TestLatch::Arm("DNThread::run");
+    edit(0.35f);
+    ASSERT_TRUE(TestLatch::WaitHeld("DNThread::run"));
+    page->resizing = true;
+    TestLatch::Release("DNThread::run");
+    ASSERT_TRUE(WaitUntil([&] { return !page->preview->isRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win->titleInfos.size(), titles);
+    EXPECT_TRUE(page->previewPending);
+    page->resizing = false;
+    page->onResizeFinished();
+    settle();
+    EXPECT_EQ(win->titleInfos.size(), titles + 1);
+}
+
+TEST_F(PreviewPageTest, ClosingWithAJobRunningEndsItCleanly)
+{
+    open();
+    settle();
+    TestLatch::Arm("DNThread::run");
+    edit(0.3f);
+    ASSERT_TRUE(TestLatch::WaitHeld("DNThread::run"));
+    QSignalSpy finished(page->preview, &DVPreview::finishedFilterPreview);
+    win.reset();  // the page waits for the job while it is torn down
+    page = nullptr;
+    EXPECT_EQ(finished.count(), 1);
+}
