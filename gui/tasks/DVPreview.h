@@ -30,6 +30,7 @@ public:
     Image* freqResult() const { return freqImage; }
     QRect computedArea() const { return computed; }
     QRect requestedArea() const { return requested; }
+    int requestedChannel() const { return channel; }
     uint32_t sourceFingerprint() const { return fingerprint; }
     int sequence() const { return sequenceNumber; }
 

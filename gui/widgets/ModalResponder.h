@@ -43,7 +43,8 @@ public:
                                     const QString& filter);
     // The save-file chooser of GetSaveFileName; empty when the user cancels.
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& path,
-                                    const QString& filter, QString* selectedFilter, QFileDialog::Options options);
+                                    const QString& filter, QString* selectedFilter = nullptr,
+                                    QFileDialog::Options options = {});
 
     // The output page's question for a file name and JPEG quality; false
     // when the user cancels. The page issue fills this slot with its dialog;
