@@ -1,10 +1,12 @@
 #include "widgets/ModalResponder.h"
 
+#include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
 
 #include "tasks/InitTaskParams.h"
 #include "tasks/QueueTaskInitError.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/MessageBoxes.h"
 
 namespace {
@@ -36,6 +38,14 @@ QString ModalResponder::getOpenFileName(QWidget* parent, const QString& caption,
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter).trimmed();
 }
+
+QString ModalResponder::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                        const QString& filter)
+{
+    return GetSaveFileName(parent, caption, dir, filter);
+}
+
+int ModalResponder::runDialog(QDialog& dialog) { return dialog.exec(); }
 
 bool ModalResponder::askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int&, bool)
 {

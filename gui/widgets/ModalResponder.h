@@ -9,6 +9,7 @@
 struct InitTaskParams;
 struct QueueTaskInitError;
 class QAction;
+class QDialog;
 class QMenu;
 class QMessageBox;
 class QPoint;
@@ -41,6 +42,10 @@ public:
                                          const QString& filter);
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter);
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter);
+    // Runs a prepared modal dialog (exec) and returns its result code.
+    virtual int runDialog(QDialog& dialog);
 
     // The output page's question for a file name and JPEG quality; false
     // when the user cancels. The page issue fills this slot with its dialog;
