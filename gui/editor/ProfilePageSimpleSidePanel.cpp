@@ -210,7 +210,9 @@ void ProfilePageSimpleSidePanel::onProfileChanged(DVTask* t, Bool dataChanged, B
                                    : QString());
         updateMatchDisplay();
     }
-    if (nameChanged || changedFlagChanged)
+    // The empty text stands for a profile without data, so a change of the
+    // data refreshes the name too.
+    if (nameChanged || changedFlagChanged || dataChanged)
         profileNameEdit->setFileName(t->profileName(), !data, t->profileModified());
     if (deviceNameModeChanged && !updating) {
         updating = true;
