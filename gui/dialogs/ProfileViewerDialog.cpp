@@ -59,7 +59,7 @@ ProfileViewerDialog::ProfileViewerDialog(QWidget* parent, DVTask* task)
     exifEdit->setPlainText(QString::fromUtf8(Dovrin::DescribeExif(summary, Dovrin::ExifDescribeFull).c_str()));
 
     const double q = profile ? double(profile->Quality()) : 0.0;
-    profileQualityLabel->setText(QString::number(std::lround(100.0 * q)) + QStringLiteral("%"));
+    profileQualityLabel->setText(QualityText(q));
 
     profileInfoBox->profile = profile;
     profileInfoBox->setFont(allLevelLabel->font());
@@ -95,6 +95,12 @@ ProfileViewerDialog::~ProfileViewerDialog()
     SaveWindowPos(gUserSettings, QStringLiteral("ProfileViewWin"), this);
     noiseSampleFrame->setImage(nullptr);
     delete sampleImage;
+}
+
+QString ProfileViewerDialog::QualityText(double quality)
+{
+    const double q = std::isfinite(quality) ? quality : 0.0;
+    return QString::number(std::lround(100.0 * q)) + QStringLiteral("%");
 }
 
 bool ProfileViewerDialog::event(QEvent* e)

@@ -17,6 +17,8 @@ public:
     ProfileViewerDialog(QWidget* parent, DVTask* task);
     ~ProfileViewerDialog() override;
 
+    // A quality fraction as shown: the rounded percentage, "87%" for 0.874.
+    static QString QualityText(double quality);
     // The largest of the eight levels shown: every bar's maximum.
     double levelScale() const { return scale; }
 
