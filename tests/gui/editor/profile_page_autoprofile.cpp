@@ -9,7 +9,11 @@
 #include <QTimer>
 
 #include "editor/ProfilePageTestKit.h"
+#include <cstring>
+
+#include "noise/FilterEngine.h"
 #include "noise/ProfileMatcher.h"
+#include "noise/support/TexturedPhotos.h"
 #include "noise/support/MatchFixtures.h"
 #include "tasks/TestLatch.h"
 
@@ -174,6 +178,48 @@ TEST(ProfilePageAutoProfile, DefaultMethodAutoMatchThenZediWhenProfileHoldsData)
         WaitForJob(task);
         EXPECT_EQ(tunes, c.expectTune ? 1 : 0);
     }
+}
+
+// On fine texture the profile reads texture as noise: the desktop's Auto
+// Profile lowers it to the image's own noise after fine-tuning, exactly as
+// the command-line program's Auto Profile does.
+TEST(ProfilePageAutoProfile, TexturedAreaIsLimitedToNoiseLikeTheCommandLine)
+{
+    EditorTestEnv env;
+    synthetic::Plane clean[3], noisy[3];
+    textured::FurPlanes(256, 192, 50.0f, 71, clean);
+    textured::AddCameraNoise(clean, 6.0f, 0.15f, 72, noisy);
+    const std::unique_ptr<Image> photo = textured::ToImage8(noisy);
+    DVTask task;
+    ASSERT_TRUE(task.source()->Allocate(256, 192, BitDepth8, false, false, false));
+    for (int p = 0; p < 3; ++p)
+        std::memcpy(task.source()->plane[p], photo->plane[p], 256 * 192);
+    task.source()->UpdateFingerprint();
+    ProfileWindow window(&task);
+    window.setTask(&task);
+    TestOptions().showProfilingWarnings = false;
+    const QRect area(32, 32, 128, 128);
+    window.page->view()->setSelection(area, false);
+    window.page->autoBuildProfile();
+    ASSERT_TRUE(WaitForJob(task));
+    ASSERT_NE(task.profile()->hasProfile, 0);
+
+    NoiseProfile reference;
+    FilterEngine engine;
+    engine.SetProfile(&reference);
+    Image areaImage;
+    ASSERT_TRUE(task.source()->CopyRect(area.x(), area.y(), area.width(), area.height(), areaImage, BitDepth8));
+    ASSERT_EQ(engine.BuildProfile(areaImage, 1), 1);
+    ASSERT_NE(engine.AutoFineTune(*task.source(), 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    NoiseProfile unlimited = reference;
+    ASSERT_EQ(engine.LimitProfileToNoise(), 1);
+
+    float desktop = 0, limited = 0, before = 0, bands[4], c0, c1, c2;
+    task.profile()->NoiseLevels(desktop, bands, c0, c1, c2);
+    reference.NoiseLevels(limited, bands, c0, c1, c2);
+    unlimited.NoiseLevels(before, bands, c0, c1, c2);
+    EXPECT_LT(limited, before);
+    EXPECT_NEAR(desktop, limited, 1e-4f * limited);
 }
 
 } // namespace
