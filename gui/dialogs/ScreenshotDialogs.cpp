@@ -5,6 +5,7 @@
 
 #include "dialogs/AboutDialog.h"
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/ProfileViewerDemo.h"
 
 QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
 {
@@ -21,6 +22,8 @@ QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
         options->show();  // loads the controls and makes the first page current
         options->optionsPageControl->setCurrentIndex(page);
         dialog = options;
+    } else if (name == QLatin1String("profile-viewer")) {
+        dialog = OpenProfileViewerForScreenshot(window);
     } else {
         return nullptr;
     }
