@@ -1,12 +1,24 @@
 #include "editor/ProfilePageToolbar.h"
 
+#include <algorithm>
+
 #include "editor/ProfilePage.h"
 #include "noise/NoiseProfile.h"
 #include "tasks/DVTask.h"
+#include "widgets/GuiHelpers.h"
 
 ProfilePageToolbar::ProfilePageToolbar(QWidget* parent) : CommonToolbar(parent)
 {
     setupUi(this);
+    // The form's widths suit a narrow font; a wider one widens a button to
+    // its text and moves the next along, 4 pixels apart.
+    int x = 4;
+    for (SquareButton* b : {autoProfileButton, loadProfileButton, autoMatchButton, autoFineTuneButton}) {
+        const int width = std::max(b->width(), ButtonContentWidth(b));
+        b->setGeometry(x, b->y(), width, b->height());
+        x += width + 4;
+    }
+    buttonsWidget->setMinimumWidth(std::max(buttonsWidget->minimumWidth(), x + 2));
 }
 
 ProfilePage* ProfilePageToolbar::profilePage() const { return qobject_cast<ProfilePage*>(page); }

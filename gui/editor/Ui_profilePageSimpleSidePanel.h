@@ -61,6 +61,7 @@ public:
         QFont bold = deviceNoiseProfileGroupBox->font();
         bold.setBold(true);
         deviceNoiseProfileGroupBox->setFont(bold);
+        deviceNoiseProfileGroupBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         vboxLayout1 = new QVBoxLayout(deviceNoiseProfileGroupBox);
         vboxLayout1->setObjectName("vboxLayout1");
         vboxLayout1->setContentsMargins(4, 4, 4, 4);
