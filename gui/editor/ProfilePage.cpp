@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "app/AppGlobals.h"
+#include "app/MainMenu.h"
 #include "app/DVOpenSaveDirs.h"
 #include "app/DovrinOptions.h"
 #include "app/PathFunctions.h"
@@ -162,13 +163,17 @@ void ProfilePage::attachToEditorForm(BaseFiltrationTaskEditorForm* form)
     updateExtraViewsSelection();
 }
 
-// The Profile menu is found by its object name among the window's children,
-// so the page serves it whichever window holds it; its actions are told
-// apart from the task actions of the same texts by that menu.
+// The "&Profile" menu of the window's main menu; its actions are told apart
+// from the task actions of the same texts by that menu. A window without a
+// main menu may still offer a menu of that object name.
 void ProfilePage::connectMenuActions()
 {
     menuActions.clear();
-    QMenu* menu = editorForm ? editorForm->findChild<QMenu*>(QStringLiteral("profileMenu")) : nullptr;
+    QMenu* menu = nullptr;
+    if (editorForm && editorForm->mainMenu)
+        menu = editorForm->mainMenu->profileMenu;
+    else if (editorForm)
+        menu = editorForm->findChild<QMenu*>(QStringLiteral("profileMenu"));
     if (!menu)
         return;
     for (QAction* a : menu->actions())
@@ -206,6 +211,15 @@ void ProfilePage::setMenuActionVisible(QAction* action, bool visible)
 {
     if (!action)
         return;
+    if (MainMenu* mainMenu = editorForm ? editorForm->mainMenu : nullptr) {
+        // While the menu itself is hidden (the queue tab is current) its keys
+        // stay with the menu; showing the menu gives them back.
+        if (visible && mainMenu->profileMenu && !mainMenu->profileMenu->menuAction()->isVisible())
+            action->setVisible(true);
+        else
+            mainMenu->setActionEnabled(action, visible);
+        return;
+    }
     static const char* const kParked = "dovrinParkedShortcut";
     if (visible) {
         const QVariant parked = action->property(kParked);

@@ -1,7 +1,6 @@
 #pragma once
 // The real profile page inside a minimal window that records its title
-// information and view switches, with a "&Profile" menu of the page's
-// commands, a responder that also answers file choosers and dialogs, and
+// information and view switches, with the program's main menu, a responder that also answers file choosers and dialogs, and
 // noisy sources made in code.
 
 #include <QMenu>
@@ -10,6 +9,7 @@
 #include <cmath>
 #include <random>
 
+#include "app/MainMenu.h"
 #include "editor/EditorTestKit.h"
 #include "editor/ProfilePage.h"
 #include "editor/ProfilePageAdvancedSidePanel.h"
@@ -64,14 +64,11 @@ public:
     explicit ProfileWindow(DVTask* task, bool withMenu = true) : BaseFiltrationTaskEditorForm(nullptr, task)
     {
         if (withMenu) {
-            profileMenu = menuBar()->addMenu(QStringLiteral("&Profile"));
-            profileMenu->setObjectName(QStringLiteral("profileMenu"));
-            for (const QString& text : ProfileMenuTexts()) {
-                auto* a = new ActionEx(text, this);
-                profileMenu->addAction(a);
-            }
-            profileMenu->actions()[7]->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
-            profileMenu->actions()[8]->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
+            auto* menu = new MainMenu(this);
+            setMenuBar(menu);
+            menu->fillActions();
+            mainMenu = menu;
+            profileMenu = menu->profileMenu;
         }
         auto* central = new QWidget(this);
         auto* layout = new QVBoxLayout(central);

@@ -83,8 +83,9 @@ TEST(ProfilePageThresholds, AutoProfileRulesTable)
             EXPECT_EQ(f.responder.last().text, ToRichText(c.box));
         }
         EXPECT_EQ(f.task.HasThread(), c.job);
-        if (!c.warnings)
+        if (!c.warnings) {
             EXPECT_FALSE(f.view()->selectionItem()->isTextVisible());
+        }
         WaitForJob(f.task);
     }
 }

@@ -94,8 +94,9 @@ TEST(ProfileSidePanels, GreySourceShowsOneSeriesAndEditsAllThree)
     emit p.eq()->valueChanged(1, 3, 0.0, 30.0, false);
     for (int s = 0; s < 3; ++s) {
         EXPECT_FLOAT_EQ(p.task.profile()->equalizer.points[s][3].scale, 1.3f) << s;
-        if (s != 1) // the edited series moves under the pointer itself
+        if (s != 1) { // the edited series moves under the pointer itself
             EXPECT_DOUBLE_EQ(p.eq()->value(s, 3), 30.0) << s;
+        }
     }
     // A colour source afterwards brings the three series back.
     GiveNoisyGreySource(p.task, 256, 256);
