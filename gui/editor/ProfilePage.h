@@ -33,6 +33,7 @@ public:
     ~ProfilePage() override;
 
     ZoomView* createZoomView(char isMain) override;
+    using CommonEditorPage::setViewerMode;
     void attachToEditorForm(BaseFiltrationTaskEditorForm* form) override;
 
     // The page's primary view (null before attaching).

@@ -73,6 +73,11 @@ TEST(ProfilePageAutoProfile, BuildsProfileWithProgressInTitleWhileEventsTurn)
     EXPECT_EQ(panel->matchLabel->text(), QStringLiteral("(AP)"));
     EXPECT_EQ(window.advancedPanel()->matchLabel->text(), QStringLiteral("(AP)"));
     EXPECT_TRUE(window.profileToolbar()->autoFineTuneButton->isEnabled());
+    // The queue's notice refreshes the toolbar's progress icon.
+    window.emitTaskChangedEmittedByQueue();
+    ASSERT_TRUE(window.profileToolbar()->progressIcons.contains(0));
+    EXPECT_TRUE(window.profileToolbar()->progressIcons[0].iconFile.contains(QStringLiteral("/b")));
+    EXPECT_EQ(window.profileToolbar()->progressIcons[0].toolTip, QStringLiteral("Profile is ready"));
 }
 
 TEST(ProfilePageAutoProfile, FilterJobShowsNoProfilingProgress)

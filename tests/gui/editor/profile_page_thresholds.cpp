@@ -199,6 +199,42 @@ TEST(ProfilePageThresholds, RightClickMenuByEditorMode)
     EXPECT_FALSE(f.task.HasThread());
 }
 
+// A task switch while the search runs drops its result: no question, no
+// selection, no job on either task.
+TEST(ProfilePageThresholds, TaskSwitchDuringSearchDropsIt)
+{
+    Fixture f(1200, 900);
+    DVTask other;
+    GiveNoisyGreySource(other, 300, 300);
+    f.window.page->forcedResult = -1;
+    f.window.page->autoBuildProfile();
+    ASSERT_TRUE(f.window.page->isAreaSearchRunning());
+    f.window.setTask(&other);
+    EXPECT_FALSE(f.window.page->isAreaSearchRunning());
+    WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(f.responder.boxes.isEmpty());
+    EXPECT_FALSE(f.task.HasThread());
+    EXPECT_FALSE(other.HasThread());
+    EXPECT_FALSE(f.view()->hasSelection());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// In the "1+3" layout with a channel mode the extra views show parts of the
+// main view's area: only the main view takes a selection.
+TEST(ProfilePageThresholds, ExtraViewsRefuseSelectionInOnePlusThreeChannelModes)
+{
+    Fixture f(300, 300);
+    ProfilePage* page = f.window.page;
+    page->setViewerMode(1, 1);
+    ASSERT_GE(page->zoomViews.size(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(qobject_cast<ZoomSelectView*>(page->zoomViews[i])->isSelectionEnabled()) << i;
+    EXPECT_TRUE(page->view()->isSelectionEnabled());
+    page->setViewerMode(1, 0);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(qobject_cast<ZoomSelectView*>(page->zoomViews[i])->isSelectionEnabled()) << i;
+}
+
 TEST(ProfilePageThresholds, MenuStatesPerEditorMode)
 {
     EditorTestEnv env;
