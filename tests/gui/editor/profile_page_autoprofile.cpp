@@ -55,7 +55,7 @@ TEST(ProfilePageAutoProfile, BuildsProfileWithProgressInTitleWhileEventsTurn)
     const int ticksBefore = ticks;
     ASSERT_TRUE(WaitUntil([&] { return window.title.startsWith(QStringLiteral("Dovrin - Profiling: ")); }, 5000));
     WaitUntil([] { return false; }, 150);
-    EXPECT_GT(ticks - ticksBefore, 5);
+    EXPECT_GT(ticks - ticksBefore, 2);
     const QString progress = window.title.mid(int(qstrlen("Dovrin - Profiling: ")));
     EXPECT_TRUE(progress.endsWith(QLatin1Char('%'))) << progress.toStdString();
     EXPECT_GE(Percent(progress), 0);

@@ -219,6 +219,24 @@ TEST(ProfilePageThresholds, TaskSwitchDuringSearchDropsIt)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The selection travels with its task: stored on a switch, shown again with
+// its automatic flag when the task comes back.
+TEST(ProfilePageThresholds, SelectionTravelsWithItsTask)
+{
+    Fixture f(300, 300);
+    DVTask other;
+    GiveNoisyGreySource(other, 200, 200);
+    f.view()->setSelection(QRect(20, 30, 64, 48), true);
+    f.window.setTask(&other);
+    EXPECT_FALSE(f.view()->hasSelection());
+    EXPECT_EQ(f.window.page->selectedBin(0), -1);
+    f.window.setTask(&f.task);
+    ASSERT_TRUE(f.view()->hasSelection());
+    EXPECT_EQ(f.view()->selectionRect(), QRect(20, 30, 64, 48));
+    EXPECT_TRUE(f.view()->isAutoSelection());
+    EXPECT_EQ(f.window.page->selectedBin(1), 4);
+}
+
 // In the "1+3" layout with a channel mode the extra views show parts of the
 // main view's area: only the main view takes a selection.
 TEST(ProfilePageThresholds, ExtraViewsRefuseSelectionInOnePlusThreeChannelModes)
