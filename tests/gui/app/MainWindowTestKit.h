@@ -36,8 +36,8 @@ protected:
         static QTranslator* translator = [] {
             RegisterResourceBlocks();
             auto* t = new QTranslator(qApp);
-            t->load(":/translations/dv_en");
-            QCoreApplication::installTranslator(t);
+            if (t->load(":/translations/dv_en"))
+                QCoreApplication::installTranslator(t);
             return t;
         }();
         Q_UNUSED(translator);
