@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 
 #include <ostream>
@@ -61,6 +62,11 @@ protected:
             TestLatch::Release(step);
         window.reset();
         manager.reset();
+        // An accepted close told the event loop to quit; with no loop
+        // running the request stays and would end the next modal dialog at
+        // once. A loop run here takes it (and resets the flag on return).
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         gQueueManager = nullptr;
         scoped.reset();
         gUserSettings = nullptr;

@@ -4,6 +4,7 @@
 #include "app/MainWindowTestKit.h"
 
 #include "app/MainMenu.h"
+#include "app/TerminationWatcher.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 
 #include <QDialog>
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -145,6 +148,39 @@ TEST_F(MainMenuTest, ExitClosesLaterThroughTheCloseProtocol)
     window->mainMenu->exitAction->trigger();
     EXPECT_TRUE(WaitUntil([this] { return !window->isVisible(); }, 5000));
     EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(MainMenuTest, TerminationRequestClosesThroughTheProtocol)
+{
+    open();
+    window->show();
+    QSignalSpy closed(window.get(), &BaseFiltrationTaskEditorForm::formClosed);
+    bool veto = true;
+    QObject::connect(window.get(), &BaseFiltrationTaskEditorForm::formClosing, [&veto](Bool& allow) {
+        if (veto)
+            allow = false;
+    });
+    int requests = 0;
+    {
+        TerminationWatcher watcher([this, &requests] {
+            ++requests;
+            window->close();
+        });
+        ASSERT_TRUE(watcher.active());
+        std::raise(SIGTERM);
+        EXPECT_TRUE(WaitUntil([&requests] { return requests == 1; }, 5000));
+        EXPECT_TRUE(window->isVisible());  // vetoed
+        EXPECT_EQ(closed.count(), 0);
+
+        veto = false;
+        std::raise(SIGTERM);
+        EXPECT_TRUE(WaitUntil([this] { return !window->isVisible(); }, 5000));
+        EXPECT_EQ(closed.count(), 1);
+    }
+    // The watcher gone, the default handling is back.
+    struct sigaction current = {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
 TEST_F(MainMenuTest, CancelledPreferencesRaiseNoOptionsChange)
