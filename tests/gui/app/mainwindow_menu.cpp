@@ -6,6 +6,7 @@
 #include "app/MainMenu.h"
 #include "app/TerminationWatcher.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
+#include "support/RecordingModalResponder.h"
 
 #include <QDialog>
 #include <QMenu>
@@ -25,14 +26,16 @@ TEST_F(MainMenuTest, StartUpHidesWhatNobodyServes)
 {
     open();
     MainMenu* menu = window->mainMenu;
-    // The stand-in pages serve nothing yet: their actions go, with their keys.
-    EXPECT_FALSE(menu->newProfileAction->isVisible());
-    EXPECT_FALSE(menu->autoMatchAction->isVisible());
-    EXPECT_TRUE(menu->autoMatchAction->shortcut().isEmpty());
-    EXPECT_EQ(menu->shortcutOf(menu->autoMatchAction), QKeySequence("Ctrl+M"));
+    // Actions nobody serves go, with their keys.
+    EXPECT_FALSE(menu->applyAction->isVisible());
+    EXPECT_TRUE(menu->applyAction->shortcut().isEmpty());
+    EXPECT_EQ(menu->shortcutOf(menu->applyAction), QKeySequence("F9"));
     EXPECT_FALSE(menu->calibrationTargetAction->isVisible());
-    EXPECT_FALSE(Shown(menu->profileMenu));
     EXPECT_FALSE(Shown(menu->filterMenu));
+    // The profile page serves the "&Profile" menu.
+    EXPECT_TRUE(menu->newProfileAction->isVisible());
+    EXPECT_TRUE(menu->autoMatchAction->isVisible());
+    EXPECT_TRUE(Shown(menu->profileMenu));
     EXPECT_FALSE(Shown(menu->taskMenu));
     // What the menu and the window serve themselves stays.
     EXPECT_TRUE(menu->exitAction->isVisible());
@@ -76,8 +79,8 @@ TEST_F(MainMenuTest, AConnectedActionSurvivesAndKeepsItsKeyThroughHiding)
     EXPECT_FALSE(menu->shortcutStore.contains(menu->autoMatchAction));
 
     // An action nobody connected never shows, whatever is asked.
-    menu->setActionEnabled(menu->newProfileAction, true);
-    EXPECT_FALSE(menu->newProfileAction->isVisible());
+    menu->setActionEnabled(menu->calibrationTargetAction, true);
+    EXPECT_FALSE(menu->calibrationTargetAction->isVisible());
 }
 
 TEST_F(MainMenuTest, SharedKeysFollowTheTab)
@@ -85,6 +88,11 @@ TEST_F(MainMenuTest, SharedKeysFollowTheTab)
     StartupRequest request;
     int code = 0;
     DVTask* first = manager->createInitialTasks(&request, code);
+    // The profile page serves Auto Match only for a source; the match itself
+    // answers with a box (the source has no metadata).
+    ASSERT_TRUE(first->source()->Allocate(64, 64, BitDepth8, false, false, false));
+    RecordingModalResponder boxes;
+    ScopedModalResponder scope(&boxes);
     window = std::make_unique<FiltrationTaskEditorForm>(nullptr, first);
     MainMenu* menu = window->mainMenu;
     int taskHits = 0, profileHits = 0, addHits = 0;
