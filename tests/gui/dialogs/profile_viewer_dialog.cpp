@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QShortcut>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -186,6 +187,23 @@ TEST(ProfileViewerDialog, PositionRestoredAndSizeFixed)
     EXPECT_EQ(again.pos(), QPoint(40, 30));
     EXPECT_EQ(again.minimumSize(), fixed);
     EXPECT_EQ(again.maximumSize(), fixed);
+}
+
+TEST(ProfileViewerDialog, HelpKeyOnlyWithTheHelpDocument)
+{
+    ViewerEnv env;
+    DVTask task;
+    const bool before = gHelpFilePresent;
+    for (bool present : {false, true}) {
+        gHelpFilePresent = present;
+        ProfileViewerDialog d(nullptr, &task);
+        const QList<QShortcut*> keys = d.findChildren<QShortcut*>();
+        ASSERT_EQ(keys.size(), present ? 1 : 0) << present;
+        if (present) {
+            EXPECT_EQ(keys[0]->key(), QKeySequence(Qt::Key_F1));
+        }
+    }
+    gHelpFilePresent = before;
 }
 
 } // namespace
