@@ -126,8 +126,14 @@ void SmartProfiler::RunAutoMatch(int64_t matchVolume)
     OnStageBegin(matchVolume);
     if (!Cancelled()) {
         engine->SetProfile(&matchedProfile);
-        matchStatus = matcher->FindMatchingProfile(priorities, *image, matchInImageFolder != 0, matchFolder,
-                                                   matchedPath);
+        // An image without a file (pasted) has no folder of its own: there
+        // are no profiles to match, where an empty folder would scan the
+        // working folder.
+        if (matchInImageFolder != 0 && imagePath.empty())
+            matchStatus = ProfileMatcher::NoProfilesInFolder;
+        else
+            matchStatus = matcher->FindMatchingProfile(priorities, *image, matchInImageFolder != 0, matchFolder,
+                                                       matchedPath);
         if (matchStatus != 0 || Cancelled()) {
             message = ProfileMatchErrorText(imagePath, matchFolder, matchStatus, image);
         } else {

@@ -7,6 +7,7 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/ProfilingScreenshots.h"
+#include "dialogs/ProfileViewerDemo.h"
 
 QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
 {
@@ -27,6 +28,8 @@ QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
         dialog = options;
     } else if (name == QLatin1String("save-settings")) {
         dialog = new SaveOptionsDialog(window, true, true, true);
+    } else if (name == QLatin1String("profile-viewer")) {
+        dialog = OpenProfileViewerForScreenshot(window);
     } else {
         return nullptr;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs scripts/screenshot can show by name: "preferences-<page>" for
 // each page of the preferences (general, defaults, profiling, matching,
-// filtration, performance, folders, output) and "about".
+// filtration, performance, folders, output), "about" and "profile-viewer".
 
 class QString;
 class QWidget;

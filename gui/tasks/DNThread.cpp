@@ -281,6 +281,10 @@ void DNThread::runAutoProfile()
     beginStep(true, a);
     if (succeededFlag && !stopRequestedFlag.load())
         succeededFlag = engine.AutoFineTune(*wholeImage, 0, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
+    // A profile read from texture rather than noise is lowered to the
+    // image's own noise, as the command-line program does.
+    if (succeededFlag && !stopRequestedFlag.load())
+        engine.LimitProfileToNoise();
     endStep();
     succeededFlag = succeededFlag && !stopRequestedFlag.load();
     if (!succeededFlag)
@@ -353,6 +357,11 @@ void DNThread::runCombined()
         bool ok = false;
         if (succeededFlag && !stopRequestedFlag.load())
             ok = engine.AutoFineTune(*image, doBuild ? 0 : 1, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
+        // After an Auto Profile, a profile read from texture is lowered to
+        // the image's noise; it then counts as one from a non-uniform area.
+        if (ok && doBuild && !stopRequestedFlag.load() && engine.LimitProfileToNoise() == 1
+            && profilingCodeValue == 0)
+            profilingCodeValue = 4;
         endStep();
         succeededFlag = ok && !stopRequestedFlag.load();
         if (!succeededFlag)

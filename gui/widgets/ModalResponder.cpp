@@ -1,11 +1,13 @@
 #include "widgets/ModalResponder.h"
 #include "dialogs/SaveOptionsDialog.h"
 
+#include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
 
 #include "tasks/InitTaskParams.h"
 #include "tasks/QueueTaskInitError.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/MessageBoxes.h"
 
 namespace {
@@ -43,6 +45,8 @@ QString ModalResponder::getSaveFileName(QWidget* parent, const QString& caption,
 {
     return QFileDialog::getSaveFileName(parent, caption, path, filter, selectedFilter, options);
 }
+
+int ModalResponder::runDialog(QDialog& dialog) { return dialog.exec(); }
 
 bool ModalResponder::askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int&, bool)
 {

@@ -9,6 +9,7 @@
 struct InitTaskParams;
 struct QueueTaskInitError;
 class QAction;
+class QDialog;
 class QMenu;
 class QMessageBox;
 class QPoint;
@@ -45,6 +46,8 @@ public:
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& path,
                                     const QString& filter, QString* selectedFilter = nullptr,
                                     QFileDialog::Options options = {});
+    // Runs a prepared modal dialog (exec) and returns its result code.
+    virtual int runDialog(QDialog& dialog);
 
     // The output page's question for a file name and JPEG quality; false
     // when the user cancels. The page issue fills this slot with its dialog;
