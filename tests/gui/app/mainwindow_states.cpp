@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTabBar>
 #include <QUrl>
@@ -320,6 +321,30 @@ TEST_F(MainWindowTest, QueueEditorTabsAndNavigatorCorner)
     window->mainMenu->showNavigatorAction->trigger();
     EXPECT_NE(window->navigatorSidePanel->unfolded, unfolded);
     EXPECT_EQ(window->mainMenu->showNavigatorAction->isChecked(), window->navigatorSidePanel->unfolded);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's tasks are queue tasks: an editor job on one (here Auto
+// Profile on an area, as the profile page starts it) works on the images the
+// editor handed it.
+TEST_F(MainWindowTest, EditorProfileJobOnTheQueueTaskBuildsAProfile)
+{
+    open({image("a.png", 200, 160)});
+    ASSERT_TRUE(WaitUntil([this] { return manager->currentTask() == nullptr && manager->pendingSchedules() == 0; }));
+    window->task->NewProfile();
+    window->updateControlsState();
+    EXPECT_EQ(enabledTabs(), "1100");
+    QSignalSpy finished(window->task, &DVTask::finishedBuildProfile);
+    window->task->StartBuildProfile(window->task->source(), 0, 0, 128, 128, true);
+    ASSERT_TRUE(WaitUntil([this] { return window->task->IsIdle() && !window->task->HasThread(); }));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished.first().at(1).value<Bool>());
+    EXPECT_TRUE(window->task->profile()->hasProfile);
+    window->updateControlsState();
+    EXPECT_EQ(enabledTabs(), "1111");
 }
 
 }  // namespace
