@@ -9,6 +9,7 @@
 struct InitTaskParams;
 struct QueueTaskInitError;
 class QAction;
+class QDialog;
 class QMenu;
 class QMessageBox;
 class QPoint;
@@ -47,10 +48,12 @@ public:
     // until then a save-file chooser stands in.
     virtual bool askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int& quality,
                                         bool preserveExif);
-    // The add-and-set-up dialog: false unless accepted; fills the settings
-    // and the checked files. Stand-in: an open-files chooser with defaults.
+    // Runs a prepared dialog modally and returns its result code.
+    virtual int runDialog(QDialog& dialog);
+    // The batch dialog: false unless accepted; fills the settings and the
+    // checked files.
     virtual bool runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files);
-    // Lists the problems met while adding images. Stand-in: one error box.
+    // Lists the problems met while adding images.
     virtual void showAddTasksErrors(QWidget* parent, const QList<QueueTaskInitError>& errors);
     // The queue's save-options dialog; false unless accepted. Stand-in:
     // accepts the options as they are.
