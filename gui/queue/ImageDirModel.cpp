@@ -9,6 +9,7 @@
 #include "queue/FileIconProviderEx.h"
 #include "queue/ImageMetadataThread.h"
 
+QString ImageDirModel::defaultVolumesFolder;
 QStringList ImageDirModel::nameFilters;
 const QDir::Filters ImageDirModel::entryFilters = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
 ImageMetadataThread* ImageDirModel::metadataThread = nullptr;
@@ -27,7 +28,7 @@ ImageDirModel::ImageDirModel(QObject* parent, const QString& volumesFolder)
       rootNode(new ImageDirModelNode(ImageDirModelNode::Root, QFileInfo(), nullptr, Qt::Unchecked)),
       iconProvider(new FileIconProviderEx)
 {
-    rootNode->volumesFolder = volumesFolder;
+    rootNode->volumesFolder = volumesFolder.isEmpty() ? defaultVolumesFolder : volumesFolder;
     rootNode->modelSerial = nextModelSerial.fetch_add(1);
     if (metadataThread == nullptr) {
         metadataThread = new ImageMetadataThread;

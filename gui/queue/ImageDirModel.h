@@ -49,6 +49,10 @@ public:
 
     static QString columnTitle(int section);
 
+    // The volumes folder of models made without one; empty: the mounted
+    // file systems. Tests and screenshots point it at generated folders.
+    static QString defaultVolumesFolder;
+
     static QStringList nameFilters;
     static const QDir::Filters entryFilters;
     // Shared by every model: made by the first, deleted by the last.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -159,6 +160,26 @@ inline ImageDirModelNode* ChildNamed(ImageDirModelNode* node, const QString& nam
 
 } // namespace imagefolders
 
+// Answers boxes like the recording responder and runs every dialog through
+// `onDialog` (which may act on it and returns its result code); without one
+// a dialog is rejected. The class names of the dialogs run are kept.
+class BatchResponder : public RecordingModalResponder {
+public:
+    std::function<int(QDialog&)> onDialog;
+    QStringList dialogsRun;
+    QStringList openFileAnswers;
+
+    int runDialog(QDialog& dialog) override
+    {
+        dialogsRun << QString::fromLatin1(dialog.metaObject()->className());
+        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
+    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return openFileAnswers.isEmpty() ? QString() : openFileAnswers.takeFirst();
+    }
+};
+
 // A throw-away user with the application's options, settings store and
 // last-used folders, and a volume folder under the temporary root.
 class ImageFolderTest : public ::testing::Test {
@@ -182,6 +203,7 @@ protected:
 
     void TearDown() override
     {
+        ImageDirModel::defaultVolumesFolder.clear();
         ImageDirModelNode::scanCheckIntervalMs = 100;
         gOpenSaveDirs = nullptr;
         gOptions = nullptr;
@@ -196,6 +218,6 @@ protected:
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<DovrinOptions> options;
     DVOpenSaveDirs dirs;
-    RecordingModalResponder responder;
+    BatchResponder responder;
     ScopedModalResponder scopedResponder{&responder};
 };
