@@ -148,8 +148,9 @@ QVariant ImageDirModel::data(const QModelIndex& index, int role) const
     case Qt::UserRole + 1:
         return n->description;
     case Qt::TextAlignmentRole:
+        // Centred vertically too, so the ISO sits on the row's text line.
         if (column == 4)
-            return int(Qt::AlignRight);
+            return int(Qt::AlignRight | Qt::AlignVCenter);
         break;
     case Qt::CheckStateRole:
         if (column == 0)

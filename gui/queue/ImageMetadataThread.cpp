@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <cstdint>
+
 #include "app/PathFunctions.h"
 #include "core/ExifTexts.h"
 #include "core/ImageIO.h"
@@ -48,7 +50,8 @@ void ImageMetadataThread::readMetadata(ImageMetadataReadTask& task)
     const std::string path = PathToStdString(task.filePath);
     task.fileType = Dovrin::GetImageFileType(path);
     Dovrin::ImageIO image;
-    if (image.LoadInfo(path.c_str(), true).code != 0) {
+    if (image.LoadInfo(path.c_str(), true).code != 0 || image.width <= 0 || image.height <= 0 ||
+        image.width > INT32_MAX || image.height > INT32_MAX) {
         task.isRead = false;
         return;
     }

@@ -42,7 +42,8 @@ TEST_F(ImageBrowserMetadata, CellsShowWhatTheFilesHold)
     EXPECT_EQ(Row(jpeg), QStringList({"JPEG", "64x48", "8-bit RGB", "400  "}));
     EXPECT_TRUE(jpeg->description.contains(QStringLiteral("Acme"))) << jpeg->description.toStdString();
     EXPECT_EQ(model.data(model.indexOfNode(jpeg), Qt::UserRole + 1).toString(), jpeg->description);
-    EXPECT_EQ(model.data(model.indexOfNode(jpeg, 4), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight));
+    EXPECT_EQ(model.data(model.indexOfNode(jpeg, 4), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+              int(Qt::AlignRight));
     EXPECT_EQ(Row(png), QStringList({"PNG", "20x10", "16-bit Grayscale", ""}));
     EXPECT_FALSE(png->columnText(4).isValid());
     EXPECT_TRUE(png->description.isEmpty());
