@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPair>
+#include <QTimer>
 #include <QQueue>
 #include <QSet>
 #include <QStorageInfo>
 
 #include "dialogs/GetFileListProgressDialog.h"
+#include "queue/FolderScanThread.h"
 #include "queue/ImageDirModel.h"
 #include "queue/ImageMetadataThread.h"
 
@@ -26,11 +29,6 @@ bool IsVolumeMountPoint(const QString& root)
 {
     return root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/mnt/")) ||
            root.startsWith(QLatin1String("/run/media/"));
-}
-
-QString CanonicalFolder(const QFileInfo& info)
-{
-    return info.canonicalFilePath();
 }
 
 } // namespace
@@ -298,57 +296,57 @@ bool ImageDirModelNode::collectCheckedFiles(ImageDirModelNode* start, QStringLis
 {
     if (start == nullptr || start->kind == File || start->checkState == Qt::Unchecked)
         return true;
-    QQueue<FolderInfo> pending;
-    pending.enqueue(FolderInfo(start));
-    // Real folders entered and files listed so far: a link back up the tree,
-    // or two links to one folder, is followed once.
-    QSet<QString> visitedFolders;
-    QSet<QString> listedFiles;
-    const auto addFile = [&](const QFileInfo& info) {
-        const QString canonical = info.canonicalFilePath();
-        if (canonical.isEmpty() || listedFiles.contains(canonical))
-            return;
-        listedFiles.insert(canonical);
-        files << canonical;
+    // A copy of the opened entries that matter: the scan thread never
+    // touches the nodes, which the GUI thread keeps using meanwhile.
+    QVector<FolderScanThread::Item> items;
+    QQueue<QPair<ImageDirModelNode*, int>> walk;
+    const auto copy = [&items](ImageDirModelNode* n) {
+        FolderScanThread::Item item;
+        item.info = n->fileInfo;
+        item.kind = n->kind;
+        item.state = n->checkState;
+        item.populated = n->populated;
+        items << item;
+        return int(items.size()) - 1;
     };
-    QElapsedTimer timer;
-    timer.start();
-    while (!pending.isEmpty()) {
-        const FolderInfo current = pending.dequeue();
-        bool enter = true;
-        if (current.node == nullptr || current.node->kind != Root) {
-            const QString canonical = CanonicalFolder(current.fileInfo);
-            if (canonical.isEmpty() || visitedFolders.contains(canonical))
-                enter = false;
-            else
-                visitedFolders.insert(canonical);
-        }
-        if (!enter) {
-        } else if (current.node != nullptr && current.node->populated) {
-            for (ImageDirModelNode* c : current.node->children) {
-                if (c->kind == File) {
-                    if (c->checkState == Qt::Checked)
-                        addFile(c->fileInfo);
-                } else if (c->checkState != Qt::Unchecked) {
-                    pending.enqueue(FolderInfo(c));
-                }
-            }
-        } else if (current.checkState == Qt::Checked) {
-            const QFileInfoList entries = listFolder(current.fileInfo.filePath());
-            for (const QFileInfo& e : entries) {
-                if (e.isDir())
-                    pending.enqueue(FolderInfo(e, Qt::Checked));
-                else
-                    addFile(e);
-            }
-        }
-        if (progress != nullptr && timer.elapsed() > scanCheckIntervalMs) {
-            progress->imagesFound = int(files.size());
-            QCoreApplication::processEvents();
-            if (progress->result() == 0)
-                return false;
-            timer.start();
+    walk.enqueue({start, copy(start)});
+    while (!walk.isEmpty()) {
+        const QPair<ImageDirModelNode*, int> current = walk.dequeue();
+        if (!current.first->populated || current.first->checkState == Qt::Unchecked)
+            continue;
+        for (ImageDirModelNode* c : current.first->children) {
+            const int index = copy(c);
+            items[current.second].children << index;
+            if (c->kind != File)
+                walk.enqueue({c, index});
         }
     }
-    return true;
+
+    FolderScanThread scan(items);
+    if (progress == nullptr) {
+        scan.scan();
+        files << scan.files;
+        return true;
+    }
+    if (progress->result() == 0)
+        return false;
+    // The window keeps drawing while the thread reads; the count is shown
+    // and Cancel looked at every scanCheckIntervalMs.
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(qMax(scanCheckIntervalMs, 1));
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&scan, progress] {
+        progress->imagesFound = scan.found();
+        if (progress->result() == 0)
+            scan.cancel();
+    });
+    QObject::connect(progress, &QDialog::rejected, &loop, [&scan] { scan.cancel(); });
+    QObject::connect(&scan, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    tick.start();
+    scan.start(QThread::InheritPriority);
+    loop.exec();
+    scan.wait();
+    files << scan.files;
+    progress->imagesFound = int(files.size());
+    return progress->result() != 0 && !scan.wasCancelled();
 }

@@ -25,18 +25,6 @@ class ImageDirModelNode : public QObject
 public:
     enum Kind : int32_t { Root = 0, Volume = 1, Folder = 2, File = 3 };
 
-    // A folder still to visit while collecting the checked files.
-    struct FolderInfo {
-        FolderInfo(ImageDirModelNode* n) : node(n), fileInfo(n->fileInfo), checkState(n->checkState) {}
-        FolderInfo(const QFileInfo& info, Qt::CheckState state) : fileInfo(info), checkState(state) {}
-        FolderInfo(const FolderInfo& other) = default;
-        FolderInfo& operator=(const FolderInfo& other) = default;
-
-        ImageDirModelNode* node = nullptr;
-        QFileInfo fileInfo;
-        Qt::CheckState checkState = Qt::Unchecked;
-    };
-
     ImageDirModelNode(Kind kind, const QFileInfo& fileInfo, ImageDirModelNode* parentNode,
                       Qt::CheckState checkState);
     ~ImageDirModelNode() override;
@@ -62,13 +50,13 @@ public:
     // `start` to `files`: a folder's files before those of its sub-folders,
     // in listing order; folders never opened are read from disk. Each real
     // folder is entered once and each file listed once, so links back up
-    // the tree end. With a progress dialog the count is shown and events
-    // are processed every scanCheckIntervalMs; false when the user cancelled
-    // (the paths found so far stay in `files`).
+    // the tree end. With a progress dialog the folders are read in a
+    // thread of their own while the window goes on; the count is shown and
+    // the dialog's result looked at every scanCheckIntervalMs; false when
+    // the user cancelled (the paths found so far stay in `files`).
     static bool collectCheckedFiles(ImageDirModelNode* start, QStringList& files,
                                     GetFileListProgressDialog* progress);
-    // How often the collection updates the progress dialog; tests set -1 to
-    // have it checked after every folder.
+    // How often the collection updates the progress dialog (milliseconds).
     static int scanCheckIntervalMs;
 
     // The entries of a folder as the browser lists them: folders (links

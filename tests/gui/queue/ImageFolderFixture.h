@@ -28,6 +28,7 @@
 #include "core/ApplicationNames.h"
 #include "core/ImageIO.h"
 #include "core/tiff/TiffImageFile.h"
+#include "queue/FolderScanThread.h"
 #include "queue/ImageDirModel.h"
 #include "queue/ImageDirModelNode.h"
 #include "support/RecordingModalResponder.h"
@@ -204,6 +205,7 @@ protected:
     void TearDown() override
     {
         ImageDirModel::defaultVolumesFolder.clear();
+        FolderScanThread::beforeEachFolderForTests = nullptr;
         ImageDirModelNode::scanCheckIntervalMs = 100;
         gOpenSaveDirs = nullptr;
         gOptions = nullptr;

@@ -4,10 +4,15 @@
 // adding nothing.
 
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include "dialogs/AddTasksDialog.h"
 #include "dialogs/GetFileListProgressDialog.h"
+#include "queue/FolderScanThread.h"
 #include "queue/ImageFolderFixture.h"
 
 #include <unistd.h>
@@ -86,7 +91,7 @@ TEST_F(ImageBrowserCollect, BigFolderIsCollectedWhole)
     model.setNodesChecked({many}, true);
     GetFileListProgressDialog progress(nullptr);
     progress.setResult(QDialog::Accepted);
-    ImageDirModelNode::scanCheckIntervalMs = -1;
+    ImageDirModelNode::scanCheckIntervalMs = 1;
     QStringList files;
     EXPECT_TRUE(model.collectCheckedFiles(files, &progress));
     EXPECT_EQ(files, names);
@@ -102,13 +107,42 @@ TEST_F(ImageBrowserCollect, CancelledScanStopsAtItsNextCheck)
     model.setNodesChecked({w}, true);
     GetFileListProgressDialog progress(nullptr);
     progress.setResult(QDialog::Accepted);
-    ImageDirModelNode::scanCheckIntervalMs = -1;
-    // The user presses Cancel while the first folder is read.
-    QTimer::singleShot(0, &progress, [&progress] { progress.cancelButton->click(); });
+    progress.show();
+    // The scan goes through the root, reads "w" and "w/f0", then holds
+    // before "w/f1" until the
+    // user, whose clicks the window takes meanwhile, has pressed Cancel.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> pressed{false};
+    std::atomic<int> folders{0};
+    FolderScanThread::beforeEachFolderForTests = [&] {
+        if (folders++ != 3)
+            return;
+        holding.store(true);
+        QElapsedTimer t;
+        t.start();
+        while (!pressed.load() && t.elapsed() < 10000)
+            QThread::msleep(1);
+    };
+    QTimer press;
+    press.setInterval(1);
+    QObject::connect(&press, &QTimer::timeout, &progress, [&] {
+        if (!holding.load() || pressed.load())
+            return;
+        progress.cancelButton->click();
+        pressed.store(true);
+    });
+    press.start();
     QStringList files;
     EXPECT_FALSE(model.collectCheckedFiles(files, &progress));
+    EXPECT_TRUE(pressed.load());
     EXPECT_EQ(progress.result(), 0);
-    EXPECT_LT(files.size(), 5);
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(folders.load(), 4);
+    EXPECT_EQ(files, QStringList({Canonical(vol("w/f0/p.png"))}));
+    // A scan whose strip was cancelled before it began reads nothing.
+    folders.store(0);
+    EXPECT_FALSE(model.collectCheckedFiles(files, &progress));
+    EXPECT_EQ(folders.load(), 0);
 }
 
 TEST_F(ImageBrowserCollect, DialogAddsNothingAfterACancelledScan)
@@ -116,7 +150,6 @@ TEST_F(ImageBrowserCollect, DialogAddsNothingAfterACancelledScan)
     AddTasksDialog dialog(nullptr, volumes);
     ImageDirModelNode* a = ChildNamed(ChildNamed(dialog.browserModel()->root(), "v"), "a");
     dialog.browserModel()->setNodesChecked({a}, true);
-    ImageDirModelNode::scanCheckIntervalMs = -1;
     bool sawProgress = false;
     QTimer::singleShot(0, &dialog, [&] {
         auto* progress = dialog.findChild<GetFileListProgressDialog*>();
