@@ -9,6 +9,7 @@
 #include "app/DVSystemData.h"
 #include "dialogs/AddTasksDialog.h"
 #include "dialogs/AddTasksErrorDialog.h"
+#include "dialogs/SmartProfileOptionsDialog.h"
 #include "queue/ImageFolderFixture.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"
@@ -365,4 +366,41 @@ TEST_F(AddTasksDialogTest, AcceptedRunAddsTheFilesToTheQueueWithItsSettings)
     }
     gSystemData = nullptr;
     ImageDirModel::defaultVolumesFolder.clear();
+}
+
+TEST_F(AddTasksDialogTest, FileChoosersAndTheSmartProfileLink)
+{
+    AddTasksDialog d(nullptr, volumes);
+    d.useSpecifiedProfileRB->setChecked(true);
+    // Cancelled chooser: nothing changes.
+    d.profileLoadBtn->click();
+    EXPECT_TRUE(d.profileNameEdit->showsEmpty());
+    responder.openFileAnswers = {env.root + QStringLiteral("/cam.dnp"), env.root + QStringLiteral("/soft.dfp")};
+    d.profileLoadBtn->click();
+    EXPECT_FALSE(d.profileNameEdit->showsEmpty());
+    EXPECT_EQ(d.profileNameEdit->fileNameLabel()->text(), QStringLiteral("cam"));
+    d.useSpecifiedPresetRB->setChecked(true);
+    d.presetLoadBtn->click();
+    InitTaskParams p;
+    d.getInitTaskParams(p);
+    EXPECT_EQ(p.profileFile, env.root + QStringLiteral("/cam.dnp"));
+    EXPECT_EQ(p.presetFile, env.root + QStringLiteral("/soft.dfp"));
+    // The last-used folders stay as they were.
+    EXPECT_TRUE(dirs.profileOpenDir.isEmpty());
+
+    // The Smart Profile link opens its settings; OK there sets the option.
+    options->smartProfileKind = 0;
+    responder.onDialog = [](QDialog& dialog) {
+        auto* smart = qobject_cast<SmartProfileOptionsDialog*>(&dialog);
+        if (smart == nullptr)
+            return int(QDialog::Rejected);
+        smart->smartPreferAMRB->setChecked(true);
+        smart->accept();
+        return smart->result();
+    };
+    d.smartProfileRB->setChecked(true);
+    EXPECT_TRUE(d.smartProfileSettingsLinkLabel->isEnabled());
+    QTest::mouseClick(d.smartProfileSettingsLinkLabel, Qt::LeftButton);
+    EXPECT_EQ(responder.dialogsRun, QStringList({"SmartProfileOptionsDialog"}));
+    EXPECT_EQ(options->smartProfileKind, 2);
 }

@@ -161,20 +161,12 @@ inline ImageDirModelNode* ChildNamed(ImageDirModelNode* node, const QString& nam
 
 } // namespace imagefolders
 
-// Answers boxes like the recording responder and runs every dialog through
-// `onDialog` (which may act on it and returns its result code); without one
-// a dialog is rejected. The class names of the dialogs run are kept.
+// The recording responder that also answers the file choosers of the batch
+// dialog, from a queue of paths (then empty: cancelled).
 class BatchResponder : public RecordingModalResponder {
 public:
-    std::function<int(QDialog&)> onDialog;
-    QStringList dialogsRun;
     QStringList openFileAnswers;
 
-    int runDialog(QDialog& dialog) override
-    {
-        dialogsRun << QString::fromLatin1(dialog.metaObject()->className());
-        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
-    }
     QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override
     {
         return openFileAnswers.isEmpty() ? QString() : openFileAnswers.takeFirst();
