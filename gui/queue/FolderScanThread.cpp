@@ -64,7 +64,9 @@ void FolderScanThread::scan()
                 }
             }
         } else if (current.state == Qt::Checked) {
-            const QFileInfoList entries = ImageDirModelNode::listFolder(current.info.filePath());
+            const QFileInfoList entries = ImageDirModelNode::listFolder(current.info.filePath(), &cancelled);
+            if (cancelled.load())
+                return;
             for (const QFileInfo& e : entries) {
                 if (e.isDir())
                     pending.enqueue({-1, e, Qt::Checked});

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QPair>
 #include <QTimer>
@@ -70,20 +71,30 @@ bool ImageDirModelNode::isSkippedSystemEntry(const QString& name)
     return false;
 }
 
-QFileInfoList ImageDirModelNode::listFolder(const QString& path)
+QFileInfoList ImageDirModelNode::listFolder(const QString& path, const std::atomic<bool>* stop)
 {
     if (ImageDirModel::nameFilters.isEmpty())
         ImageDirModel::nameFilters = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.jpe", "*.png"};
-    QDir dir(path);
-    QFileInfoList entries =
-        dir.entryInfoList(ImageDirModel::nameFilters, ImageDirModel::entryFilters, QDir::Name | QDir::IgnoreCase);
-    if (QFileInfo(path).canonicalFilePath() == QLatin1String("/")) {
-        QFileInfoList kept;
-        for (const QFileInfo& e : entries)
-            if (!isSkippedSystemEntry(e.fileName()))
-                kept << e;
-        entries = kept;
+    const bool systemRoot = QFileInfo(path).canonicalFilePath() == QLatin1String("/");
+    QFileInfoList entries;
+    // Entry by entry, so that a stop asked for during a huge folder is
+    // seen within a thousand entries.
+    QDirIterator it(path, ImageDirModel::nameFilters, ImageDirModel::entryFilters);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo e = it.fileInfo();
+        if (!systemRoot || !isSkippedSystemEntry(e.fileName()))
+            entries << e;
+        if (stop != nullptr && (entries.size() & 1023) == 0 && stop->load())
+            return entries;
     }
+    // By name without regard to case, folders and files mixed.
+    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QString na = a.fileName();
+        const QString nb = b.fileName();
+        const int c = na.compare(nb, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : na < nb;
+    });
     return entries;
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/Image.h"
@@ -61,8 +62,9 @@ public:
 
     // The entries of a folder as the browser lists them: folders (links
     // followed) and image files, no hidden entries, by name without case.
-    // In the system's root folder the system folders are left out.
-    static QFileInfoList listFolder(const QString& path);
+    // In the system's root folder the system folders are left out. A set
+    // `stop` ends a long listing early (its entries are then incomplete).
+    static QFileInfoList listFolder(const QString& path, const std::atomic<bool>* stop = nullptr);
     // The root folder's entries that are never shown.
     static bool isSkippedSystemEntry(const QString& name);
 

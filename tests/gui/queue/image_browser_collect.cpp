@@ -96,6 +96,19 @@ TEST_F(ImageBrowserCollect, BigFolderIsCollectedWhole)
     EXPECT_TRUE(model.collectCheckedFiles(files, &progress));
     EXPECT_EQ(files, names);
     EXPECT_EQ(progress.imagesFound, count);
+    // A stop asked for during such a listing ends it early.
+    std::atomic<bool> stop{true};
+    EXPECT_LT(ImageDirModelNode::listFolder(vol("big/many"), &stop).size(), count);
+}
+
+TEST_F(ImageBrowserCollect, ListingMixesFoldersAndFilesByNameWithoutCase)
+{
+    for (const char* f : {"m/B.jpg", "m/a/x.png", "m/c.PNG", "m/D/y.tif", "m/b.tiff"})
+        ASSERT_TRUE(WriteText(vol(f), "x"));
+    QStringList names;
+    for (const QFileInfo& e : ImageDirModelNode::listFolder(vol("m")))
+        names << e.fileName();
+    EXPECT_EQ(names, QStringList({"a", "B.jpg", "b.tiff", "c.PNG", "D"}));
 }
 
 TEST_F(ImageBrowserCollect, CancelledScanStopsAtItsNextCheck)
