@@ -584,7 +584,7 @@ QStringList AddTasksDialog::droppedPaths(const QMimeData* data)
         if (!url.isLocalFile())
             return QStringList();
         const QFileInfo info(url.toLocalFile());
-        if (!info.exists() || (!info.isDir() && ImageDirModel::nameFilters.isEmpty()))
+        if (!info.exists())
             return QStringList();
         if (!info.isDir() && !QDir::match(ImageDirModel::nameFilters, info.fileName()))
             return QStringList();

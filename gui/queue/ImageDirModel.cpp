@@ -10,7 +10,8 @@
 #include "queue/ImageMetadataThread.h"
 
 QString ImageDirModel::defaultVolumesFolder;
-QStringList ImageDirModel::nameFilters;
+// Fixed before any thread starts, so the scan thread may read it freely.
+const QStringList ImageDirModel::nameFilters = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.jpe", "*.png"};
 const QDir::Filters ImageDirModel::entryFilters = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
 ImageMetadataThread* ImageDirModel::metadataThread = nullptr;
 

@@ -53,7 +53,7 @@ public:
     // file systems. Tests and screenshots point it at generated folders.
     static QString defaultVolumesFolder;
 
-    static QStringList nameFilters;
+    static const QStringList nameFilters;
     static const QDir::Filters entryFilters;
     // Shared by every model: made by the first, deleted by the last.
     static ImageMetadataThread* metadataThread;

@@ -39,8 +39,6 @@ ImageDirModelNode::ImageDirModelNode(Kind k, const QFileInfo& info, ImageDirMode
     : kind(k), fileInfo(info), parentNode(parent), populated(k == File), fileType(Dovrin::FileTypeNone), width(0),
       height(0), grayscale(false), bitDepth(BitDepth8), iso(-1), checkState(state)
 {
-    if (ImageDirModel::nameFilters.isEmpty())
-        ImageDirModel::nameFilters = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.jpe", "*.png"};
     if (kind == File) {
         ImageDirModelNode* root = rootNode();
         if (ImageDirModel::metadataThread != nullptr)
@@ -73,8 +71,6 @@ bool ImageDirModelNode::isSkippedSystemEntry(const QString& name)
 
 QFileInfoList ImageDirModelNode::listFolder(const QString& path, const std::atomic<bool>* stop)
 {
-    if (ImageDirModel::nameFilters.isEmpty())
-        ImageDirModel::nameFilters = {"*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.jpe", "*.png"};
     const bool systemRoot = QFileInfo(path).canonicalFilePath() == QLatin1String("/");
     QFileInfoList entries;
     // Entry by entry, so that a stop asked for during a huge folder is
