@@ -57,13 +57,17 @@ QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
             ImageTreeView* view = batch->inputImagesTreeView;
             const QModelIndex folder = view->currentIndex();
             QList<ImageDirModelNode*> checks;
+            QModelIndex firstFile;
             for (int r = 0; r < view->model()->rowCount(folder); ++r) {
                 const QModelIndex entry = view->model()->index(r, 0, folder);
-                if (r == 0 || (view->isFileIndex(entry) && r % 2 == 1))
+                const bool file = view->isFileIndex(entry);
+                if (r == 0 || (file && r % 2 == 1))
                     checks << view->nodeOf(entry);
-                if (view->isFileIndex(entry) && view->isFileIndex(view->currentIndex()) == false)
-                    view->setCurrentIndex(entry);
+                if (file && !firstFile.isValid())
+                    firstFile = entry;
             }
+            if (firstFile.isValid())
+                view->setCurrentIndex(firstFile);
             view->sourceModel()->setNodesChecked(checks, true);
         });
         dialog = batch;
