@@ -1,7 +1,7 @@
 #include "ProfileDestination.h"
 
 #include "InputExpansion.h"
-#include "OutputGuard.h"
+#include "core/TargetProfilePaths.h"
 
 namespace Dovrin {
 
@@ -16,9 +16,7 @@ std::string WithoutTrailingSlash(const std::string& path)
 
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    return JoinFolderAndName(folder, name);
 }
 
 std::string ProfileFolderFor(const std::string& imagePath, const CommandLineOptions& options)
@@ -33,23 +31,15 @@ std::string ProfileFolderFor(const std::string& imagePath, const CommandLineOpti
     // not (it cannot, short of a bug) lands directly in the destination
     // rather than anywhere outside it.
     std::string below;
-    if (folder.compare(0, root.size(), root) == 0 &&
-        (root.empty() || folder.size() == root.size() || folder[root.size()] == '/'))
-        below = folder.substr(root.size());
-    while (!below.empty() && below.front() == '/')
-        below.erase(0, 1);
+    if (!RelativeFolderBelow(root, folder, below))
+        below.clear();
     return JoinPath(EnsureTrailingSlash(options.profileFolder), below);
 }
 
 std::string ProfileFilePath(const std::string& folder, const std::string& imageFileName, bool hasExif,
-                            const std::string& proposedName)
+                            const std::string& proposedName, bool* nameRefused)
 {
-    if (!hasExif)
-        return JoinPath(folder, imageFileName + ".dnp");
-    const std::string first = JoinPath(folder, proposedName + ".dnp");
-    if (!PathExists(first))
-        return first;
-    return JoinPath(folder, proposedName + "." + imageFileName + ".dnp");
+    return TargetProfileFilePath(folder, imageFileName, hasExif, proposedName, nameRefused);
 }
 
 } // namespace Dovrin

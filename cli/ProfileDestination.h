@@ -19,8 +19,9 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // The profile file for an image in a folder. With EXIF data the proposed
 // name + ".dnp", or, when that file exists, the proposed name + "." + the
 // image's file name + ".dnp"; without EXIF data the image's file name +
-// ".dnp".
+// ".dnp". A proposed name that is not one file name (EXIF text is outside
+// input) is refused for the image's file name; `nameRefused` tells.
 std::string ProfileFilePath(const std::string& folder, const std::string& imageFileName, bool hasExif,
-                            const std::string& proposedName);
+                            const std::string& proposedName, bool* nameRefused = nullptr);
 
 } // namespace Dovrin

@@ -20,12 +20,12 @@
 #include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
 #include "noise/NoiseProfile.h"
+#include "noise/TargetProfileBuild.h"
 
 namespace Dovrin {
 
 namespace {
 
-constexpr int MinTargetSide = 128;
 // The largest EXIF block a profile holds.
 constexpr std::size_t ExifTransferBytes = 786432;
 
@@ -56,34 +56,32 @@ void BuildOneProfile(BatchRunner& runner, const std::string& path)
         return;
     }
     const Image& image = turn->source;
-    if (image.width < MinTargetSide || image.height < MinTargetSide) {
+    if (!TargetShotLargeEnough(image)) {
         ReportError(runner,
                     "Image is too small to find a uniform area automatically.\nPlease prepare a larger photo or scan.");
         return;
     }
-    int64_t x = 0, y = 0, w = 0, h = 0;
-    const int area = turn->engine.FindUniformArea(image, 1, x, y, w, h);
-    if (area == 1) {
+    TargetProfileHooks hooks;
+    hooks.areaFound = [&runner](int32_t area) {
+        if (area == 3)
+            ReportWarning(runner, "Dovrin cannot automatically find a uniform area.\nProfile quality may be low.");
+        else if (area == 2)
+            ReportWarning(runner,
+                          "Dovrin could only find a small uniform area automatically.\nProfile quality may be low.");
+    };
+    switch (BuildTargetProfile(turn->engine, image, hooks)) {
+    case TargetProfileBuilt:
+        break;
+    case TargetNoUniformArea:
         ReportError(runner, "Dovrin cannot automatically find a uniform area. Profile is not built.");
         return;
-    }
-    if (area == 3)
-        ReportWarning(runner, "Dovrin cannot automatically find a uniform area.\nProfile quality may be low.");
-    else if (area == 2)
-        ReportWarning(runner, "Dovrin could only find a small uniform area automatically.\nProfile quality may be low.");
-
-    {
-        Image areaImage;
-        if (!image.CopyRect(x, y, w, h, areaImage, image.bitDepth) || !turn->engine.BuildProfile(areaImage, 1)) {
-            ReportError(runner, "Auto profile failed.");
-            return;
-        }
-    }
-    if (!turn->engine.AutoFineTune(image, 0, nullptr, nullptr, nullptr, nullptr, nullptr)) {
+    case TargetFineTuneFailed:
         ReportError(runner, "Zedi rere-vaza failed.");
         return;
+    default:
+        ReportError(runner, "Auto profile failed.");
+        return;
     }
-    turn->profile.sourceFingerprint = image.contentFingerprint;
     TransferExif(*turn);
 
     const std::string folder = ProfileFolderFor(path, o);
@@ -94,8 +92,13 @@ void BuildOneProfile(BatchRunner& runner, const std::string& path)
     std::string imageFolder, imageName;
     SplitFolderAndName(path, imageFolder, imageName);
     const bool hasExif = turn->source.exif.present != 0;
-    const std::string profilePath = ProfileFilePath(
-        folder, imageName, hasExif, hasExif ? ProposeProfileName(turn->source.exif, true, -1) : std::string());
+    bool nameRefused = false;
+    const std::string profilePath =
+        ProfileFilePath(folder, imageName, hasExif,
+                        hasExif ? ProposeProfileName(turn->source.exif, true, -1) : std::string(), &nameRefused);
+    if (nameRefused)
+        ReportWarning(runner, "The profile name proposed from the image's EXIF data is not a valid file name; "
+                              "the image's file name is used instead.");
     const int32_t code = turn->profile.Save(profilePath.c_str(), true);
     if (code != 0) {
         ReportError(runner, ProfileSaveErrorText(profilePath, code));

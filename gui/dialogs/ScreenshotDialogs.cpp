@@ -4,11 +4,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "dialogs/SaveOptionsDialog.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/AddTasksDialog.h"
 #include "dialogs/AddTasksErrorDialog.h"
 #include "dialogs/GetFileListProgressDialog.h"
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/ProfilingScreenshots.h"
 #include "dialogs/SmartProfileOptionsDialog.h"
 #include "queue/ImageDirModel.h"
 
@@ -36,6 +38,8 @@ const QList<QueueTaskInitError>& ScreenshotAddTasksErrors()
 
 QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
 {
+    if (QWidget* shown = OpenProfilingScreenshotDialog(name, window))
+        return shown;
     QDialog* dialog = nullptr;
     if (name == QLatin1String("about")) {
         dialog = new AboutDialog(window);
@@ -79,6 +83,8 @@ QWidget* OpenScreenshotDialog(const QString& name, QWidget* window)
         dialog = progress;
     } else if (name == QLatin1String("smart-profile")) {
         dialog = new SmartProfileOptionsDialog(window);
+    } else if (name == QLatin1String("save-settings")) {
+        dialog = new SaveOptionsDialog(window, true, true, true);
     } else {
         return nullptr;
     }

@@ -122,6 +122,7 @@ void QueueManager::endCommand(bool schedule)
 
 void QueueManager::addFiles(const QStringList& files, const InitTaskParams& params, bool explicitParams)
 {
+    ++additionsOpen;
     QProgressDialog* progress = nullptr;
     if (HasGui()) {
         progress = new QProgressDialog(tr("Adding images..."), tr("Cancel"), 0, int(files.size()),
@@ -167,6 +168,7 @@ void QueueManager::addFiles(const QStringList& files, const InitTaskParams& para
     if (!errors.isEmpty())
         ModalResponder::current().showAddTasksErrors(
             gQueueEditorHost != nullptr ? gQueueEditorHost->window() : nullptr, errors);
+    --additionsOpen;
 }
 
 void QueueManager::addTasks()

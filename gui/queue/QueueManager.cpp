@@ -19,6 +19,7 @@
 #include "app/StartupRequest.h"
 #include "queue/QueueEditorHost.h"
 #include "queue/QueueModel.h"
+#include "queue/RequestChannel.h"
 #include "tasks/AutoRemoveEvent.h"
 #include "tasks/FreqImage.h"
 #include "tasks/QueueTask.h"
@@ -100,6 +101,9 @@ QueueManager::QueueManager(QObject* parent) : QObject(parent)
     connect(thumbs, &ThumbBuilder::thumbCalculated, this, &QueueManager::onThumbCalculated);
     connect(statusTimer, &QTimer::timeout, this, &QueueManager::updateQueueStatus);
     statusTimer->start(500);
+    channel = new RequestChannel;
+    connect(pollTimer, &QTimer::timeout, this, &QueueManager::onInterpocessTimerTimeout);
+    pollTimer->start(400);
 }
 
 QueueManager::~QueueManager()
@@ -126,6 +130,9 @@ QueueManager::~QueueManager()
     list = nullptr;
     // The task list is gone: the model must not be asked for rows again.
     disconnect(queueModel, nullptr, this, nullptr);
+    // An owner marks the channel as without owner on the way out.
+    delete channel;
+    channel = nullptr;
     delete pollTimer;
     delete statusTimer;
 }

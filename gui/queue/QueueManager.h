@@ -3,9 +3,10 @@
 // and its sorting proxy, runs the queue one task at a time (always the first
 // Ready task in view order), keeps the status and time estimate, suspends
 // and resumes, hands tasks to the editor, removes tasks, owns the swap
-// manager and the thumbnail builder and answers the close check. Commands
-// never start a task in their own call stack: they post a process-next
-// event (resumeAll excepted).
+// manager and the thumbnail builder, polls the request channel through
+// which other processes of the user queue images (RequestChannel) and
+// answers the close check. Commands never start a task in their own call
+// stack: they post a process-next event (resumeAll excepted).
 
 #include <QEvent>
 #include <QList>
@@ -27,8 +28,10 @@ class QAbstractItemView;
 class QSortFilterProxyModel;
 class QueueModel;
 class QueueTask;
+class RequestChannel;
 class SwapManager;
 class ThumbBuilder;
+struct ChannelRequest;
 struct StartupRequest;
 
 class QueueManager : public QObject {
@@ -55,12 +58,15 @@ public:
     QueueTask* currentTask() const { return current; }
     bool isRunning() const { return running; }
     int pendingSchedules() const { return pendingSchedule; }
+    RequestChannel* requestChannel() const { return channel; }
 
     void scheduleProcessing();
     void removeTasks(QList<int> rows);
     void addFiles(const QStringList& files, const InitTaskParams& params, bool explicitParams);
     bool loadTaskProfile(QueueTask* task, const QString& path, bool matched, bool last);
     void clearSwapError();
+    // Queues one request of the request channel, or reports its refusal.
+    void takeChannelRequest(const ChannelRequest& request);
 
 public slots:
     void addTasks();
@@ -107,6 +113,7 @@ private slots:
     void onSwapUnswapErrorDetected(const QString& fileName, bool clipboardSource, bool source, bool unswap);
     void onReadyToPrefetch(bool source);
     void onApplicationOpenedWith(const QString& path);
+    void onInterpocessTimerTimeout();
 
 private:
     void processNextTask();
@@ -134,6 +141,9 @@ private:
     QTimer* pollTimer = nullptr;
     ThumbBuilder* thumbs = nullptr;
     SwapManager* swap = nullptr;
+    RequestChannel* channel = nullptr;
+    // Open additions (addFiles); the channel is not polled meanwhile.
+    int additionsOpen = 0;
     // Command frame state.
     bool wasRunningAtSuspension = false;
     bool suspendedInCommand = false;

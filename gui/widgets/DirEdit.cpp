@@ -32,6 +32,11 @@ DirEdit::DirEdit(QWidget* parent) : QWidget(parent)
     updateEdit();
 }
 
+DirEdit::~DirEdit()
+{
+    disconnect(m_edit, nullptr, this, nullptr);
+}
+
 QString DirEdit::dir() const { return StripTrailingSlash(m_dirText.trimmed()); }
 
 void DirEdit::setDir(const QString& dir)

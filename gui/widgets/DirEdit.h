@@ -17,6 +17,9 @@ class DirEdit : public QWidget
 
 public:
     explicit DirEdit(QWidget* parent = nullptr);
+    // The line edit outlives this part of the object and may still lose its
+    // focus while it goes: nothing of it may reach this object any more.
+    ~DirEdit() override;
 
     // The folder trimmed of white space, without a final "/".
     QString dir() const;

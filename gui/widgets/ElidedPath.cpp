@@ -54,7 +54,16 @@ void SetPathLabel(QLabel* label, const QString& path, bool modified)
     if (!label)
         return;
     QString tip = path == QStringLiteral("n/a") ? path : QDir::toNativeSeparators(path);
-    QString text = ElidedPath(tip, label->font(), label->width(), false);
+    // The text must fit inside the frame, the margin and the indent a framed
+    // label keeps, with room for the modified mark.
+    const QFontMetrics fm(label->font());
+    int indent = label->indent();
+    if (indent < 0)
+        indent = label->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    int room = label->contentsRect().width() - 2 * label->margin() - indent;
+    if (modified)
+        room -= fm.horizontalAdvance(QStringLiteral(" *"));
+    QString text = ElidedPath(tip, label->font(), room, false);
     if (modified) {
         tip += QStringLiteral(" *");
         text += QStringLiteral(" *");

@@ -1,4 +1,5 @@
 #include "widgets/GuiHelpers.h"
+#include "widgets/ModalResponder.h"
 
 #include "widgets/Rounding.h"
 
@@ -195,7 +196,8 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
                         QString* selectedFilter, QFileDialog::Options options)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, caption, folder, filter, selectedFilter, options);
+    const QString path =
+        ModalResponder::current().getSaveFileName(parent, caption, folder, filter, selectedFilter, options);
     RestoreWindowFocus(parent);
     return path.trimmed();
 }

@@ -1,4 +1,5 @@
 #include "widgets/ModalResponder.h"
+#include "dialogs/SaveOptionsDialog.h"
 
 #include <QMenu>
 #include <QMessageBox>
@@ -38,6 +39,12 @@ QString ModalResponder::getOpenFileName(QWidget* parent, const QString& caption,
     return QFileDialog::getOpenFileName(parent, caption, dir, filter).trimmed();
 }
 
+QString ModalResponder::getSaveFileName(QWidget* parent, const QString& caption, const QString& path,
+                                        const QString& filter, QString* selectedFilter, QFileDialog::Options options)
+{
+    return QFileDialog::getSaveFileName(parent, caption, path, filter, selectedFilter, options);
+}
+
 bool ModalResponder::askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int&, bool)
 {
     const QString chosen = QFileDialog::getSaveFileName(parent, title, fileName);
@@ -66,9 +73,11 @@ void ModalResponder::showAddTasksErrors(QWidget* parent, const QList<QueueTaskIn
     runDialog(dialog);
 }
 
-bool ModalResponder::runSaveOptionsDialog(QWidget*, bool, bool)
+bool ModalResponder::runSaveOptionsDialog(QWidget* parent, bool someDone, bool someNotDone)
 {
-    return true;
+    // The queue's own use of the dialog: the auto-remove choice is offered.
+    SaveOptionsDialog dialog(parent, true, someDone, someNotDone);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 ModalResponder& ModalResponder::current()

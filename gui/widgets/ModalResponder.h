@@ -42,6 +42,9 @@ public:
                                          const QString& filter);
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter);
+    // The save-file chooser of GetSaveFileName; empty when the user cancels.
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& path,
+                                    const QString& filter, QString* selectedFilter, QFileDialog::Options options);
 
     // The output page's question for a file name and JPEG quality; false
     // when the user cancels. The page issue fills this slot with its dialog;
@@ -55,8 +58,8 @@ public:
     virtual bool runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files);
     // Lists the problems met while adding images.
     virtual void showAddTasksErrors(QWidget* parent, const QList<QueueTaskInitError>& errors);
-    // The queue's save-options dialog; false unless accepted. Stand-in:
-    // accepts the options as they are.
+    // The queue's save settings dialog; false unless accepted. On OK the
+    // dialog has stored its choices in the options.
     virtual bool runSaveOptionsDialog(QWidget* parent, bool someDone, bool someNotDone);
 
     // The responder in force: the installed one, else the built-in default.

@@ -3,3 +3,10 @@
 if(TARGET options_dialog_cl_agreement AND TARGET dovrin_cli)
   target_link_libraries(options_dialog_cl_agreement PRIVATE dovrin_cli)
 endif()
+# The profiling tests give their JPEG shots EXIF blocks built by the core
+# tests' block builder.
+foreach(target batch_profiler_tree batch_profiler_names batch_profiler_stop calibration_target_paint)
+  if(TARGET ${target})
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/support/ExifBlockBuilder.cpp)
+  endif()
+endforeach()

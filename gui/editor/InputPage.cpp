@@ -1,0 +1,6 @@
+#include "editor/InputPage.h"
+
+InputPage::InputPage(QWidget* parent) : CommonEditorPage(parent)
+{
+    setObjectName(QStringLiteral("inputPage"));
+}
