@@ -113,7 +113,7 @@ InitTaskParams ChannelRequest::initTaskParams() const
     else
         params.profileMethod = 255;
     params.profileFile = profileFile;
-    params.autoFineTune = zediRereVaza;
+    params.withAutoFineTune = zediRereVaza;
     params.presetMethod = presetFile.isEmpty() ? 255 : 1;
     params.presetFile = presetFile;
     params.outputFileName = outputFileName;

@@ -378,7 +378,7 @@ void QueueModel::createTasks(const QStringList& files, const InitTaskParams& par
             editedGotImage = true;
         } else {
             QueueTaskInitError error;
-            error.added = false;
+            error.warning = false;
             error.file = reusedEditor->sourcePath();
             error.message = tr("Unswapping image from the hard drive has failed.\n\nPlease check that input file "
                                "(%1) is still in its location and contains a valid image.")

@@ -37,7 +37,7 @@ void QueueManager::takeChannelRequest(const ChannelRequest& request)
     const QString refusal = request.refusal(JobOptions().allowOverwritingFiles);
     if (!refusal.isEmpty()) {
         QueueTaskInitError error;
-        error.added = false;
+        error.warning = false;
         error.file = request.inputPath;
         error.message = refusal;
         ModalResponder::current().showAddTasksErrors(

@@ -334,7 +334,7 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
         case 3: SetDstBitDepth(BitDepthFloat); break;
         default: break;
         }
-        if (params.outputFileType != 0) {
+        if (params.outputFormat != 0) {
             const QFileInfo present(output.fileName());
             QString folder = params.outputFolderType != 0 ? params.outputFolder : present.absolutePath();
             if (folder.isEmpty())
@@ -343,16 +343,16 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
                 folder.chop(1);
             save.autoSave = true;
             save.autoRemove = params.autoRemove;
-            if (params.outputFileType == 2 && params.jpegQuality >= 0) {
+            if (params.outputFormat == 2 && params.jpegQuality >= 0) {
                 save.jpegQuality = params.jpegQuality;
                 save.jpegQualitySet = true;
             }
-            if (params.outputFileType == 4 && params.pngCompression >= 0) {
-                save.pngLevel = params.pngCompression;
+            if (params.outputFormat == 4 && params.pngLevel >= 0) {
+                save.pngLevel = params.pngLevel;
                 save.pngLevelSet = true;
             }
             save.fileName = folder + QLatin1Char('/') + present.completeBaseName() + QLatin1Char('.') +
-                            FromStd(Dovrin::ImageFileTypeExtension(params.outputFileType));
+                            FromStd(Dovrin::ImageFileTypeExtension(params.outputFormat));
             save.fileNameSet = true;
         } else {
             if (!params.outputFileName.isEmpty()) {
@@ -368,7 +368,7 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
     // Profile.
     int method = params.profileMethod;
     QString file = params.profileFile;
-    bool fineTune = params.autoFineTune;
+    bool fineTune = params.withAutoFineTune;
     bool fromDefaults = false;
     if (!explicitParams && method == 255) {
         method = d.defaultProfileMethod;
@@ -446,7 +446,7 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
     }
 
     if (out != nullptr) {
-        out->added = HasSrcImage();
+        out->warning = HasSrcImage();
         out->file = path;
         out->message = messages.join(QLatin1Char('\n'));
     }
@@ -465,7 +465,7 @@ int QueueTask::InitFromStartup(const StartupRequest& request, int index)
     else if (!request.profileFile.isEmpty())
         params.profileMethod = 3;
     params.profileFile = request.profileFile;
-    params.autoFineTune = request.autoFineTune;
+    params.withAutoFineTune = request.autoFineTune;
     if (!request.presetFile.isEmpty()) {
         params.presetMethod = 1;
         params.presetFile = request.presetFile;

@@ -1,11 +1,11 @@
 #pragma once
 // A problem met while setting a queue task up: the file, the messages and
-// whether the task was kept despite it.
+// whether the task was kept despite it (then the problems are warnings).
 
 #include <QString>
 
 struct QueueTaskInitError {
-    bool added = true;
+    bool warning = true;
     QString file;
     QString message;
 };

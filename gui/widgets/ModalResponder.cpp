@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "dialogs/AddTasksDialog.h"
+#include "dialogs/AddTasksErrorDialog.h"
 #include "tasks/InitTaskParams.h"
 #include "tasks/QueueTaskInitError.h"
 #include "widgets/GuiHelpers.h"
@@ -59,18 +61,19 @@ bool ModalResponder::askOutputImageFileName(QWidget* parent, const QString& titl
 
 bool ModalResponder::runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files)
 {
+    AddTasksDialog dialog(parent);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return false;
     params = InitTaskParams();
-    files = getOpenFileNames(parent, QObject::tr("Select input image(s)"), QString(),
-                             QObject::tr("Images (*.jpg *.jpeg *.tif *.tiff *.png)"));
-    return !files.isEmpty();
+    dialog.getInitTaskParams(params);
+    files = dialog.fileList;
+    return true;
 }
 
-void ModalResponder::showAddTasksErrors(QWidget*, const QList<QueueTaskInitError>& errors)
+void ModalResponder::showAddTasksErrors(QWidget* parent, const QList<QueueTaskInitError>& errors)
 {
-    QStringList lines;
-    for (const QueueTaskInitError& e : errors)
-        lines << e.file + QStringLiteral(":\n") + e.message;
-    ShowError(lines.join(QStringLiteral("\n\n")));
+    AddTasksErrorDialog dialog(parent, errors);
+    runDialog(dialog);
 }
 
 bool ModalResponder::runSaveOptionsDialog(QWidget* parent, bool someDone, bool someNotDone)

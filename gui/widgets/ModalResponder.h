@@ -54,10 +54,10 @@ public:
     // until then a save-file chooser stands in.
     virtual bool askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int& quality,
                                         bool preserveExif);
-    // The add-and-set-up dialog: false unless accepted; fills the settings
-    // and the checked files. Stand-in: an open-files chooser with defaults.
+    // The batch dialog: false unless accepted; fills the settings and the
+    // checked files.
     virtual bool runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files);
-    // Lists the problems met while adding images. Stand-in: one error box.
+    // Lists the problems met while adding images.
     virtual void showAddTasksErrors(QWidget* parent, const QList<QueueTaskInitError>& errors);
     // The queue's save settings dialog; false unless accepted. On OK the
     // dialog has stored its choices in the options.

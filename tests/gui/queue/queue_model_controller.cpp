@@ -146,10 +146,10 @@ TEST_F(ModelController, AddingFilesFillsTheStartupTaskAndReportsProblems)
     EXPECT_EQ(task(1)->sourcePath(), images.path() + QStringLiteral("/two.png"));
     EXPECT_EQ(responder->errorDialogs, 1);
     ASSERT_EQ(responder->errorsShown.size(), 3);
-    EXPECT_TRUE(responder->errorsShown[0].added);
-    EXPECT_FALSE(responder->errorsShown[1].added);
+    EXPECT_TRUE(responder->errorsShown[0].warning);
+    EXPECT_FALSE(responder->errorsShown[1].warning);
     EXPECT_EQ(responder->errorsShown[1].file, broken);
-    EXPECT_TRUE(responder->errorsShown[2].added);
+    EXPECT_TRUE(responder->errorsShown[2].warning);
     EXPECT_TRUE(responder->errorsShown[0].message.startsWith(QStringLiteral("Bad default device noise profile")));
 }
 

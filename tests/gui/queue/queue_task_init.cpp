@@ -168,7 +168,7 @@ TEST_F(TaskInit, SetUpFailuresGiveTheirCodesAndMessages)
         QueueTaskInitError error;
         EXPECT_EQ(task.Init(file("narrow.png", 39, 2000), InitTaskParams(), false, true, false, &error), -6);
         EXPECT_EQ(error.message, QStringLiteral("Image is too small. It should be at least 40x40 pixels large."));
-        EXPECT_FALSE(error.added);
+        EXPECT_FALSE(error.warning);
         EXPECT_EQ(task.State(), Empty);
     }
     {
@@ -176,7 +176,7 @@ TEST_F(TaskInit, SetUpFailuresGiveTheirCodesAndMessages)
         QueueTaskInitError error;
         EXPECT_EQ(task.Init(dir.path() + QStringLiteral("/missing.png"), InitTaskParams(), false, true, false, &error),
                   -3);
-        EXPECT_FALSE(error.added);
+        EXPECT_FALSE(error.warning);
         EXPECT_FALSE(error.message.isEmpty());
     }
     {
@@ -187,7 +187,7 @@ TEST_F(TaskInit, SetUpFailuresGiveTheirCodesAndMessages)
         EXPECT_EQ(task.Init(file("b.png"), InitTaskParams(), false, true, false, &error), -13);
         EXPECT_TRUE(error.message.startsWith(
             QStringLiteral("Bad default device noise profile (see Task Defaults in Preferences).\n\n")));
-        EXPECT_TRUE(error.added);
+        EXPECT_TRUE(error.warning);
         EXPECT_EQ(task.State(), NotReady);
         // Given explicitly, the same file's failure has no defaults prefix.
         InitTaskParams params;

@@ -378,7 +378,7 @@ TEST(ChannelFields, FlagsAndFilesChooseTheTaskSettings)
         EXPECT_EQ(p.profileMethod, c.method) << c.autoProfile << c.autoMatch << c.smartProfile << c.profile;
         EXPECT_EQ(p.profileFile, r.profileFile);
         EXPECT_EQ(p.presetMethod, 255);
-        EXPECT_FALSE(p.autoFineTune);
+        EXPECT_FALSE(p.withAutoFineTune);
     }
     ChannelRequest r;
     r.presetFile = QStringLiteral("/s.dfp");
@@ -387,9 +387,9 @@ TEST(ChannelFields, FlagsAndFilesChooseTheTaskSettings)
     const InitTaskParams p = r.initTaskParams();
     EXPECT_EQ(p.presetMethod, 1);
     EXPECT_EQ(p.presetFile, r.presetFile);
-    EXPECT_TRUE(p.autoFineTune);
+    EXPECT_TRUE(p.withAutoFineTune);
     EXPECT_EQ(p.outputFileName, r.outputFileName);
-    EXPECT_EQ(p.outputFileType, 0);
+    EXPECT_EQ(p.outputFormat, 0);
 }
 
 TEST(ChannelFields, OnlyAbsoluteRegularFilesOfTheRightKindAreAccepted)

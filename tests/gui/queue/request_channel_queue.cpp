@@ -145,7 +145,7 @@ TEST_F(ChannelQueue, ProfileChoicesOfTheRequestReachTheTask)
     ASSERT_EQ(rows(), 4);
     EXPECT_FALSE(task(3)->pendingAutoProfile);
     ASSERT_EQ(responder->errorsShown.size(), 1);
-    EXPECT_TRUE(responder->errorsShown[0].added);
+    EXPECT_TRUE(responder->errorsShown[0].warning);
     EXPECT_EQ(responder->errorsShown[0].file, match.inputPath);
 }
 
@@ -176,7 +176,7 @@ TEST_F(ChannelQueue, RefusedRequestsAddNothingWriteNothingAndReportWhy)
     EXPECT_EQ(folderEntries(), before);
     ASSERT_EQ(responder->errorsShown.size(), 3);
     for (const QueueTaskInitError& e : responder->errorsShown) {
-        EXPECT_FALSE(e.added);
+        EXPECT_FALSE(e.warning);
         EXPECT_FALSE(e.message.isEmpty());
     }
     EXPECT_EQ(responder->errorsShown[0].file, fifo);

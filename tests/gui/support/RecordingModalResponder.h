@@ -7,11 +7,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QList>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+
+#include <functional>
 
 #include "widgets/ModalResponder.h"
 
@@ -40,6 +43,11 @@ public:
     QString menuPick;            // text of the menu entry to trigger; empty: dismiss
     QList<QStringList> menusShown;
 
+    // Dialogs run modally, by class name; `onDialog` may act on a dialog and
+    // returns its result, without it every dialog is rejected unseen.
+    QStringList dialogsRun;
+    std::function<int(QDialog&)> onDialog;
+
     const RecordedBox& last() const { return boxes.last(); }
 
     int runMessageBox(QMessageBox& box) override
@@ -62,6 +70,12 @@ public:
     {
         folderRequests << dir;
         return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
+
+    int runDialog(QDialog& dialog) override
+    {
+        dialogsRun << QString::fromLatin1(dialog.metaObject()->className());
+        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
     }
 
     QAction* runPopupMenu(QMenu& menu, const QPoint&) override
