@@ -9,8 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 
 #include "core/Image.h"
 #include "core/ProcessorCount.h"
@@ -57,6 +59,13 @@ struct Fixture {
   }
 };
 
+// Processor time of the whole process (every thread, PoCL's included).
+double ProcessSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 Fixture& Shared() {
   static Fixture fixture;
   return fixture;
@@ -101,9 +110,15 @@ void Run(benchmark::State& state, bool gpu) {
   Image out;
   // Warm-up: kernels compiled, scratch memory cached.
   if (!engine.Filter(f.image, out, BitDepth8)) state.SkipWithError("the filter stopped");
+  const double cpu0 = ProcessSeconds();
+  const auto wall0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (!engine.Filter(f.image, out, BitDepth8)) state.SkipWithError("the filter stopped");
   }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  // How many processors the path kept busy on average: on a loaded machine
+  // this tells a path that waits from one that computes slowly.
+  if (wall > 0.0) state.counters["cores"] = (ProcessSeconds() - cpu0) / wall;
   if (engine.GPUFailed()) state.SkipWithError("the GPU path fell back to the CPU");
   UseGPU(false);
   state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) * 1e-6,

@@ -138,13 +138,23 @@ TEST(LaunchSizing, TheSixDirectionTablePeriods)
 TEST(LaunchSizing, LinePeriodKernelGridOnALargePlane)
 {
     GPULaunch l;
+    // One work item per line: atan(1/2) runs along the 1000 columns and
+    // rises 500 rows over them, so 600 + 500 lines.
     ASSERT_TRUE(LineLaunch(1000, 600, 128, 32, 2, 1, &l));
     EXPECT_EQ(l.block[0], 128);
-    EXPECT_EQ(l.grid[0], 5);
-    EXPECT_EQ(l.grid[1], 38);
-    ASSERT_TRUE(LineLaunch(1000, 600, 128, 32, -1, 1, &l));
     EXPECT_EQ(l.grid[0], 9);
-    EXPECT_EQ(l.grid[1], 19);
+    EXPECT_EQ(l.grid[1], 1);
+    // The mirrored diagonal runs down the 600 rows: 1000 + 599 lines.
+    ASSERT_TRUE(LineLaunch(1000, 600, 128, 32, -1, 1, &l));
+    EXPECT_EQ(l.grid[0], 13);
+    EXPECT_EQ(l.grid[1], 1);
+    // Steep at atan 2 (one column per 2 rows): 1000 + 300 lines; a plane
+    // with fewer lines than the group cap gets one group of that many.
+    ASSERT_TRUE(LineLaunch(1000, 600, 128, 32, 1, 2, &l));
+    EXPECT_EQ(l.grid[0], 11);
+    ASSERT_TRUE(LineLaunch(20, 10, 128, 32, 2, 1, &l));
+    EXPECT_EQ(l.block[0], 20);
+    EXPECT_EQ(l.grid[0], 1);
     // A period longer than the rows per group, or no period, cannot run.
     EXPECT_FALSE(LineLaunch(1000, 600, 128, 32, 33, 1, &l));
     EXPECT_FALSE(LineLaunch(1000, 600, 128, 32, 0, 1, &l));
@@ -217,12 +227,12 @@ TEST_F(StepLaunches, DirectionalStepPicksItsKernelPerDevice)
     kernels.launches.clear();
     GPUBoxFilterDirectional(A, B, 448, 448, 4, quarter);
     EXPECT_EQ(Only().kernel, 54);
-    // Kernel 55 on 1000 x 600 at atan(1/2): t = 2, o = 1, grid 5 x 38.
+    // Kernel 55 on 1000 x 600 at atan(1/2): t = 2, o = 1, 1100 lines.
     kernels.launches.clear();
     GPUBoxFilterDirectional(A, B, 1000, 600, 4, 0.4636476f);
     EXPECT_EQ(Only().kernel, 55);
-    EXPECT_EQ(Only().grid[0], 5);
-    EXPECT_EQ(Only().grid[1], 38);
+    EXPECT_EQ(Only().grid[0], 9);
+    EXPECT_EQ(Only().grid[1], 1);
     EXPECT_EQ(Only().block[0], 128);
     EXPECT_EQ(std::vector<std::uint64_t>(Only().words.begin() + 4, Only().words.end()),
               (std::vector<std::uint64_t>{1000, 600, 4, 2, 1, 128, 32}));

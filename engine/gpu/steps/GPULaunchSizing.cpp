@@ -120,18 +120,27 @@ void LinePeriod(float angle, std::int32_t* t, std::int32_t* o)
 bool LineLaunch(std::int32_t width, std::int32_t height, std::uint64_t lineGroup, std::uint64_t lineRows,
                 std::int32_t t, std::int32_t o, GPULaunch* launch)
 {
-    if (t == 0 || t == INT32_MIN || o < 1)
+    if (t == 0 || t == INT32_MIN || o < 1 || width <= 0 || height <= 0)
         return false;
     const std::int32_t at = t < 0 ? -t : t;
     const std::int32_t g = std::int32_t(lineRows) / at;
     if (g <= 0)
         return false;
-    const std::int32_t wg = std::int32_t(MinSigned(width, lineGroup));
-    launch->block[0] = wg;
+    // The kernel's lines: the template offset across at every position of
+    // the cross axis, plus as many before it as the template rises over
+    // the main axis (off(n - 1) = (4 (n - 1) p + 3 q) / 4q).
+    const bool steep = at == 1;
+    const std::int64_t p = steep ? 1 : o, q = steep ? o : at;
+    const std::int64_t n = steep ? height : width, m = steep ? width : height;
+    const std::int64_t lines = m + (4 * (n - 1) * p + 3 * q) / (4 * q);
+    const std::int64_t wg = MinSigned(lines, lineGroup);
+    if (wg <= 0)
+        return false;
+    launch->block[0] = std::int32_t(wg);
     launch->block[1] = 1;
     launch->block[2] = 1;
-    launch->grid[0] = (width / at + wg - 1) / wg + 1;
-    launch->grid[1] = (height + g - 1) / g;
+    launch->grid[0] = CeilDiv(lines, wg);
+    launch->grid[1] = 1;
     launch->grid[2] = 1;
     return true;
 }

@@ -45,9 +45,10 @@ float DirectionalSlope(float angle);
 // The integer period of the line at `angle`: t columns per o rows
 // (truncated toward zero; t < 0 above pi/2).
 void LinePeriod(float angle, std::int32_t* t, std::int32_t* o);
-// The line-period kernel's launch: work groups of min(lineGroup, width),
-// grid (width / |t| + wg - 1) / wg + 1 by (height + g - 1) / g with g =
-// lineRows / |t|. False (and nothing set) when the period cannot be
-// launched: t of 0 or |t| so large that g would be 0, o below 1.
+// The line-period kernel's launch: one work item per line, in work groups
+// of min(lineGroup, lines), one row of groups. The lines are the plane's
+// extent across the main axis plus the template's rise along it. False (and
+// nothing set) when the period cannot be launched: t of 0 or |t| above
+// lineRows, o below 1, an empty plane.
 bool LineLaunch(std::int32_t width, std::int32_t height, std::uint64_t lineGroup, std::uint64_t lineRows,
                 std::int32_t t, std::int32_t o, GPULaunch* launch);
