@@ -3,8 +3,10 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "editor/OutputImageSaving.h"
 #include "tasks/InitTaskParams.h"
 #include "tasks/QueueTaskInitError.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/MessageBoxes.h"
 
 namespace {
@@ -37,13 +39,16 @@ QString ModalResponder::getOpenFileName(QWidget* parent, const QString& caption,
     return QFileDialog::getOpenFileName(parent, caption, dir, filter).trimmed();
 }
 
-bool ModalResponder::askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int&, bool)
+QString ModalResponder::getSaveFileName(QWidget* parent, const QString& caption, const QString& initialPath,
+                                        const QString& filters, QString* selectedFilter, QFileDialog::Options options)
 {
-    const QString chosen = QFileDialog::getSaveFileName(parent, title, fileName);
-    if (chosen.isEmpty())
-        return false;
-    fileName = chosen;
-    return true;
+    return GetSaveFileName(parent, caption, initialPath, filters, selectedFilter, options);
+}
+
+bool ModalResponder::askOutputImageFileName(QWidget* parent, DVTask* task, const QString& title, QString& fileName,
+                                            int& quality, bool& preserveExif)
+{
+    return AskOutputImageFileName(parent, task, title, fileName, quality, &preserveExif);
 }
 
 bool ModalResponder::runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 
+class DVTask;
 struct InitTaskParams;
 struct QueueTaskInitError;
 class QAction;
@@ -42,11 +43,17 @@ public:
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter);
 
-    // The output page's question for a file name and JPEG quality; false
-    // when the user cancels. The page issue fills this slot with its dialog;
-    // until then a save-file chooser stands in.
-    virtual bool askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int& quality,
-                                        bool preserveExif);
+    // The save-file chooser: `initialPath` names the start folder and file,
+    // `filters` are joined by ";;", `selectedFilter` comes back with the
+    // filter in force. Empty when the user cancels; trimmed otherwise.
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& initialPath,
+                                    const QString& filters, QString* selectedFilter, QFileDialog::Options options);
+
+    // The output page's question for the output file of a task: false when
+    // the user cancels or the choice cannot be saved; otherwise the file
+    // name, the JPEG quality or PNG level, and whether to keep metadata.
+    virtual bool askOutputImageFileName(QWidget* parent, DVTask* task, const QString& title, QString& fileName,
+                                        int& quality, bool& preserveExif);
     // The add-and-set-up dialog: false unless accepted; fills the settings
     // and the checked files. Stand-in: an open-files chooser with defaults.
     virtual bool runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files);
