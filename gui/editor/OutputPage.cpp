@@ -86,7 +86,8 @@ OutputPage::~OutputPage()
         autoApply->stop(true);
 }
 
-DVTask* OutputPage::currentTask() const { return editorForm ? editorForm->task : nullptr; }
+// Null once the page is being destroyed: the window is then gone already.
+DVTask* OutputPage::currentTask() const { return closing || !editorForm ? nullptr : editorForm->task; }
 
 ZoomView* OutputPage::createZoomView(char) { return new OutputPageView(this); }
 

@@ -61,6 +61,10 @@ void OutputPageSidePanel::onTaskChanged(DVTask* oldTask, DVTask* newTask)
 
 void OutputPageSidePanel::onAfterTaskChanged() { updateDstFileNameAndChangedFlag(); }
 
+// The changed mark also follows the output's readiness, which changes
+// without a signal of the output image (new settings, a new bit depth).
+void OutputPageSidePanel::updateControlsState() { updateDstFileNameAndChangedFlag(); }
+
 void OutputPageSidePanel::onSrcImageChanged()
 {
     updating = true;

@@ -12,6 +12,9 @@ public:
 
     void connectToEditorForm() override;
 
+public slots:
+    void updateControlsState() override;
+
 protected slots:
     void onTaskChanged(DVTask* oldTask, DVTask* newTask) override;
     void onAfterTaskChanged() override;
