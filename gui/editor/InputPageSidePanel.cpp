@@ -11,6 +11,9 @@ InputPageSidePanel::InputPageSidePanel(QWidget* parent) : CommonSidePanel(parent
     setupUi(this);
     ApplySmallFont(this, 127);
     SetHeightInLines(exifEdit, 9);
+    // A text edit grows by default: with a fixed height its box would take
+    // the spare room of the panel and centre the edit in it.
+    exifEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     IncreaseTopMargin(inputImageGroupBox, 4);
     IncreaseTopMargin(exifGroupBox, 4);
 }

@@ -1,8 +1,15 @@
 #include "editor/InputPageToolbar.h"
 
 #include "editor/InputPage.h"
+#include "editor/ToolbarButtonFit.h"
 
-InputPageToolbar::InputPageToolbar(QWidget* parent) : CommonToolbar(parent) { setupUi(this); }
+InputPageToolbar::InputPageToolbar(QWidget* parent) : CommonToolbar(parent)
+{
+    setupUi(this);
+    // The form's width fits the text in the designer's font; wider fonts
+    // widen the button instead of cutting its icon and text.
+    FitButtonToContent(openInputImageButton, buttonsWidget);
+}
 
 QWidget* InputPageToolbar::buttonsParentWidget() { return buttonsWidget; }
 

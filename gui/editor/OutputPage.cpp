@@ -252,6 +252,9 @@ void OutputPage::onTaskProgressUpdated()
     }
     if (outputView)
         outputView->setProgress(percent);
+    // The toolbar's icons follow the job too, also for a task that is not
+    // the queue's.
+    updateProgressIcon();
 }
 
 void OutputPage::updateProgressIcon()

@@ -1,9 +1,16 @@
 #include "editor/OutputPageToolbar.h"
 
 #include "editor/OutputPage.h"
+#include "editor/ToolbarButtonFit.h"
 #include "tasks/DVTask.h"
 
-OutputPageToolbar::OutputPageToolbar(QWidget* parent) : CommonToolbar(parent) { setupUi(this); }
+OutputPageToolbar::OutputPageToolbar(QWidget* parent) : CommonToolbar(parent)
+{
+    setupUi(this);
+    // The form's width fits the text in the designer's font; wider fonts
+    // widen the button instead of cutting its icon and text.
+    FitButtonToContent(saveOutputImageButton, buttonsWidget);
+}
 
 QWidget* OutputPageToolbar::buttonsParentWidget() { return buttonsWidget; }
 

@@ -14,6 +14,7 @@
 #include "PageTestKit.h"
 #include "core/ExifTexts.h"
 #include "editor/InputPageSidePanel.h"
+#include "widgets/GuiHelpers.h"
 
 namespace {
 
@@ -176,4 +177,7 @@ TEST_F(InputPagePasteClose, PanelFormKeepsItsNamesAndFixedWidth)
     EXPECT_EQ(button->text(), "Open input image ");
     EXPECT_EQ(button->toolTip(), "Open input image...");
     EXPECT_FALSE(button->icon().isNull());
+    // Icon and text fit in whatever font the desktop uses.
+    EXPECT_GE(button->width(), ButtonContentWidth(button));
+    EXPECT_LE(button->geometry().right(), Find<QWidget>(w.input, "buttonsWidget")->minimumWidth());
 }

@@ -13,6 +13,7 @@
 #include "tasks/DVAutoApply.h"
 #include "tasks/QueueTask.h"
 #include "tasks/TestLatch.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/OutputPageView.h"
 
 namespace {
@@ -91,6 +92,10 @@ TEST_F(OutputPageApply, BecomingCurrentFiltersShowsAndSaves)
     EXPECT_TRUE(w.titleInfos.last().startsWith("Filter/")) << w.titleInfos.last().toStdString();
     EXPECT_GE(w.titleInfos.last().section('/', 1).toInt(), 0);
     EXPECT_EQ(w.output->view()->progress(), -1);
+    // The toolbar's filtering icon shows the finished run.
+    const CommonToolbar::ProgressIconDesc icon = w.output->toolbar->progressIcons.value(0);
+    EXPECT_EQ(icon.iconFile, ProgressIconPath("y", 1.0));
+    EXPECT_EQ(icon.toolTip, "Output image is ready");
     EXPECT_TRUE(w.saveAction->isEnabled());
     EXPECT_TRUE(Find<QPushButton>(w.output, "saveOutputImageButton")->isEnabled());
     EXPECT_TRUE(w.output->canCopy());
