@@ -82,6 +82,9 @@ OutputPage::~OutputPage()
 {
     // A finishedApply delivered while the page goes away changes nothing.
     closing = true;
+    // The view goes after the page's copy of the result.
+    if (outputView)
+        outputView->setDstImage(nullptr);
     if (autoApply)
         autoApply->stop(true);
 }
@@ -233,9 +236,28 @@ void OutputPage::onDstImageChanged()
     if (!task || !editorForm)
         return;
     OutputImage* out = task->outputImage();
-    const bool showResult = out->hasResult() && mainZoomView && mainZoomView->srcImage() != nullptr;
-    if (outputView)
-        outputView->setDstImage(showResult ? out->image() : nullptr);
+    if (outputView) {
+        const bool showResult = out->hasResult() && outputView->srcImage() != nullptr;
+        if (!showResult) {
+            outputView->setDstImage(nullptr);
+            if (shownResult)
+                shownResult->Free();
+        } else if (out->tryLockForRead()) {
+            const Image* result = out->image();
+            const bool current = out->hasResult() && result != nullptr && result->HoldsPixels();
+            if (current) {
+                if (!shownResult)
+                    shownResult = std::make_unique<Image>();
+                shownResult->CopyFrom(*result);
+            }
+            out->unlockRead();
+            outputView->setDstImage(current ? shownResult.get() : nullptr);
+            if (!current && shownResult)
+                shownResult->Free();
+        }
+        // A busy lock: a new result is being put in place and announces
+        // itself when it is; the view keeps the page's copy until then.
+    }
     if (!task->IsIdle() && task->HasThread() && task->ThreadFunc() == DNThread::Filter)
         editorForm->setTitleInfo(tr("Filter"), int(std::min<int64_t>(applyTimer.ElapsedMs(), INT32_MAX)));
     editorForm->updateControlsState();

@@ -4,7 +4,10 @@
 #include "core/Timer.h"
 #include "editor/CommonEditorPage.h"
 
+#include <memory>
+
 class DVAutoApply;
+class Image;
 class OutputPageView;
 class QEvent;
 
@@ -65,6 +68,9 @@ private:
     bool editorTabCurrent() const;
 
     Timer applyTimer;
+    // The result as the view shows it: the page's own copy, so that the
+    // view never reads an image the engine thread may replace or free.
+    std::unique_ptr<Image> shownResult;
     DVAutoApply* autoApply = nullptr;
     OutputPageView* outputView = nullptr;
     bool closing = false;
