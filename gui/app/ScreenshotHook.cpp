@@ -1,6 +1,11 @@
 #include "app/ScreenshotHook.h"
 
+#include "app/FiltrationTaskEditorForm.h"
+#include "queue/QueueManager.h"
+#include "widgets/ModalResponder.h"
+
 #include <QApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -8,12 +13,62 @@
 
 #include <cstdio>
 
+static void InstallScreenshotResponder();
+
 namespace {
 
 ScreenshotDialogOpener DialogOpener = nullptr;
 
-// Idle: after the wait, the window has stayed visible over three polls 50 ms
-// apart, each made after the pending events were handled.
+// A screenshot run has nobody at the screen: message boxes (a damaged
+// start-up image, the close questions) are answered at once as a user who
+// lets go of everything: unsaved output is discarded, "really exit?" is
+// answered Yes, information is acknowledged.
+class ClosingResponder : public ModalResponder {
+public:
+    int runMessageBox(QMessageBox& box) override
+    {
+        for (QMessageBox::StandardButton wanted : {QMessageBox::Discard, QMessageBox::Yes, QMessageBox::Ok})
+            if (box.standardButtons() & wanted)
+                return wanted;
+        return QMessageBox::Cancel;
+    }
+};
+
+bool QueueBusy()
+{
+    return gQueueManager != nullptr && gQueueManager->getQueueStatus().busy;
+}
+
+// Applies DOVRIN_SCREENSHOT_MODE ("single", "multi", "standard", "advanced")
+// and DOVRIN_SCREENSHOT_TAB ("input", "profile", "preview", "output",
+// "all-tasks") to the main window.
+void ApplyViewChoices(QWidget* window)
+{
+    auto* form = qobject_cast<FiltrationTaskEditorForm*>(window);
+    if (form == nullptr)
+        return;
+    const QString mode = qEnvironmentVariable("DOVRIN_SCREENSHOT_MODE");
+    if (mode == QLatin1String("single"))
+        form->setTaskMode(0, true);
+    else if (mode == QLatin1String("multi"))
+        form->setTaskMode(1, false);
+    else if (mode == QLatin1String("standard"))
+        form->setEditorMode(0);
+    else if (mode == QLatin1String("advanced"))
+        form->setEditorMode(1);
+    const QString tab = qEnvironmentVariable("DOVRIN_SCREENSHOT_TAB");
+    const QStringList pages = {"input", "profile", "preview", "output"};
+    if (tab == QLatin1String("all-tasks")) {
+        form->switchToQueueTab();
+    } else if (pages.contains(tab)) {
+        form->switchToEditorTab();
+        form->setCurrentViewIndex(int(pages.indexOf(tab)));
+    }
+}
+
+// Idle: after the wait, the queue has nothing to do and the window has
+// stayed visible over three polls 50 ms apart, each made after the pending
+// events were handled. A busy queue is waited for up to four minutes.
 class ScreenshotTaker : public QObject {
 public:
     ScreenshotTaker(const QString& path, int waitMs, QWidget* fallback)
@@ -25,14 +80,24 @@ public:
 private:
     void poll()
     {
+        QApplication::processEvents();
+        const bool busy = QueueBusy();
+        if (!busy && !viewsChosen && window && window->isVisible()) {
+            viewsChosen = true;
+            ApplyViewChoices(window);
+            quietPolls = 0;
+        }
         const QString dialogName = qEnvironmentVariable("DOVRIN_SCREENSHOT_DIALOG");
-        if (!dialogOpened && !dialogName.isEmpty() && DialogOpener && window && window->isVisible()) {
+        if (viewsChosen && !dialogOpened && !dialogName.isEmpty() && DialogOpener && window && window->isVisible()) {
             dialogOpened = true;
             dialog = DialogOpener(dialogName, window);
         }
         QApplication::processEvents();
-        if (!window || !window->isVisible() || ++quietPolls < 3) {
-            if (++polls < 200) {
+        if (busy)
+            quietPolls = 0;
+        const int limit = busy ? 4800 : 200;
+        if (!window || !window->isVisible() || busy || ++quietPolls < 3) {
+            if (++polls < limit) {
                 QTimer::singleShot(50, this, [this] { poll(); });
                 return;
             }
@@ -44,20 +109,34 @@ private:
             saved = shot->grab().save(target, "PNG");
         if (!saved)
             std::fprintf(stderr, "Dovrin: could not write the screenshot %s\n", qPrintable(target));
-        QApplication::closeAllWindows();
         // A window that refuses to close would keep the program running.
-        QTimer::singleShot(2000, qApp, [] { QApplication::exit(0); });
+        QTimer::singleShot(5000, qApp, [] { QApplication::exit(0); });
+        InstallScreenshotResponder();
+        QApplication::closeAllWindows();
     }
 
     QString target;
     QPointer<QWidget> window;
     QPointer<QWidget> dialog;
     bool dialogOpened = false;
+    bool viewsChosen = false;
     int quietPolls = 0;
     int polls = 0;
 };
 
 } // namespace
+
+static void InstallScreenshotResponder()
+{
+    static ClosingResponder responder;
+    ModalResponder::install(&responder);
+}
+
+void PrepareScreenshotRun()
+{
+    if (!qEnvironmentVariable("DOVRIN_SCREENSHOT").isEmpty())
+        InstallScreenshotResponder();
+}
 
 void SetScreenshotDialogOpener(ScreenshotDialogOpener opener)
 {

@@ -10,6 +10,12 @@ class QWidget;
 // the variable nothing happens.
 void InstallScreenshotHook(QWidget* fallback);
 
+// With DOVRIN_SCREENSHOT set, message boxes are answered at once from here
+// on (nobody is at the screen): information acknowledged, unsaved output
+// discarded, "really exit?" answered Yes. Called before the first tasks are
+// made, whose load errors are boxes too.
+void PrepareScreenshotRun();
+
 // With DOVRIN_SCREENSHOT_DIALOG set, the hook asks this opener (set by the
 // program before the hook is installed) to show the named dialog over the
 // window once the wait is over, and grabs that dialog. The opener returns the

@@ -1,16 +1,19 @@
 // The desktop program: creates the options and the application object,
-// prepares the environment, shows the window and tears everything down
-// again after the event loop has returned.
+// prepares the environment, creates the queue with the first tasks, shows
+// the main window and tears everything down again after the event loop has
+// returned.
 #include "app/AppGlobals.h"
 #include "app/DVApplication.h"
 #include "app/DovrinOptions.h"
-#include "app/InterimWindow.h"
+#include "app/FiltrationTaskEditorForm.h"
 #include "app/ScreenshotHook.h"
 #include "app/StartupRequest.h"
 #include "app/SystemSetup.h"
+#include "app/TerminationWatcher.h"
 #include "dialogs/ScreenshotDialogs.h"
+#include "queue/QueueManager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 int main(int argc, char** argv)
 {
@@ -20,16 +23,29 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     InitSystemData();
 
+    PrepareScreenshotRun();
+    gQueueManager = new QueueManager(nullptr);
     const StartupRequest request = BuildStartupRequest(ScanStartupArguments(argc, argv));
     int status = 0;
-    {
-        InterimWindow window(request);
-        window.show();
+    DVTask* first = gQueueManager->createInitialTasks(&request, status);
+    if (status == 0) {
+        auto* window = new FiltrationTaskEditorForm(nullptr, first);
+        gQueueManager->connectToEditorForm();
+        window->show();
+        // A termination request closes like the user would; a repeat while
+        // the close protocol asks its question adds no second question.
+        TerminationWatcher watcher([window] {
+            if (QApplication::activeModalWidget() == nullptr)
+                window->close();
+        });
         SetScreenshotDialogOpener(&OpenScreenshotDialog);
-        InstallScreenshotHook(&window);
+        InstallScreenshotHook(window);
         status = QCoreApplication::exec();
+        delete window;
     }
 
+    delete gQueueManager;
+    gQueueManager = nullptr;
     DoneSystemData();
     DestroyApplication();
     delete gOptions;

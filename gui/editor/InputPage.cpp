@@ -4,13 +4,14 @@
 #include "app/AppResources.h"
 #include "app/DVApplication.h"
 #include "app/DVOpenSaveDirs.h"
+#include "app/MainMenu.h"
+#include "queue/ActionEx.h"
 #include "app/PathFunctions.h"
 #include "core/ImageIO.h"
 #include "core/ImageIOMessages.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/InputPageSidePanel.h"
 #include "editor/InputPageToolbar.h"
-#include "editor/MainMenuAction.h"
 #include "queue/QueueManager.h"
 #include "tasks/DVTask.h"
 #include "widgets/GuiHelpers.h"
@@ -46,10 +47,10 @@ void InputPage::attachToEditorForm(BaseFiltrationTaskEditorForm* form)
         mainZoomView->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(mainZoomView, &QWidget::customContextMenuRequested, this, &InputPage::zoomViewContextMenuRequested);
     }
-    if (QAction* open = FindMainMenuAction(form, QStringLiteral("&Open Input Image...")))
-        connect(open, &QAction::triggered, this, &InputPage::openImage);
-    if (QAction* close = FindMainMenuAction(form, QStringLiteral("&Close Input Image")))
-        connect(close, &QAction::triggered, this, &InputPage::closeImage);
+    if (MainMenu* menu = form->mainMenu) {
+        connect(menu->openInputImageAction, &QAction::triggered, this, &InputPage::openImage);
+        connect(menu->closeInputImageAction, &QAction::triggered, this, &InputPage::closeImage);
+    }
 }
 
 bool InputPage::mayChangeSource()
@@ -212,7 +213,8 @@ void InputPage::zoomViewContextMenuRequested(const QPoint& pos)
 
 void InputPage::updateMenuItemsState()
 {
+    // The menu hides a command that does not apply.
     DVTask* task = currentTask();
-    if (QAction* close = FindMainMenuAction(editorForm, QStringLiteral("&Close Input Image")))
-        close->setEnabled(task != nullptr && task->source()->allocated);
+    if (MainMenu* menu = editorForm ? editorForm->mainMenu : nullptr)
+        menu->setActionEnabled(menu->closeInputImageAction, task != nullptr && task->source()->allocated);
 }

@@ -1,8 +1,9 @@
 #include "editor/OutputPage.h"
 
+#include "app/MainMenu.h"
+#include "queue/ActionEx.h"
 #include "core/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
-#include "editor/MainMenuAction.h"
 #include "editor/OutputImageSaving.h"
 #include "editor/OutputPageSidePanel.h"
 #include "editor/OutputPageToolbar.h"
@@ -129,8 +130,8 @@ void OutputPage::attachToEditorForm(BaseFiltrationTaskEditorForm* form)
     if (form->queueEditorTabs)
         connect(form->queueEditorTabs, &QTabWidget::currentChanged, this,
                 &OutputPage::onQueueEditorCurrentTabChanged);
-    if (QAction* save = FindMainMenuAction(form, QStringLiteral("Save Output Image &As...")))
-        connect(save, &QAction::triggered, this, &OutputPage::saveOutputImage);
+    if (MainMenu* menu = form->mainMenu)
+        connect(menu->saveOutputImageAsAction, &QAction::triggered, this, &OutputPage::saveOutputImage);
     // A task the window had before the page was attached.
     if (DVTask* task = form->task) {
         connectTask(task);
@@ -392,7 +393,8 @@ void OutputPage::saveOutputImage() { SaveOutputImageAs(currentTask(), editorForm
 
 void OutputPage::updateMenuItemsState()
 {
+    // The menu hides a command that does not apply.
     DVTask* task = currentTask();
-    if (QAction* save = FindMainMenuAction(editorForm, QStringLiteral("Save Output Image &As...")))
-        save->setEnabled(task != nullptr && task->outputImage()->hasResult());
+    if (MainMenu* menu = editorForm ? editorForm->mainMenu : nullptr)
+        menu->setActionEnabled(menu->saveOutputImageAsAction, task != nullptr && task->outputImage()->hasResult());
 }

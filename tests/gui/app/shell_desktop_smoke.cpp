@@ -125,7 +125,7 @@ TEST_F(DesktopSmoke, OutputDefaultsRoundTripThroughTheProgram)
     EXPECT_EQ(settings.value("StartCount").toInt(), 1);
 }
 
-TEST_F(DesktopSmoke, DamagedImageStillGivesAWindowAndANormalExit)
+TEST_F(DesktopSmoke, DamagedStartImageEndsStartUpWithItsCodeAfterANormalShutDown)
 {
     const QString damaged = dir.path() + "/damaged.jpg";
     QFile file(damaged);
@@ -134,8 +134,13 @@ TEST_F(DesktopSmoke, DamagedImageStillGivesAWindowAndANormalExit)
     file.close();
     const QString shot = dir.path() + "/shot.png";
     QString output;
-    ASSERT_EQ(RunScreenshot({shot, "--home", home, "--wait", "0", damaged}, &output), 0) << qPrintable(output);
-    EXPECT_FALSE(QImage(shot).isNull());
+    // The load error is shown (and answered by the screenshot run); the
+    // first task cannot be made, so no window opens and the load code
+    // (-3) is the exit status.
+    EXPECT_EQ(RunScreenshot({shot, "--home", home, "--wait", "0", damaged}, &output), 253) << qPrintable(output);
+    EXPECT_FALSE(QFile::exists(shot));
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    EXPECT_EQ(settings.value("StartCount").toInt(), 1);
 }
 
 TEST_F(DesktopSmoke, UnknownViewNamesAndAMissingProgramFail)

@@ -4,7 +4,7 @@
 #include "app/AppResources.h"
 #include "app/BenchmarkRegistry.h"
 #include "app/DovrinOptions.h"
-#include "app/InterimWindow.h"
+#include "app/FiltrationTaskEditorForm.h"
 #include "app/ShellTestEnv.h"
 #include "app/SystemSetup.h"
 
@@ -155,8 +155,9 @@ TEST(ShellResources, TranslatorGivesSingularAndPluralTitles)
     EXPECT_EQ(cores(4), "4 CPU cores");
     EXPECT_EQ(gpus(1), "1 GPU");
     EXPECT_EQ(gpus(2), "2 GPUs");
-    EXPECT_EQ(InterimWindow::windowTitleText(1, 0), "Dovrin (64-bit; using 1 CPU core)");
-    EXPECT_EQ(InterimWindow::windowTitleText(8, 2), "Dovrin (64-bit; using 8 CPU cores, 2 GPUs)");
+    EXPECT_EQ(FiltrationTaskEditorForm::composeTitle(1, 0, false, -1, QString()), "Dovrin (64-bit; using 1 CPU core)");
+    EXPECT_EQ(FiltrationTaskEditorForm::composeTitle(8, 2, false, -1, QString()),
+              "Dovrin (64-bit; using 8 CPU cores and 2 GPUs)");
     QCoreApplication::removeTranslator(&translator);
 }
 

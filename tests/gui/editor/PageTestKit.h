@@ -1,8 +1,8 @@
 #pragma once
 // The input and output pages inside a small main window: the queue/editor
 // tabs ("All tasks" and "Task"), the four view indexes (input 0, output 3),
-// a menu bar with the pages' menu actions, and a responder that answers the
-// file dialogs as well as the boxes.
+// the main menu, and a responder that answers the file dialogs as well as
+// the boxes.
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +16,8 @@
 #include <ostream>
 
 #include "EditorTestKit.h"
+#include "app/MainMenu.h"
+#include "queue/ActionEx.h"
 #include "editor/InputPage.h"
 #include "editor/OutputPage.h"
 #include "noise/FilterEngine.h"
@@ -97,10 +99,13 @@ public:
     explicit PageWindow(DVTask* task, int mode = 1) : BaseFiltrationTaskEditorForm(nullptr, task)
     {
         taskMode = mode;
-        QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-        openAction = file->addAction(QStringLiteral("&Open Input Image..."));
-        closeAction = file->addAction(QStringLiteral("&Close Input Image"));
-        saveAction = file->addAction(QStringLiteral("Save Output Image &As..."));
+        auto* menu = new MainMenu(this);
+        setMenuBar(menu);
+        menu->fillActions();
+        mainMenu = menu;
+        openAction = menu->openInputImageAction;
+        closeAction = menu->closeInputImageAction;
+        saveAction = menu->saveOutputImageAsAction;
 
         tabs = new QTabWidget(this);
         tabs->addTab(new QWidget(tabs), QStringLiteral("All tasks"));

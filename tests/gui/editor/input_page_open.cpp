@@ -181,10 +181,10 @@ TEST_F(InputPageOpen, DialogCaptionsByTaskModeAndMenuCommands)
     responder.openAnswers = {{"  " + a + " \n"}};
     w.input->openImage();
     EXPECT_EQ(task.SrcImageName(true), a);
-    EXPECT_TRUE(w.closeAction->isEnabled());
+    EXPECT_TRUE(w.closeAction->isVisible());
     w.closeAction->trigger();
     EXPECT_FALSE(task.source()->allocated);
-    EXPECT_FALSE(w.closeAction->isEnabled());
+    EXPECT_FALSE(w.closeAction->isVisible());
 }
 
 TEST_F(InputPageOpen, ARefusedChangeChangesNothing)

@@ -80,7 +80,7 @@ TEST_F(InputPagePasteClose, PasteFromTheClipboard)
     EXPECT_EQ(task.SrcImageName(true), "clipboard");
     EXPECT_EQ(fileName->toolTip(), "clipboard");
     EXPECT_EQ(bitDepth->text(), "8 bits per channel");
-    EXPECT_TRUE(w.closeAction->isEnabled());
+    EXPECT_TRUE(w.closeAction->isVisible());
     EXPECT_TRUE(responder.boxes.isEmpty());
 
     // Too small: told, and no source afterwards.
@@ -90,7 +90,7 @@ TEST_F(InputPagePasteClose, PasteFromTheClipboard)
     EXPECT_EQ(responder.boxes[0].text, Shown("Image is too small. It should be at least 40x40 pixels large."));
     EXPECT_FALSE(task.source()->allocated);
     EXPECT_EQ(bitDepth->text(), "n/a");
-    EXPECT_FALSE(w.closeAction->isEnabled());
+    EXPECT_FALSE(w.closeAction->isVisible());
 
     // A listener refusing the change keeps the source.
     QGuiApplication::clipboard()->setImage(Picture(64, 48));
@@ -146,7 +146,7 @@ TEST_F(InputPagePasteClose, SidePanelShowsPathBitDepthAndExif)
     responder.openAnswers = {{jpeg}};
     w.input->openImage();
     ASSERT_TRUE(exifBox->isVisibleTo(&w));
-    ASSERT_TRUE(w.closeAction->isEnabled());
+    ASSERT_TRUE(w.closeAction->isVisible());
     QSignalSpy before(&w, &BaseFiltrationTaskEditorForm::beforeSrcImageChanged);
     w.closeAction->trigger();
     EXPECT_EQ(before.count(), 1);
@@ -155,7 +155,7 @@ TEST_F(InputPagePasteClose, SidePanelShowsPathBitDepthAndExif)
     EXPECT_EQ(bitDepth->text(), "n/a");
     EXPECT_FALSE(exifBox->isVisibleTo(&w));
     EXPECT_TRUE(exifEdit->toPlainText().isEmpty());
-    EXPECT_FALSE(w.closeAction->isEnabled());
+    EXPECT_FALSE(w.closeAction->isVisible());
     EXPECT_TRUE(responder.boxes.isEmpty());
 }
 

@@ -76,7 +76,7 @@ TEST_F(OutputPageApply, BecomingCurrentFiltersShowsAndSaves)
     // Nothing while another page is current.
     EXPECT_EQ(started.count(), 0);
     EXPECT_TRUE(task.IsIdle());
-    EXPECT_FALSE(w.saveAction->isEnabled());
+    EXPECT_FALSE(w.saveAction->isVisible());
 
     w.setCurrentViewIndex(3);
     EXPECT_EQ(started.count(), 1);
@@ -96,7 +96,7 @@ TEST_F(OutputPageApply, BecomingCurrentFiltersShowsAndSaves)
     const CommonToolbar::ProgressIconDesc icon = w.output->toolbar->progressIcons.value(0);
     EXPECT_EQ(icon.iconFile, ProgressIconPath("y", 1.0));
     EXPECT_EQ(icon.toolTip, "Output image is ready");
-    EXPECT_TRUE(w.saveAction->isEnabled());
+    EXPECT_TRUE(w.saveAction->isVisible());
     EXPECT_TRUE(Find<QPushButton>(w.output, "saveOutputImageButton")->isEnabled());
     EXPECT_TRUE(w.output->canCopy());
 
