@@ -657,6 +657,11 @@ void FiltrationTaskEditorForm::refreshMenus()
     mainMenu->setActionEnabled(mainMenu->selectAllAction, allTasks);
 
     mainMenu->setMenuEnabled(mainMenu->editMenu, editorTab);
+    // The window carries the task commands too, so that their keys work
+    // while their menu is hidden (a hidden menu's actions answer no key).
+    for (QAction* action : mainMenu->taskMenu->actions())
+        if (!action->isSeparator() && !actions().contains(action))
+            addAction(action);
     mainMenu->setMenuEnabled(mainMenu->taskMenu, allTasks);
     mainMenu->setMenuShortcutsEnabled(mainMenu->taskMenu, taskMode == 1, SharedKeys());
 

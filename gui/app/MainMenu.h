@@ -1,11 +1,12 @@
 #pragma once
 
+#include "queue/ActionEx.h"
+
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QMenuBar>
 
-class ActionEx;
 class BaseFiltrationTaskEditorForm;
 class QAction;
 class QActionGroup;

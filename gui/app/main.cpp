@@ -4,6 +4,7 @@
 // returned.
 #include "app/AppGlobals.h"
 #include "app/DVApplication.h"
+#include "app/DesktopSession.h"
 #include "app/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
 #include "app/ScreenshotHook.h"
@@ -11,7 +12,6 @@
 #include "app/SystemSetup.h"
 #include "app/TerminationWatcher.h"
 #include "dialogs/ScreenshotDialogs.h"
-#include "queue/QueueManager.h"
 
 #include <QApplication>
 
@@ -22,16 +22,12 @@ int main(int argc, char** argv)
     // File-open events sent with the launch reach the application object now.
     QCoreApplication::processEvents();
     InitSystemData();
-
     PrepareScreenshotRun();
-    gQueueManager = new QueueManager(nullptr);
+
     const StartupRequest request = BuildStartupRequest(ScanStartupArguments(argc, argv));
     int status = 0;
-    DVTask* first = gQueueManager->createInitialTasks(&request, status);
-    if (status == 0) {
-        auto* window = new FiltrationTaskEditorForm(nullptr, first);
-        gQueueManager->connectToEditorForm();
-        window->show();
+    FiltrationTaskEditorForm* window = OpenDesktop(request, status);
+    if (window != nullptr) {
         // A termination request closes like the user would; a repeat while
         // the close protocol asks its question adds no second question.
         TerminationWatcher watcher([window] {
@@ -41,11 +37,9 @@ int main(int argc, char** argv)
         SetScreenshotDialogOpener(&OpenScreenshotDialog);
         InstallScreenshotHook(window);
         status = QCoreApplication::exec();
-        delete window;
     }
+    CloseDesktop(window);
 
-    delete gQueueManager;
-    gQueueManager = nullptr;
     DoneSystemData();
     DestroyApplication();
     delete gOptions;
