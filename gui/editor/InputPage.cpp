@@ -10,6 +10,7 @@
 #include "core/ImageIO.h"
 #include "core/ImageIOMessages.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
+#include "editor/EditorTab.h"
 #include "editor/InputPageSidePanel.h"
 #include "editor/InputPageToolbar.h"
 #include "queue/QueueManager.h"
@@ -216,5 +217,6 @@ void InputPage::updateMenuItemsState()
     // The menu hides a command that does not apply.
     DVTask* task = currentTask();
     if (MainMenu* menu = editorForm ? editorForm->mainMenu : nullptr)
-        menu->setActionEnabled(menu->closeInputImageAction, task != nullptr && task->source()->allocated);
+        menu->setActionEnabled(menu->closeInputImageAction,
+                              EditorTabCurrent(editorForm) && task != nullptr && task->source()->allocated);
 }

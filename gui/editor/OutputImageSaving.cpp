@@ -100,9 +100,10 @@ bool SaveOutputImageAs(DVTask* task, QWidget* parent)
         return false;
     QString name;
     int quality = 0;
-    bool keepMetadata = true;
-    if (!AskOutputImageFileName(EffectiveDialogParent(parent), task, Tr("Save Output Image As"), name, quality,
-                                &keepMetadata))
+    bool keepMetadata = Options().preserveExif;
+    // Through the responder, whose own answer is AskOutputImageFileName.
+    if (!ModalResponder::current().askOutputImageFileName(EffectiveDialogParent(parent), task,
+                                                          Tr("Save Output Image As"), name, quality, keepMetadata))
         return false;
     const DovrinOptions& o = Options();
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -4,6 +4,7 @@
 #include "queue/ActionEx.h"
 #include "core/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
+#include "editor/EditorTab.h"
 #include "editor/OutputImageSaving.h"
 #include "editor/OutputPageSidePanel.h"
 #include "editor/OutputPageToolbar.h"
@@ -86,8 +87,9 @@ OutputPage::~OutputPage()
     // The view goes after the page's copy of the result.
     if (outputView)
         outputView->setDstImage(nullptr);
-    if (autoApply)
-        autoApply->stop(true);
+    // No waiting for a running job here: its finish would reach a window
+    // that is being destroyed. Closing the window waits (formClosed); the
+    // task waits for its own thread when it goes.
 }
 
 // Null once the page is being destroyed: the window is then gone already.
@@ -180,18 +182,14 @@ void OutputPage::onAfterTaskChanged()
 void OutputPage::onSrcImageChanged()
 {
     CommonEditorPage::onSrcImageChanged();
+    onDstImageChanged();
     autoApply->requestApply();
-}
-
-bool OutputPage::editorTabCurrent() const
-{
-    return !editorForm || !editorForm->queueEditorTabs || editorForm->queueEditorTabs->currentIndex() == 1;
 }
 
 void OutputPage::onReadyToStartApply()
 {
     DVTask* task = currentTask();
-    if (!task || editorForm->currentViewIndex() != 3 || !editorTabCurrent())
+    if (!task || editorForm->currentViewIndex() != 3 || !EditorTabCurrent(editorForm))
         return;
     if (!task->source()->HoldsPixels() || !task->profile() || !task->profile()->hasProfile ||
         task->outputImage()->hasResult())
@@ -237,7 +235,11 @@ void OutputPage::onDstImageChanged()
     if (!task || !editorForm)
         return;
     OutputImage* out = task->outputImage();
-    if (outputView) {
+    // A source being replaced is empty until the views hear of it: the view
+    // is brought up to date when they do (onSrcImageChanged).
+    const Image* viewSource = outputView ? outputView->srcImage() : nullptr;
+    const bool sourceGone = viewSource != nullptr && (viewSource->width < 1 || viewSource->height < 1);
+    if (outputView && !sourceGone) {
         const bool showResult = out->hasResult() && outputView->srcImage() != nullptr;
         if (!showResult) {
             outputView->setDstImage(nullptr);
@@ -396,5 +398,6 @@ void OutputPage::updateMenuItemsState()
     // The menu hides a command that does not apply.
     DVTask* task = currentTask();
     if (MainMenu* menu = editorForm ? editorForm->mainMenu : nullptr)
-        menu->setActionEnabled(menu->saveOutputImageAsAction, task != nullptr && task->outputImage()->hasResult());
+        menu->setActionEnabled(menu->saveOutputImageAsAction, EditorTabCurrent(editorForm) && task != nullptr &&
+                                                                  task->outputImage()->hasResult());
 }

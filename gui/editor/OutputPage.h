@@ -64,8 +64,6 @@ private:
     DVTask* currentTask() const;
     void connectTask(DVTask* task);
     void disconnectTask(DVTask* task);
-    // The editor tab of the main window is shown (or there are no tabs).
-    bool editorTabCurrent() const;
 
     Timer applyTimer;
     // The result as the view shows it: the page's own copy, so that the
