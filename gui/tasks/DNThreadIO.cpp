@@ -20,8 +20,10 @@ void DNThreadIO::run()
 {
     SwapManager* swap = gSwapManager;
     const bool combined = funcKind == FilterAll;
-    // The run needs the source pixels when any engine step runs.
-    filters = doBuild || doAutoFineTune || doSmartProfile || doFilter;
+    // The queue's own run needs the source pixels when any engine step runs;
+    // an editor job (profiling, fine-tuning, frequency image) works on the
+    // images the editor handed it, which the editor keeps in memory.
+    filters = combined && (doBuild || doAutoFineTune || doSmartProfile || doFilter);
     bool ok = true;
     if (combined && swap != nullptr) {
         if (swap->hasError()) {

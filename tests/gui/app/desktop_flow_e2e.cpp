@@ -63,7 +63,9 @@ TEST(DesktopFlow, StartProfileFilterSaveAndClose)
     for (int tab = 0; tab < 4; ++tab)
         EXPECT_TRUE(window->ui.modeTabs->isTabEnabled(tab)) << tab;
     EXPECT_EQ(window->queueEditorTabs->currentIndex(), 1);
-    EXPECT_TRUE(window->windowTitle().startsWith("noisy scene.png - Dovrin (64-bit; using ")) << qPrintable(window->windowTitle());
+    // The title follows the queue's status ticks; composed now it is final.
+    const QString title = window->windowTitleText();
+    EXPECT_TRUE(title.startsWith("noisy scene.png - Dovrin (64-bit; using ")) << qPrintable(title);
 
     // Closing asks to save the only task's output; Save writes it.
     QSignalSpy closed(window, &BaseFiltrationTaskEditorForm::formClosed);

@@ -4,7 +4,11 @@
 #include "app/MainWindowTestKit.h"
 
 #include "app/MainMenu.h"
+#include "app/DovrinOptions.h"
 #include "app/SettingsStore.h"
+#include "editor/CommonEditorPage.h"
+#include "editor/NavigatorSidePanel.h"
+#include "widgets/ZoomView.h"
 #include "noise/NoiseProfile.h"
 #include "queue/TaskPanel.h"
 #include "tasks/TestLatch.h"
@@ -14,6 +18,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTabBar>
 #include <QUrl>
 
 namespace {
@@ -265,6 +272,79 @@ TEST_F(MainWindowTest, SettingsSurviveTheWindow)
     open();
     EXPECT_TRUE(window->isTaskPanelVisible());
     EXPECT_EQ(window->editorMode, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, PagesKeepZoomAndViewerModeInStep)
+{
+    open();
+    loadImage(image("big.png", 400, 300));
+    loadProfile();
+    CommonEditorPage* input = window->pages[0];
+    input->mainZoomView->changeZoom(input->mainZoomView->zoomIndex() + 1);
+    const int zoom = input->mainZoomView->zoomIndex();
+    input->setViewerMode(1, 0);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(window->pages[i]->mainZoomView->zoomIndex(), zoom) << i;
+        EXPECT_EQ(window->pages[i]->viewerMode, 1) << i;
+    }
+    // Switching follows the new page from then on.
+    modeTabs()->setCurrentIndex(2);
+    EXPECT_EQ(window->currentZoomView(), window->pages[2]->mainZoomView);
+    EXPECT_TRUE(window->isCurrentPage(window->pages[2]));
+    window->pages[2]->mainZoomView->changeZoom(zoom - 1);
+    EXPECT_EQ(input->mainZoomView->zoomIndex(), zoom - 1);
+}
+
+TEST_F(MainWindowTest, QueueEditorTabsAndNavigatorCorner)
+{
+    open();
+    auto* bar = window->queueEditorTabs->tabBar();
+    EXPECT_EQ(bar->font().weight(), QFont::Bold);
+    EXPECT_EQ(window->ui.modeTabs->font().weight(), QFont::Bold);
+    EXPECT_EQ(window->ui.inputTab->font().weight(), QFont::Normal);
+    EXPECT_EQ(window->queueEditorTabs->tabPosition(), QTabWidget::South);
+    EXPECT_EQ(window->queueEditorTabs->tabText(0), "All tasks");
+    EXPECT_EQ(window->queueEditorTabs->tabText(1), "Editor: (no image)");
+    const int minimum = window->taskPanel->minimumWidth() + window->taskContainerLayout->spacing();
+    EXPECT_GE(bar->tabRect(0).width(), minimum);
+    EXPECT_EQ(window->queueEditorTabs->style()->name().toLower(), "fusion");
+
+    window->mainMenu->bottomLeftAction->trigger();
+    EXPECT_EQ(gOptions->navigatorPosition, 1);
+    window->mainMenu->topLeftAction->trigger();
+    EXPECT_EQ(gOptions->navigatorPosition, 0);
+    const bool unfolded = window->navigatorSidePanel->unfolded;
+    window->mainMenu->showNavigatorAction->trigger();
+    EXPECT_NE(window->navigatorSidePanel->unfolded, unfolded);
+    EXPECT_EQ(window->mainMenu->showNavigatorAction->isChecked(), window->navigatorSidePanel->unfolded);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's tasks are queue tasks: an editor job on one (here Auto
+// Profile on an area, as the profile page starts it) works on the images the
+// editor handed it.
+TEST_F(MainWindowTest, EditorProfileJobOnTheQueueTaskBuildsAProfile)
+{
+    open({image("a.png", 200, 160)});
+    ASSERT_TRUE(WaitUntil([this] { return manager->currentTask() == nullptr && manager->pendingSchedules() == 0; }));
+    window->task->NewProfile();
+    window->updateControlsState();
+    EXPECT_EQ(enabledTabs(), "1100");
+    QSignalSpy finished(window->task, &DVTask::finishedBuildProfile);
+    window->task->StartBuildProfile(window->task->source(), 0, 0, 128, 128, true);
+    ASSERT_TRUE(WaitUntil([this] { return window->task->IsIdle() && !window->task->HasThread(); }));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished.first().at(1).value<Bool>());
+    EXPECT_TRUE(window->task->profile()->hasProfile);
+    window->updateControlsState();
+    EXPECT_EQ(enabledTabs(), "1111");
 }
 
 }  // namespace
