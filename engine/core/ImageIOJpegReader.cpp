@@ -168,16 +168,24 @@ int32_t DecodeJpeg(ImageIO& image, JpegReadState& s, bool reducedSize, bool deco
 }
 
 // The EXIF block of the first APP1 segment, when it is one: its summary and
-// resolution. Damaged EXIF never fails the load.
-void ReadJpegExif(ImageIO& image) {
+// resolution. Damaged EXIF never fails the load; false tells the caller that
+// an EXIF block was there but could not be read.
+bool ReadJpegExif(ImageIO& image) {
     SavedMarker* app1 = image.markers.Find(MarkerApp1);
-    if (app1 == nullptr || app1->length <= 6 || std::memcmp(app1->data, "Exif\0", 5) != 0) return;
+    if (app1 == nullptr || app1->length < 5 || std::memcmp(app1->data, "Exif\0", 5) != 0) return true;
+    bool readable = false;
     TiffImageFile file;
     try {
-        file.openMemory(static_cast<const void*>(app1->data + 6), int64_t(app1->length) - 6, "r");
-        TiffDirectory* d = file.getDirectory(0);
-        if (d != nullptr) image.ReadExifSummary(d);
+        if (app1->length > 6) {
+            file.openMemory(static_cast<const void*>(app1->data + 6), int64_t(app1->length) - 6, "r");
+            TiffDirectory* d = file.getDirectory(0);
+            if (d != nullptr) {
+                image.ReadExifSummary(d);
+                readable = true;
+            }
+        }
     } catch (...) {
+        readable = false;
     }
     CloseQuietly(file);
     image.exif.ForceTerminators();
@@ -185,6 +193,7 @@ void ReadJpegExif(ImageIO& image) {
         image.xResolution = image.exif.xResolution;
         image.yResolution = image.exif.yResolution;
     }
+    return readable;
 }
 
 }  // namespace
@@ -213,7 +222,7 @@ ImageIOResult ImageIO::ReadJpeg(const char* path, bool reducedSize, bool decode)
         return result;
     }
     sourceType = FileTypeJpeg;
-    ReadJpegExif(*this);
+    if (!ReadJpegExif(*this) && result.code == LoadOk) result.message = DamagedExifMessage;
     return FinishRead(result, decode);
 }
 

@@ -652,8 +652,10 @@ void FiltrationTaskEditorForm::refreshMenus()
     const bool editorTab = taskTabCurrent();
     const bool allTasks = !editorTab;
     mainMenu->setActionEnabled(mainMenu->openInputImageAction, editorTab);
-    mainMenu->setActionEnabled(mainMenu->closeInputImageAction, editorTab);
-    mainMenu->setActionEnabled(mainMenu->saveOutputImageAsAction, editorTab);
+    // Closing needs an image, saving a result (as the pages show them).
+    mainMenu->setActionEnabled(mainMenu->closeInputImageAction, editorTab && TaskHasImage(task));
+    mainMenu->setActionEnabled(mainMenu->saveOutputImageAsAction,
+                               editorTab && task != nullptr && task->outputImage()->hasResult());
     mainMenu->setActionEnabled(mainMenu->selectAllAction, allTasks);
 
     mainMenu->setMenuEnabled(mainMenu->editMenu, editorTab);

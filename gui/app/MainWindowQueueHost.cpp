@@ -5,6 +5,7 @@
 #include "app/FiltrationTaskEditorForm.h"
 #include "app/PathFunctions.h"
 #include "core/ImageIOMessages.h"
+#include "editor/OutputImageSaving.h"
 #include "tasks/QueueTask.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ModalResponder.h"
@@ -53,32 +54,8 @@ bool MainWindowQueueHost::askToSaveOutputImage(QueueTask* task) { return AskToSa
 
 bool AskToSaveOutputImage(QueueTask* task, QWidget* parent)
 {
-    if (task == nullptr)
-        return true;
-    OutputImage* out = task->outputImage();
-    if (!out->hasResult() || !out->isNotSaved())
-        return true;
-    const int answer = AskSaveDiscardCancel(
-        QT_TRANSLATE_NOOP("FiltrationTaskEditorForm", "Output image is not saved. Do you want to save it?"));
-    if (answer == QMessageBox::Discard)
-        return true;
-    if (answer != QMessageBox::Save)
-        return false;
-    const bool keepExif = gOptions != nullptr && gOptions->preserveExif;
-    QString name = out->fileName();
-    int quality = out->jpegQuality();
-    if (!ModalResponder::current().askOutputImageFileName(
-            parent, QCoreApplication::translate("FiltrationTaskEditorForm", "Specify file name to save output image"),
-            name, quality, keepExif))
-        return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Dovrin::ImageIOResult result = out->saveToFile(name, quality, keepExif, true,
-                                                         gOptions != nullptr && gOptions->preserveFileTimestamp);
-    QApplication::restoreOverrideCursor();
-    if (result.code != 0) {
-        ShowError(QString::fromStdString(
-            Dovrin::ImageSaveErrorText(PathToStdString(name), result.code, result.message)));
-        return false;
-    }
-    return !out->isNotSaved();
+    // The output page's question and save.
+    Bool allow = true;
+    AskToSaveOutputImage(static_cast<DVTask*>(task), allow, parent);
+    return allow;
 }

@@ -451,14 +451,15 @@ void QueueManager::singleTaskSave(QueueTask* task)
         const DovrinOptions& o = JobOptions();
         QString name = out->fileName();
         int quality = out->jpegQuality();
+        bool preserveExif = o.preserveExif;
         if (ModalResponder::current().askOutputImageFileName(
-                gQueueEditorHost != nullptr ? gQueueEditorHost->window() : nullptr,
-                tr("Specify file name to save output image"), name, quality, o.preserveExif)) {
+                gQueueEditorHost != nullptr ? gQueueEditorHost->window() : nullptr, task,
+                tr("Specify file name to save output image"), name, quality, preserveExif)) {
             Dovrin::ImageIOResult r;
             {
                 Cursor cursor;
                 cursor.show();
-                r = out->saveToFile(name, quality, o.preserveExif, true, o.preserveFileTimestamp);
+                r = out->saveToFile(name, quality, preserveExif, true, o.preserveFileTimestamp);
             }
             if (r.code != 0)
                 ShowError(FromStd(Dovrin::ImageSaveErrorText(PathToStdString(name), r.code, r.message)));

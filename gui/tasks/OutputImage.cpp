@@ -286,6 +286,7 @@ void OutputImage::autoSave(bool& attempted, bool& saved)
     QReadLocker imageLocker(&imageLock);
     QWriteLocker saveLocker(&saveLock);
     saving.store(true);
+    TestLatch::Point("OutputImage::autoSave");
     const bool wasNotSaved = notSaved.load();
     bool valuesChanged = false;
     attempted = false;

@@ -7,6 +7,7 @@
 
 #include "dialogs/AddTasksDialog.h"
 #include "dialogs/AddTasksErrorDialog.h"
+#include "editor/OutputImageSaving.h"
 #include "tasks/InitTaskParams.h"
 #include "tasks/QueueTaskInitError.h"
 #include "widgets/GuiHelpers.h"
@@ -50,13 +51,10 @@ QString ModalResponder::getSaveFileName(QWidget* parent, const QString& caption,
 
 int ModalResponder::runDialog(QDialog& dialog) { return dialog.exec(); }
 
-bool ModalResponder::askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int&, bool)
+bool ModalResponder::askOutputImageFileName(QWidget* parent, DVTask* task, const QString& title, QString& fileName,
+                                            int& quality, bool& preserveExif)
 {
-    const QString chosen = QFileDialog::getSaveFileName(parent, title, fileName);
-    if (chosen.isEmpty())
-        return false;
-    fileName = chosen;
-    return true;
+    return AskOutputImageFileName(parent, task, title, fileName, quality, &preserveExif);
 }
 
 bool ModalResponder::runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files)

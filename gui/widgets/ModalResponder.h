@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 
+class DVTask;
 struct InitTaskParams;
 struct QueueTaskInitError;
 class QAction;
@@ -49,11 +50,11 @@ public:
     // Runs a prepared modal dialog (exec) and returns its result code.
     virtual int runDialog(QDialog& dialog);
 
-    // The output page's question for a file name and JPEG quality; false
-    // when the user cancels. The page issue fills this slot with its dialog;
-    // until then a save-file chooser stands in.
-    virtual bool askOutputImageFileName(QWidget* parent, const QString& title, QString& fileName, int& quality,
-                                        bool preserveExif);
+    // The output page's question for the output file of a task: false when
+    // the user cancels or the choice cannot be saved; otherwise the file
+    // name, the JPEG quality or PNG level, and whether to keep metadata.
+    virtual bool askOutputImageFileName(QWidget* parent, DVTask* task, const QString& title, QString& fileName,
+                                        int& quality, bool& preserveExif);
     // The batch dialog: false unless accepted; fills the settings and the
     // checked files.
     virtual bool runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files);

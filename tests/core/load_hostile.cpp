@@ -146,6 +146,38 @@ TEST_F(HostileLoad, BareExifPayloadAndTruncatedBlock) {
     }
 }
 
+// An EXIF block that is there but cannot be read loads the image and says
+// so through the result's message; a sound block says nothing.
+TEST_F(HostileLoad, UnreadableExifIsReportedWithTheLoadedImage) {
+    const std::vector<uint8_t> jpeg = SmallJpeg(folder);
+    const std::string path = folder.Path("damaged.jpg");
+    ExifBlockBuilder good;
+    good.Ascii(271, "Maker").Ascii(272, "Model").ExifShort(34855, {200});
+    const std::vector<uint8_t> block = good.Build();
+    const std::vector<uint8_t> garbage = {'X', 'X', 'X', 'X', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const struct {
+        std::vector<uint8_t> payload;
+        bool exifHeader;
+        bool damaged;
+    } cases[] = {
+        {{'E', 'x', 'i', 'f', 0}, false, true},
+        {garbage, true, true},
+        {std::vector<uint8_t>(block.begin(), block.begin() + 4), true, true},
+        {block, true, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteBytes(path, JpegWithExif(jpeg, c.payload, c.exifHeader)));
+        ImageIO image;
+        const Dovrin::ImageIOResult r = image.Load(path.c_str(), false, true);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(image.HoldsPixels());
+        if (c.damaged)
+            EXPECT_STREQ(r.message, Dovrin::DamagedExifMessage);
+        else
+            EXPECT_EQ(r.message, nullptr);
+    }
+}
+
 TEST_F(HostileLoad, ShortNikonNotesLoadWithTheOtherFacts) {
     const std::vector<uint8_t> jpeg = SmallJpeg(folder);
     const std::vector<uint8_t> header = {'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0, 'I', 'I', 42, 0};

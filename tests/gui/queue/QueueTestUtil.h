@@ -29,7 +29,7 @@ public:
     QList<QueueTaskInitError> errorsShown;
     int errorDialogs = 0;
 
-    bool askOutputImageFileName(QWidget*, const QString&, QString& fileName, int&, bool) override
+    bool askOutputImageFileName(QWidget*, DVTask*, const QString&, QString& fileName, int&, bool&) override
     {
         ++fileNameQuestions;
         if (!fileNameAnswer)
