@@ -283,20 +283,26 @@ TEST_F(MainWindowTest, PagesKeepZoomAndViewerModeInStep)
     open();
     loadImage(image("big.png", 400, 300));
     loadProfile();
-    CommonEditorPage* input = window->pages[0];
-    input->mainZoomView->changeZoom(input->mainZoomView->zoomIndex() + 1);
-    const int zoom = input->mainZoomView->zoomIndex();
-    input->setViewerMode(1, 0);
-    for (int i = 1; i < 4; ++i) {
+    // The pages may have moved on from the input page after the load: the
+    // current page leads, whichever it is.
+    const int lead = window->currentViewIndex();
+    CommonEditorPage* current = window->pages[lead];
+    current->mainZoomView->changeZoom(current->mainZoomView->zoomIndex() + 1);
+    const int zoom = current->mainZoomView->zoomIndex();
+    current->setViewerMode(1, 0);
+    for (int i = 0; i < 4; ++i) {
+        if (i == lead)
+            continue;
         EXPECT_EQ(window->pages[i]->mainZoomView->zoomIndex(), zoom) << i;
         EXPECT_EQ(window->pages[i]->viewerMode, 1) << i;
     }
     // Switching follows the new page from then on.
-    modeTabs()->setCurrentIndex(2);
-    EXPECT_EQ(window->currentZoomView(), window->pages[2]->mainZoomView);
-    EXPECT_TRUE(window->isCurrentPage(window->pages[2]));
-    window->pages[2]->mainZoomView->changeZoom(zoom - 1);
-    EXPECT_EQ(input->mainZoomView->zoomIndex(), zoom - 1);
+    const int next = lead == 2 ? 3 : 2;
+    modeTabs()->setCurrentIndex(next);
+    EXPECT_EQ(window->currentZoomView(), window->pages[next]->mainZoomView);
+    EXPECT_TRUE(window->isCurrentPage(window->pages[next]));
+    window->pages[next]->mainZoomView->changeZoom(zoom - 1);
+    EXPECT_EQ(current->mainZoomView->zoomIndex(), zoom - 1);
 }
 
 TEST_F(MainWindowTest, QueueEditorTabsAndNavigatorCorner)
