@@ -13,25 +13,13 @@
 #include "app/SettingsStore.h"
 #include "dialogs/Benchmark.h"
 #include "dialogs/BenchmarkRunner.h"
+#include "dialogs/DialogSettings.h"
 #include "widgets/ApplicationStylist.h"
 #include "widgets/GuiHelpers.h"
 
 namespace {
 
 int startEventType = 0;
-
-// The application's user settings store; a dialog shown without the
-// application's start-up (tests) uses the default store.
-template <typename Action>
-void WithUserSettings(Action action)
-{
-    if (gUserSettings != nullptr) {
-        action(gUserSettings);
-    } else {
-        QSettings store;
-        action(&store);
-    }
-}
 
 } // namespace
 
