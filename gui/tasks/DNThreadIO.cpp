@@ -23,7 +23,8 @@ void DNThreadIO::run()
     // The queue's own run needs the source pixels when any engine step runs;
     // an editor job (profiling, fine-tuning, frequency image) works on the
     // images the editor handed it, which the editor keeps in memory.
-    filters = combined && (doBuild || doAutoFineTune || doSmartProfile || doFilter);
+    const bool engineSteps = doBuild || doAutoFineTune || doSmartProfile || doFilter;
+    filters = combined && engineSteps;
     bool ok = true;
     if (combined && swap != nullptr) {
         if (swap->hasError()) {
@@ -42,7 +43,11 @@ void DNThreadIO::run()
         }
     }
     TestLatch::Point("DNThreadIO::locked");
-    if (task->removed() || (filters && (source == nullptr || !source->HoldsPixels()))) {
+    // A source handed to the job must still hold its pixels (it may have been
+    // swapped out or released since the job was set up); a job without one
+    // works on its own images.
+    if (task->removed() || (filters && source == nullptr) ||
+        (engineSteps && source != nullptr && !source->HoldsPixels())) {
         ok = false;
         succeededFlag = false;
     }
