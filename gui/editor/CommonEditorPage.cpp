@@ -24,6 +24,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQueue>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -31,6 +33,9 @@
 #include <algorithm>
 
 namespace {
+
+// The side panels are laid out for this width.
+constexpr int kSidePanelWidth = 250;
 
 struct ViewerModeName {
     const char* name;
@@ -144,7 +149,7 @@ void CommonEditorPage::setupUi()
 
     sidePanelContainerWidget = new QWidget(bodyWidget);
     sidePanelContainerWidget->setObjectName(QStringLiteral("sidePanelContainerWidget"));
-    sidePanelContainerWidget->setFixedWidth(250);
+    sidePanelContainerWidget->setFixedWidth(kSidePanelWidth);
     sidePanelContainerWidget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     hboxLayout->addWidget(sidePanelContainerWidget);
 }
@@ -239,7 +244,25 @@ void CommonEditorPage::attachToEditorForm(BaseFiltrationTaskEditorForm* form)
         panel->connectToEditorForm();
     }
 
-    sideLayout = new QVBoxLayout(sidePanelContainerWidget);
+    // The side panel scrolls when the window is shorter than the panel
+    // (the advanced panels are taller than the default window with the
+    // desktop's fonts), so that no row is cut off out of reach.
+    auto* containerLayout = new QVBoxLayout(sidePanelContainerWidget);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    containerLayout->setSpacing(0);
+    sidePanelScrollArea = new QScrollArea(sidePanelContainerWidget);
+    sidePanelScrollArea->setObjectName(QStringLiteral("sidePanelScrollArea"));
+    sidePanelScrollArea->setFrameShape(QFrame::NoFrame);
+    sidePanelScrollArea->setWidgetResizable(true);
+    sidePanelScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(sidePanelScrollArea);
+    content->setObjectName(QStringLiteral("sidePanelContentWidget"));
+    sidePanelScrollArea->setWidget(content);
+    containerLayout->addWidget(sidePanelScrollArea);
+    // The container widens by the scroll bar while it shows, so the panel
+    // keeps its full width.
+    sidePanelScrollArea->verticalScrollBar()->installEventFilter(this);
+    sideLayout = new QVBoxLayout(content);
     sideLayout->setContentsMargins(2, 0, 3, 0);
     sideLayout->setSpacing(0);
     embedSidePanelAccordingToEditorMode();
@@ -455,6 +478,17 @@ void CommonEditorPage::onEditorModeChanged()
     updateViewerModeChoices();
     if (!isAdvanced() && viewerMode >= 3 && viewerMode <= 5)
         setViewerMode(0, viewerLayout, false);
+}
+
+bool CommonEditorPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (sidePanelScrollArea && watched == sidePanelScrollArea->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const QScrollBar* bar = sidePanelScrollArea->verticalScrollBar();
+        sidePanelContainerWidget->setFixedWidth(kSidePanelWidth +
+                                                (event->type() == QEvent::Show ? bar->sizeHint().width() : 0));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CommonEditorPage::embedSidePanelAccordingToEditorMode()

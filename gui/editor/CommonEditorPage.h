@@ -15,6 +15,7 @@ class DVTask;
 class QFrame;
 class QGridLayout;
 class QMouseEvent;
+class QScrollArea;
 class QVBoxLayout;
 class ViewerFrame;
 class ViewerToolbar;
@@ -60,6 +61,7 @@ public:
     QWidget* toolbarContainerWidget = nullptr;
     ViewerFrame* viewerFrame = nullptr;
     QWidget* sidePanelContainerWidget = nullptr;
+    QScrollArea* sidePanelScrollArea = nullptr;
 
     QVBoxLayout* sideLayout = nullptr;
     QVBoxLayout* frameLayout = nullptr;
@@ -106,6 +108,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void embedSidePanelAccordingToEditorMode();

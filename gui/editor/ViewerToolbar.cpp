@@ -491,7 +491,9 @@ void ViewerToolbar::updateCoordsOrSize(Bool, QPoint pixel, QSize selection, floa
         gLabel->setText(tr("G:") + ValueText(g));
         bLabel->setText(tr("B:") + ValueText(b));
     }
-    if (selection.width() != 0 || selection.height() != 0) {
+    // The views report "no selection" as an invalid size (-1 x -1): only a
+    // real selection's sides are shown.
+    if (selection.isValid() && (selection.width() != 0 || selection.height() != 0)) {
         wLabel->setText(tr("W:") + QString::number(selection.width()));
         hLabel->setText(tr("H:") + QString::number(selection.height()));
     } else {

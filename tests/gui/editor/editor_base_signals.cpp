@@ -215,7 +215,7 @@ TEST_F(EditorBaseSignals, PanelsAndToolbarFollowTheWindow)
     w.updateControlsState();
     EXPECT_EQ(panel->controlsUpdates, 1);
     // The side panel sits in the column, the toolbar above the views.
-    EXPECT_EQ(panel->parentWidget(), w.page->sidePanelContainerWidget);
+    EXPECT_TRUE(w.page->sidePanelContainerWidget->isAncestorOf(panel));
     EXPECT_EQ(w.page->toolbar->parentWidget(), w.page->toolbarContainerWidget);
 }
 

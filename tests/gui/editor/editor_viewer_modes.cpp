@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -275,7 +277,30 @@ TEST_F(EditorViewerModes, SidePanelFollowsTheEditorMode)
     w.setEditorMode(0);
     EXPECT_TRUE(w.page->sidePanel->isVisible());
     EXPECT_FALSE(w.page->advancedSidePanel->isVisible());
-    EXPECT_EQ(w.page->sidePanel->parentWidget(), w.page->sidePanelContainerWidget);
+    EXPECT_TRUE(w.page->sidePanelContainerWidget->isAncestorOf(w.page->sidePanel));
+}
+
+// A panel taller than the window scrolls, and its column widens by the
+// scroll bar so that the panel keeps its width; a short one does neither.
+TEST_F(EditorViewerModes, TallSidePanelScrollsAtFullWidth)
+{
+    DVTask task;
+    TestWindow w(&task, true);
+    w.resize(1000, 500);
+    w.show();
+    QWidget* column = w.page->sidePanelContainerWidget;
+    QScrollBar* bar = w.page->sidePanelScrollArea->verticalScrollBar();
+    const int width = column->width();
+
+    w.page->advancedSidePanel->setMinimumHeight(2000);
+    QTRY_VERIFY(bar->isVisible());
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(column->width(), width + bar->sizeHint().width());
+    EXPECT_GE(w.page->advancedSidePanel->width(), width - 5);
+
+    w.page->advancedSidePanel->setMinimumHeight(0);
+    QTRY_VERIFY(!bar->isVisible());
+    EXPECT_EQ(column->width(), width);
 }
 
 TEST_F(EditorViewerModes, BrightnessRoundTripStops)

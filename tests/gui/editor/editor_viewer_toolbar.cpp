@@ -138,6 +138,9 @@ TEST_F(EditorViewerToolbar, PixelValuesAndSelectionSize)
     EXPECT_EQ(t->sizeLabel->text(), "40x30, 8-bit RGB");
     t->updateCoordsOrSize(false, QPoint(0, 0), QSize(), 1, 1, 1, 1, QSize(), 2);
     EXPECT_EQ(t->sizeLabel->text(), "40x30, 32-bit RGB");
+    // No selection at all (the views' invalid size) shows no sides.
+    EXPECT_EQ(t->wLabel->text(), "W:");
+    EXPECT_EQ(t->hLabel->text(), "H:");
 }
 
 TEST_F(EditorViewerToolbar, SizeTextAndLabelWidthsByBitDepth)
