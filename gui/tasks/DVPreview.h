@@ -24,6 +24,10 @@ public:
     void restart();
     void stop(bool wait);
     bool isRunning() const;
+    // False from the start of a job until its finish has been handled on
+    // this thread: the engine thread stops running a little before its
+    // finish reaches us.
+    bool isIdle() const { return thread == nullptr; }
     float progress() const;
 
     Image* result() const { return resultImage; }

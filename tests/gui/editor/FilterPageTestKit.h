@@ -134,10 +134,10 @@ inline void GiveNoisySourceAndProfile(DVTask& task, int w, int h, bool grey = fa
 inline bool WaitPreviewIdle(PreviewPage* page, int timeoutMs = 60000)
 {
     for (int calm = 0; calm < 3;) {
-        if (!WaitUntil([&] { return !page->resizing && !page->preview->isRunning(); }, timeoutMs))
+        if (!WaitUntil([&] { return !page->resizing && page->preview->isIdle(); }, timeoutMs))
             return false;
         QCoreApplication::processEvents();
-        calm = page->resizing || page->preview->isRunning() ? 0 : calm + 1;
+        calm = page->resizing || !page->preview->isIdle() ? 0 : calm + 1;
     }
     return true;
 }

@@ -283,7 +283,7 @@ TEST_F(PreviewPageTest, ResizeHoldsThePreviewUntilItEnds)
     ASSERT_TRUE(TestLatch::WaitHeld("DNThread::run"));
     page->resizing = true;
     TestLatch::Release("DNThread::run");
-    ASSERT_TRUE(WaitUntil([&] { return !page->preview->isRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return page->preview->isIdle(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(win->titleInfos.size(), titles);
     EXPECT_TRUE(page->previewPending);
