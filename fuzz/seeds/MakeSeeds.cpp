@@ -3,6 +3,7 @@
 // target under the folder given as the only argument. Each seed is read
 // back through the reader its target feeds, so a seed that no longer loads
 // fails here instead of quietly fuzzing from nothing.
+#include "IniSettingsFile.h"
 #include "core/ExifSummary.h"
 #include "core/Image.h"
 #include "core/ImageIO.h"
@@ -209,6 +210,32 @@ void ExifAndTiffSeeds(const std::string& folder) {
     }
 }
 
+// Settings files as the desktop's settings store writes them: sections,
+// groups, escapes, quoted and marked values, lists.
+void SettingsSeeds(const std::string& folder) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* key;
+    } seeds[] = {
+        {"general.conf",
+         "[General]\nNumThreads=4\nGPUDevices=@ByteArray(\\0\\x1\\0\\0)\nUseOnlyGPU=false\n"
+         "LastDir=/home/user/Pictures\nPatterns=*.jpg, *.tif, \"a, b\"\nEmpty=@Invalid()\n",
+         "NumThreads"},
+        {"groups.conf",
+         "\xEF\xBB\xBF; settings\r\n[General]\r\nA=\"x\ny\" ; note\r\n[Window]\r\nGeometry=@Rect(0 0 10 10)\r\n"
+         "Name%U00FC\\Sub=\\x41\\101\\t\r\n",
+         "Window/Geometry"},
+    };
+    for (const auto& seed : seeds) {
+        const std::string text = seed.text;
+        Dovrin::IniSettingsFile file;
+        file.Parse(text);
+        if (file.Find(seed.key) == nullptr) Fail(std::string("settings seed ") + seed.name + " does not load");
+        Put(folder, "ini_settings", seed.name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,5 +249,6 @@ int main(int argc, char** argv) {
     ProfileSeeds(folder);
     CacheSeeds(folder);
     ExifAndTiffSeeds(folder);
+    SettingsSeeds(folder);
     return failures == 0 ? 0 : 1;
 }
