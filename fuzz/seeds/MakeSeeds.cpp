@@ -210,6 +210,40 @@ void ExifAndTiffSeeds(const std::string& folder) {
     }
 }
 
+// Small JPEG, PNG and TIFF files of the engine's own writers, each behind
+// the byte by which the image-loading target picks the kind (0 JPEG, 1 PNG,
+// 2 TIFF; bit 2 asks for the reduced decode).
+void ImageFileSeeds(const std::string& folder) {
+    const struct {
+        const char* extension;
+        uint8_t kind;
+        ImageBitDepth depth;
+        bool grey;
+    } files[] = {{"jpg", 0, BitDepth8, false}, {"jpg", 4, BitDepth8, true},  {"png", 1, BitDepth8, false},
+                 {"png", 1, BitDepth16, true}, {"tif", 2, BitDepth16, false}};
+    int n = 0;
+    for (const auto& f : files) {
+        Dovrin::ImageIO image;
+        if (!image.Allocate(13, 7, f.depth, f.grey, false, false)) {
+            Fail("cannot allocate a seed image");
+            continue;
+        }
+        for (int p = 0; p < (f.grey ? 1 : 3); ++p)
+            for (int64_t i = 0; i < image.PlaneBytes(); ++i) image.plane[p][i] = uint8_t(i * 29 + 7 * p);
+        const std::string path = folder + "/seed-image." + f.extension;
+        if (image.Save(path.c_str(), false, true, false).code != 0) {
+            Fail(std::string("cannot save a seed image as ") + f.extension);
+            continue;
+        }
+        Dovrin::ImageIO back;
+        if (back.Load(path.c_str(), false, true).code != 0) Fail(std::string("seed image does not load: ") + path);
+        Bytes file = ReadWhole(path);
+        std::remove(path.c_str());
+        file.insert(file.begin(), f.kind);
+        Put(folder, "image_load", "image-" + std::to_string(n++) + "." + f.extension, file.data(), file.size());
+    }
+}
+
 // Settings files as the desktop's settings store writes them: sections,
 // groups, escapes, quoted and marked values, lists.
 void SettingsSeeds(const std::string& folder) {
@@ -250,5 +284,6 @@ int main(int argc, char** argv) {
     CacheSeeds(folder);
     ExifAndTiffSeeds(folder);
     SettingsSeeds(folder);
+    ImageFileSeeds(folder);
     return failures == 0 ? 0 : 1;
 }
