@@ -5,6 +5,7 @@
 // gives the profiling commands large uniform areas of known colours.
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 
@@ -29,3 +30,8 @@ QSize CalibrationTargetSaveSize(const QSize& desktop);
 // Paints the target into `device`, which must be at least width x height.
 // The advice text is centred between the central patch and `textBottom`.
 void PaintCalibrationTarget(int width, int height, int textBottom, QPaintDevice* device);
+
+// A width x height shot of the target as a camera focused at infinity takes
+// it: blurred, with Gaussian noise of `sigma` levels drawn from `seed`. For
+// the screenshots of the profiling dialogs and their tests.
+QImage NoisyCalibrationShot(int width, int height, double sigma, unsigned seed);

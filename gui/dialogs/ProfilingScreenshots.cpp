@@ -8,9 +8,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
-#include <random>
-
 #include "dialogs/BatchProfilerDialog.h"
 #include "dialogs/BatchProfilerThread.h"
 #include "dialogs/CalibrationTableDialog.h"
@@ -19,37 +16,14 @@
 
 namespace {
 
-// A shot of the target as a camera focused at infinity takes it: blurred,
-// with Gaussian noise.
-QImage NoisyTargetShot(int width, int height, double sigma, unsigned seed)
-{
-    QImage sharp(width, height, QImage::Format_RGB32);
-    PaintCalibrationTarget(width, height, height, &sharp);
-    QImage shot = sharp.scaled(width / 8, height / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_RGB32);
-    std::mt19937 random(seed);
-    std::normal_distribution<double> noise(0.0, sigma);
-    auto clamp = [](double v) { return std::clamp(int(v + 0.5), 0, 255); };
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shot.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = line[x];
-            line[x] = qRgb(clamp(qRed(p) + noise(random)), clamp(qGreen(p) + noise(random)),
-                           clamp(qBlue(p) + noise(random)));
-        }
-    }
-    return shot;
-}
-
 QDialog* BatchProfilerAfterRun(QWidget* window)
 {
     auto* folder = new QTemporaryDir();
     const QString source = folder->filePath(QStringLiteral("Targets"));
     QDir().mkpath(source + QStringLiteral("/Camera A/ISO 800"));
-    NoisyTargetShot(1024, 768, 6.0, 1).save(source + QStringLiteral("/Camera A/ISO 800/target.png"));
-    NoisyTargetShot(1024, 768, 3.0, 2).save(source + QStringLiteral("/scan.png"));
-    NoisyTargetShot(100, 75, 3.0, 3).save(source + QStringLiteral("/thumbnail.png"));
+    NoisyCalibrationShot(1024, 768, 6.0, 1).save(source + QStringLiteral("/Camera A/ISO 800/target.png"));
+    NoisyCalibrationShot(1024, 768, 3.0, 2).save(source + QStringLiteral("/scan.png"));
+    NoisyCalibrationShot(100, 75, 3.0, 3).save(source + QStringLiteral("/thumbnail.png"));
 
     auto* dialog = new BatchProfilerDialog(window);
     QObject::connect(dialog, &QObject::destroyed, [folder] { delete folder; });

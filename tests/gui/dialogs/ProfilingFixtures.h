@@ -14,8 +14,6 @@
 #include <QImage>
 #include <QTest>
 
-#include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -35,24 +33,7 @@ constexpr int ShotHeight = 576;
 
 inline QImage NoisyTarget(int width, int height, double sigma, unsigned seed)
 {
-    QImage sharp(width, height, QImage::Format_RGB32);
-    PaintCalibrationTarget(width, height, height, &sharp);
-    QImage shot = sharp.scaled(std::max(1, width / 8), std::max(1, height / 8), Qt::IgnoreAspectRatio,
-                               Qt::SmoothTransformation)
-                      .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_RGB32);
-    std::mt19937 random(seed);
-    std::normal_distribution<double> noise(0.0, sigma);
-    auto clamp = [](double v) { return std::clamp(int(v + 0.5), 0, 255); };
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shot.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = line[x];
-            line[x] = qRgb(clamp(qRed(p) + noise(random)), clamp(qGreen(p) + noise(random)),
-                           clamp(qBlue(p) + noise(random)));
-        }
-    }
-    return shot;
+    return NoisyCalibrationShot(width, height, sigma, seed);
 }
 
 inline void MakeParent(const QString& path) { QDir().mkpath(QFileInfo(path).absolutePath()); }
