@@ -33,6 +33,7 @@
 // back with the same value.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -75,6 +76,19 @@ void WriteU32(MemFile& stream, uint32_t value)
 {
     const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
     stream.Write(bytes, 4);
+}
+
+// The noise curves multiply a point's scale by its band factors and by the
+// profile's noise levels: a value that is not finite, or so large that the
+// products overflow, turns every filtered sample into NaN. Nothing the
+// program stores comes near this bound (measurements are ratios to the
+// profile's own noise, hand-set points stay inside the graph), so a point
+// beyond it marks a damaged file.
+constexpr float MaxEqualizerMagnitude = 1e6f;
+
+bool PlausibleEqualizerValue(float v)
+{
+    return std::isfinite(v) && std::fabs(v) <= MaxEqualizerMagnitude;
 }
 
 bool ReadU32(BaseStorage& stream, uint32_t& value)
@@ -293,8 +307,14 @@ int32_t NoiseProfile::ReadFrom(BaseStorage& stream, bool& needsRebuild)
     for (auto& channel : loaded.equalizer.points) {
         if (!stream.ReadScrambled(channel, ProfileEqualizer::ChannelBytes, key))
             return 2;
-        for (EqPoint& point : channel)
+        for (EqPoint& point : channel) {
             point.pad = 0;
+            if (!PlausibleEqualizerValue(point.scale))
+                return 2;
+            for (float factor : point.bandFactor)
+                if (!PlausibleEqualizerValue(factor))
+                    return 2;
+        }
     }
     uint8_t ignored;
     if (!stream.ReadScrambled(&ignored, 1, key))
