@@ -293,7 +293,9 @@ QString ToQString(const char* text)
 
 QString StripTrailingSlash(const QString& path)
 {
-    if (path.endsWith(QLatin1Char('/')))
+    // The root folder keeps its slash: without it, it would read as no
+    // folder at all.
+    if (path.endsWith(QLatin1Char('/')) && path != QLatin1String("/"))
         return path.left(path.size() - 1);
     return path;
 }

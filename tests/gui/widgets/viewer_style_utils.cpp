@@ -199,7 +199,8 @@ TEST(GuiHelpers, ElidedPathGivesWayFolderByFolder)
 TEST(GuiHelpers, PathsLabelsAndStatus)
 {
     EXPECT_EQ(StripTrailingSlash(QStringLiteral("/a/b/")), QStringLiteral("/a/b"));
-    EXPECT_EQ(StripTrailingSlash(QStringLiteral("/")), QString());
+    EXPECT_EQ(StripTrailingSlash(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(StripTrailingSlash(QStringLiteral("//")), QStringLiteral("/"));
     EXPECT_EQ(StripTrailingSlash(QStringLiteral("/a/b")), QStringLiteral("/a/b"));
     EXPECT_EQ(StripTrailingSlash(QString()), QString());
 
