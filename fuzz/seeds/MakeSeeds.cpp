@@ -9,6 +9,7 @@
 #include "core/ImageIO.h"
 #include "core/MemFile.h"
 #include "core/StandardAllocator.h"
+#include "noise/FilterEngine.h"
 #include "noise/FilterPreset.h"
 #include "noise/FilterPresetFile.h"
 #include "noise/NoiseProfile.h"
@@ -154,6 +155,23 @@ void ProfileSeeds(const std::string& folder) {
         }
         Put(folder, "profile_reader", full ? "with-sample.dnp" : "default.dnp", stream);
     }
+    // A profile measured from a noisy area, so that mutations reach the
+    // band filter with statistics it uses.
+    Image area;
+    area.Allocate(64, 64, BitDepth8, false, false, false);
+    uint32_t state = 99;
+    for (int c = 0; c < 3; ++c)
+        for (int64_t i = 0; i < 64 * 64; ++i) {
+            state = state * 1664525u + 1013904223u;
+            area.plane[c][i] = uint8_t(100 + c * 30 + int(state >> 28) - 8);
+        }
+    NoiseProfile measured;
+    FilterEngine engine;
+    engine.SetProfile(&measured);
+    if (engine.BuildProfile(area, 1) == 0) Fail("the measured profile seed was not built");
+    MemFile stream(&DefaultStandardAllocator);
+    measured.WriteTo(stream, true);
+    Put(folder, "profile_reader", "measured.dnp", stream);
 }
 
 void CacheSeeds(const std::string& folder) {
