@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to the .dfp reader.
+// Feeds arbitrary bytes to the .dfp reader; whatever loads must filter a
+// small picture to finite samples with a measured profile.
 #include <cstddef>
 #include <cstdint>
 
+#include "FilterCheck.h"
 #include "core/MemFile.h"
 #include "core/StandardAllocator.h"
 #include "noise/FilterPreset.h"
@@ -13,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream.Write(data, int64_t(size));
     stream.Seek(0, false);
     FilterPreset preset;
-    ReadFilterPreset(preset, &stream);
+    if (ReadFilterPreset(preset, &stream) != 0)
+        return 0;
+    fuzzcheck::FilterMustStayFinite(fuzzcheck::MeasuredProfile(), preset);
     return 0;
 }
