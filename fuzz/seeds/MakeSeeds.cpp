@@ -3,6 +3,7 @@
 // target under the folder given as the only argument. Each seed is read
 // back through the reader its target feeds, so a seed that no longer loads
 // fails here instead of quietly fuzzing from nothing.
+#include "CommandLineParser.h"
 #include "IniSettingsFile.h"
 #include "core/ExifSummary.h"
 #include "core/Image.h"
@@ -288,6 +289,38 @@ void SettingsSeeds(const std::string& folder) {
     }
 }
 
+// Command lines of DovrinCL, the arguments separated by NUL as the
+// command-line target splits them (each NUL ends its literal piece, so
+// that no digit after it is read as part of an octal escape).
+template <size_t N>
+std::string Bytes0(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+void CommandLineSeeds(const std::string& folder) {
+    const std::string lines[] = {
+        Bytes0("-ap\0" "photo.jpg\0" "-o=out\0" "-f=tiff\0" "-b=16"),
+        Bytes0("--match-profile\0" "--profile-folder=/profiles\0" "--match-priorities=321032\0" "-r-\0" "a.png"),
+        Bytes0("-sp\0" "-smp=AP\0" "-q=90\0" "-s=_f\0" "--no-overwrite\0" "-l=run.log\0" "in"),
+    };
+    int n = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> words(1, "DovrinCL");
+        size_t from = 0;
+        for (size_t at; (at = line.find('\0', from)) != std::string::npos; from = at + 1)
+            words.push_back(line.substr(from, at - from));
+        words.push_back(line.substr(from));
+        std::vector<const char*> argv;
+        for (const std::string& w : words) argv.push_back(w.c_str());
+        Dovrin::CommandLineOptions options;
+        std::vector<std::string> errors;
+        Dovrin::ParseArguments(int(words.size()), argv.data(), options, errors);
+        if (!errors.empty()) Fail("command-line seed " + std::to_string(n) + ": " + errors.front());
+        Put(folder, "command_line", "line-" + std::to_string(n++), reinterpret_cast<const uint8_t*>(line.data()),
+            line.size());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,6 +331,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     mkdir(folder.c_str(), 0755);
     PresetSeeds(folder);
+    CommandLineSeeds(folder);
     ProfileSeeds(folder);
     CacheSeeds(folder);
     ExifAndTiffSeeds(folder);
