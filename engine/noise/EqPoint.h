@@ -8,6 +8,11 @@
 // the change checksum covers the same bytes, so the pad byte is kept zero.
 struct EqPoint {
     static constexpr int BandCount = 4;
+    // The largest scale or band factor a point may hold: the noise curves
+    // multiply the two, and far larger values overflow the filter's floats.
+    // The profile reader refuses a file beyond it, so nothing the program
+    // stores may pass it either.
+    static constexpr float MaxMagnitude = 1e6f;
 
     float scale = 1.0f;
     float bandFactor[BandCount] = {1.0f, 1.0f, 1.0f, 1.0f};

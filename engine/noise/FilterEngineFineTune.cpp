@@ -62,8 +62,9 @@ int32_t FilterEngine::FineTune(const Image& area, GrowingMemoryStack* stack) {
     const double m = sum / static_cast<double>(J);
     // A profile without levels in these bands (or a measurement of
     // non-finite samples) gives no meaningful scale; storing one would
-    // corrupt the equalizer.
-    if (!std::isfinite(m) || !(m > 0.0)) return 0;
+    // corrupt the equalizer. A scale beyond what a point may hold (a profile
+    // of almost no noise) would make the saved profile unreadable.
+    if (!std::isfinite(m) || !(m > 0.0) || m > double(EqPoint::MaxMagnitude)) return 0;
     for (int64_t i = 0; i < 4; ++i) ratio[c][i] = i < J ? static_cast<float>(ratio[c][i] / m) : 1.0f;
     scale[c] = static_cast<float>(m);
   }

@@ -78,17 +78,13 @@ void WriteU32(MemFile& stream, uint32_t value)
     stream.Write(bytes, 4);
 }
 
-// The noise curves multiply a point's scale by its band factors and by the
-// profile's noise levels: a value that is not finite, or so large that the
-// products overflow, turns every filtered sample into NaN. Nothing the
-// program stores comes near this bound (measurements are ratios to the
-// profile's own noise, hand-set points stay inside the graph), so a point
-// beyond it marks a damaged file.
-constexpr float MaxEqualizerMagnitude = 1e6f;
-
+// An equalizer value that is not finite, or so large that the noise curves
+// overflow, would turn every filtered sample into NaN: such a point marks a
+// damaged file. Measurements are ratios to the profile's own noise (refused
+// beyond the bound when measured) and hand-set points stay inside the graph.
 bool PlausibleEqualizerValue(float v)
 {
-    return std::isfinite(v) && std::fabs(v) <= MaxEqualizerMagnitude;
+    return std::isfinite(v) && std::fabs(v) <= EqPoint::MaxMagnitude;
 }
 
 bool ReadU32(BaseStorage& stream, uint32_t& value)

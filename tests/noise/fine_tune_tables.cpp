@@ -317,4 +317,32 @@ TEST(FineTune, AreaTooSmallLeavesTheProfile) {
   EXPECT_EQ(std::memcmp(&emptyBefore, &empty.equalizer, sizeof emptyBefore), 0);
 }
 
+TEST(FineTune, ScaleBeyondWhatAPointHoldsLeavesTheProfile) {
+  // A profile of almost no noise: an ordinary area measures millions of
+  // times louder, a scale the profile file could not be read back with.
+  FilterEngine engine;
+  NoiseProfile profile;
+  BuildFlat(engine, profile, 0);
+  Image area;
+  analysis::FlatPatch(64, 64, 128.0f, 6.0f, 5, area);
+  for (float shrink : {1e-4f, 1e-8f}) {
+    NoiseProfile quiet = profile;
+    for (auto& s : quiet.bandStats)
+      for (float& e : s.entry) e *= shrink;
+    engine.SetProfile(&quiet);
+    const ProfileEqualizer before = quiet.equalizer;
+    const int stored = engine.FineTune(area, nullptr);
+    if (shrink < 1e-6f) {
+      EXPECT_EQ(stored, 0);
+      EXPECT_EQ(std::memcmp(&before, &quiet.equalizer, sizeof before), 0);
+    } else {
+      // Ten thousand times louder still fits.
+      ASSERT_EQ(stored, 1);
+      const EqPoint& p = quiet.equalizer.points[0][BrightnessBin(128.0f)];
+      EXPECT_GT(p.scale, 1e3f);
+      EXPECT_LE(p.scale, EqPoint::MaxMagnitude);
+    }
+  }
+}
+
 }  // namespace
