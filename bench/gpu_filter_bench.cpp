@@ -123,6 +123,12 @@ void Run(benchmark::State& state, bool gpu) {
   UseGPU(false);
   state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kWidth * kHeight) * 1e-6,
                                               benchmark::Counter::kIsIterationInvariantRate);
+  // The GPU path's rate as a share of the CPU path's, when the CPU path ran
+  // first in this process (the device path should reach a third).
+  static double cpuRate = 0.0;
+  const double rate = wall > 0.0 ? static_cast<double>(state.iterations()) * kWidth * kHeight * 1e-6 / wall : 0.0;
+  if (!gpu) cpuRate = rate;
+  if (gpu && cpuRate > 0.0) state.counters["of CPU"] = rate / cpuRate;
 }
 
 void CPUAllCores(benchmark::State& state) { Run(state, false); }
