@@ -3,7 +3,7 @@
 // target under the folder given as the only argument. Each seed is read
 // back through the reader its target feeds, so a seed that no longer loads
 // fails here instead of quietly fuzzing from nothing.
-#include "CommandLineParser.h"
+#include "../CommandLineBytes.h"
 #include "IniSettingsFile.h"
 #include "core/ExifSummary.h"
 #include "core/Image.h"
@@ -305,19 +305,10 @@ void CommandLineSeeds(const std::string& folder) {
     };
     int n = 0;
     for (const std::string& line : lines) {
-        std::vector<std::string> words(1, "DovrinCL");
-        size_t from = 0;
-        for (size_t at; (at = line.find('\0', from)) != std::string::npos; from = at + 1)
-            words.push_back(line.substr(from, at - from));
-        words.push_back(line.substr(from));
-        std::vector<const char*> argv;
-        for (const std::string& w : words) argv.push_back(w.c_str());
-        Dovrin::CommandLineOptions options;
-        std::vector<std::string> errors;
-        Dovrin::ParseArguments(int(words.size()), argv.data(), options, errors);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+        const std::vector<std::string> errors = fuzzcheck::ErrorsOfCommandLine(bytes, line.size(), 64);
         if (!errors.empty()) Fail("command-line seed " + std::to_string(n) + ": " + errors.front());
-        Put(folder, "command_line", "line-" + std::to_string(n++), reinterpret_cast<const uint8_t*>(line.data()),
-            line.size());
+        Put(folder, "command_line", "line-" + std::to_string(n++), bytes, line.size());
     }
 }
 
