@@ -13,7 +13,8 @@ deps:
 
 $(ASAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DDOVRIN_SANITIZE=ON
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DDOVRIN_SANITIZE=ON \
+	  -DDOVRIN_SHARED_GUI=ON
 
 build: deps $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <atomic>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +33,21 @@ extern const PackedGPUProgram MultiplyAddProgram;
 extern const PackedGPUProgram BrokenProgram;
 
 namespace {
+
+// Drops the random letters and digits after every "tempfile_".
+std::string WithoutTempNames(const std::string& text)
+{
+    static const std::string Marker = "tempfile_";
+    std::string out;
+    size_t from = 0;
+    for (size_t at; (at = text.find(Marker, from)) != std::string::npos;) {
+        out.append(text, from, at - from + Marker.size());
+        from = at + Marker.size();
+        while (from < text.size() && std::isalnum(static_cast<unsigned char>(text[from])))
+            ++from;
+    }
+    return out.append(text, from, std::string::npos);
+}
 
 // A one-kernel library registered with the back-end the way the kernel sets
 // register theirs: its program is unpacked once, its kernel is bound per
@@ -422,9 +437,8 @@ TEST_F(OpenCLBackend, AProgramThatDoesNotCompileLeavesNoContext)
             ch = ' ';
     // PoCL names each compilation's temporary file at random, so the two builds
     // differ in those few characters only.
-    const std::regex tempName("tempfile_[A-Za-z0-9]*");
-    const std::string seen = std::regex_replace(lines, tempName, "tempfile_");
-    shown = std::regex_replace(shown, tempName, "tempfile_");
+    const std::string seen = WithoutTempNames(lines);
+    shown = WithoutTempNames(shown);
     EXPECT_NE(seen.find("[" + shown + "...]"), std::string::npos) << lines << "\n" << log;
 
     // Nothing is left: the thread owns no context, and may create one again.

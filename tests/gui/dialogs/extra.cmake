@@ -1,7 +1,7 @@
 # The agreement test reads what the preferences dialog saved with DovrinCL's
 # own reader and preference defaults.
 if(TARGET options_dialog_cl_agreement AND TARGET dovrin_cli)
-  target_link_libraries(options_dialog_cl_agreement PRIVATE dovrin_cli)
+  dovrin_gui_test_link(options_dialog_cl_agreement dovrin_cli)
 endif()
 # The profiling tests give their JPEG shots EXIF blocks built by the core
 # tests' block builder.

@@ -2,7 +2,7 @@
 # fixtures (EXIF blocks of a made-up camera).
 foreach(t profile_page_autoprofile profile_page_files profile_side_panels)
   if(TARGET ${t} AND TARGET dovrin_test_support_noise)
-    target_link_libraries(${t} PRIVATE dovrin_test_support_noise)
+    dovrin_gui_test_link(${t} dovrin_test_support_noise)
   endif()
 endforeach()
 
@@ -10,6 +10,6 @@ endforeach()
 # fixtures of the engine tests.
 foreach(page_test input_page_open input_page_paste_close)
   if(TARGET ${page_test} AND TARGET dovrin_test_support_core)
-    target_link_libraries(${page_test} PRIVATE dovrin_test_support_core)
+    dovrin_gui_test_link(${page_test} dovrin_test_support_core)
   endif()
 endforeach()
