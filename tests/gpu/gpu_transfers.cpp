@@ -155,6 +155,27 @@ TEST_F(GPUTransfers, ConversionEdgeValues)
     EXPECT_EQ(Download<float>(floats.handle, 4), (std::vector<float>{255.0f, 1.0f, 0.0f, 2.0f}));
 }
 
+TEST_F(GPUTransfers, DownloadPlaneStartsAtTheElementOffset)
+{
+    std::vector<float> plane(16);
+    for (std::size_t i = 0; i < plane.size(); ++i)
+        plane[i] = float(10 * i);
+    const GPUDeviceHandle device = Upload(plane);
+    const GPUBufferRef staging{Alloc(256), 0};
+    const GPUBufferRef fromFour{device, 4};
+    const std::vector<float> tail(plane.begin() + 4, plane.begin() + 12);
+
+    std::vector<float> floats(8);
+    GPUDownloadPlane(fromFour, staging, 0, floats.data(), BitDepthFloat, 4, 2, false);
+    EXPECT_EQ(floats, tail);
+
+    std::vector<std::uint8_t> bytes(8), expected(8);
+    for (std::size_t i = 0; i < 8; ++i)
+        expected[i] = std::uint8_t(tail[i]);
+    GPUDownloadPlane(fromFour, staging, 0, bytes.data(), BitDepth8, 4, 2, false);
+    EXPECT_EQ(bytes, expected);
+}
+
 TEST_F(GPUTransfers, ClearBufferZeroesWholeUnitsFromTheOffset)
 {
     const std::vector<std::uint8_t> marks(128, 0xEE);

@@ -150,7 +150,7 @@ void GPUDownloadPlane(GPUBufferRef src, GPUBufferRef staging, GPUDeviceHandle di
     const GPUStepTarget t = CurrentGPUStepTarget("GPUDownloadPlane");
     const std::uint64_t n = std::uint64_t(width * rows);
     if (depth == BitDepthFloat) {
-        t.api->memcpyDtoH(src.handle, dst, 4 * n, 0);
+        t.api->memcpyDtoH(src.handle, dst, 4 * n, 4 * std::uint64_t(src.offset));
         return;
     }
     ConvertFromFloat(t, depth, src, staging, dither, width, rows, useDither);

@@ -35,9 +35,11 @@ void GPUUploadPlanes(const void* src0, const void* src1, const void* src2, std::
 void GPUConvertPlanesToFloat(GPUDeviceHandle src0, GPUDeviceHandle src1, GPUDeviceHandle src2, ImageBitDepth depth,
                              GPUBufferRef dst0, GPUBufferRef dst1, GPUBufferRef dst2, std::int64_t n);
 
-// width x rows samples of the float plane in the host format, rows packed;
-// 8-bit and 16-bit output optionally dithered with the device copy of the
-// engine's dither table.
+// width x rows samples of the float plane in the host format, rows packed,
+// from src's element offset on (a multiple of four for 8-bit and 16-bit
+// output without dither, which converts four samples at a time); 8-bit and
+// 16-bit output optionally dithered with the device copy of the engine's
+// dither table.
 void GPUDownloadPlane(GPUBufferRef src, GPUBufferRef staging, GPUDeviceHandle dither, void* dst, ImageBitDepth depth,
                       std::int64_t width, std::int64_t rows, bool useDither);
 // The width x rows rectangle at (x, y) of a packed tile plane of tileWidth x
