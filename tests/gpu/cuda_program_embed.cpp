@@ -1,7 +1,7 @@
 // A kernel built by the build's nvcc rule, packed and embedded like the
 // engine's CUDA programs: it unpacks to a fat binary whose names the fake
 // driver binds, and its PTX was generated without fused multiply-adds.
-#include "tests/gpu/fakecuda/CudaFixture.h"
+#include "tests/gpu/fakecuda/CudaProgramFixture.h"
 #include "tests/gpu/fakecuda/TestKernelModule.h"
 
 #include "gpu/PackedGPUProgram.h"
@@ -14,23 +14,9 @@ extern const PackedGPUProgram DovrinTestKernelProgram;
 
 namespace {
 
-class ProgramEmbed : public CudaFixture {
+class ProgramEmbed : public CudaProgramFixture {
 protected:
-    void SetUp() override
-    {
-        CudaFixture::SetUp();
-        if (!DOVRIN_HAVE_NVCC)
-            GTEST_SKIP() << "nvcc was not found when the build was configured";
-        unsigned char* slot = nullptr;
-        UnpackGPUProgram(DovrinTestKernelProgram, slot);
-        image.reset(slot);
-        size = PackedGPUProgramUnpackedSize(DovrinTestKernelProgram);
-    }
-
-    std::string Text() const { return std::string(reinterpret_cast<const char*>(image.get()), size); }
-
-    std::unique_ptr<unsigned char[]> image;
-    std::size_t size = 0;
+    ProgramEmbed() : CudaProgramFixture(DovrinTestKernelProgram) {}
 };
 
 TEST(ProgramEmbedWithoutNvcc, ProgramIsEmpty)

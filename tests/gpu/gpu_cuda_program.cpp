@@ -2,7 +2,7 @@
 // source: every kernel of the table and the three noise-curve areas bind
 // through the fake driver, and its PTX uses only correctly rounded
 // arithmetic without fused multiply-adds.
-#include "tests/gpu/fakecuda/CudaFixture.h"
+#include "tests/gpu/fakecuda/CudaProgramFixture.h"
 
 #include <memory>
 #include <string>
@@ -14,23 +14,9 @@
 
 namespace {
 
-class CudaFilterProgram : public CudaFixture {
+class CudaFilterProgram : public CudaProgramFixture {
 protected:
-    void SetUp() override
-    {
-        CudaFixture::SetUp();
-        if (!DOVRIN_HAVE_NVCC)
-            GTEST_SKIP() << "nvcc was not found when the build was configured";
-        unsigned char* slot = nullptr;
-        UnpackGPUProgram(CUDAFilterKernelProgram, slot);
-        image.reset(slot);
-        size = PackedGPUProgramUnpackedSize(CUDAFilterKernelProgram);
-    }
-
-    std::string Text() const { return std::string(reinterpret_cast<const char*>(image.get()), size); }
-
-    std::unique_ptr<unsigned char[]> image;
-    std::size_t size = 0;
+    CudaFilterProgram() : CudaProgramFixture(CUDAFilterKernelProgram) {}
 };
 
 TEST_F(CudaFilterProgram, PtxHoldsEveryKernelWithExactArithmetic)
