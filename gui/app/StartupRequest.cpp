@@ -19,6 +19,17 @@ QStringList ScanStartupArguments(int argc, char** argv)
     return files;
 }
 
+namespace {
+
+// Paths given on the command line are relative to the folder it was typed
+// in; the program keeps and shows them absolute.
+QString AbsolutePath(const QString& path)
+{
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+}  // namespace
+
 StartupRequest BuildStartupRequest(const QStringList& arguments)
 {
     StartupRequest request;
@@ -32,15 +43,15 @@ StartupRequest BuildStartupRequest(const QStringList& arguments)
         else if (argument == "-aft" || argument == "--auto-fine-tune")
             request.autoFineTune = true;
         else if (argument.startsWith("--output="))
-            request.outputFile = argument.mid(9);
+            request.outputFile = AbsolutePath(argument.mid(9));
         else if (argument.startsWith("-"))
             continue;
         else if (QFileInfo(argument).suffix().compare("dnp", Qt::CaseInsensitive) == 0)
-            request.profileFile = argument;
+            request.profileFile = AbsolutePath(argument);
         else if (QFileInfo(argument).suffix().compare("dfp", Qt::CaseInsensitive) == 0)
-            request.presetFile = argument;
+            request.presetFile = AbsolutePath(argument);
         else
-            request.files.append(argument);
+            request.files.append(AbsolutePath(argument));
     }
     request.present = !request.files.isEmpty();
     return request;

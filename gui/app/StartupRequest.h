@@ -26,5 +26,6 @@ QStringList ScanStartupArguments(int argc, char** argv);
 // "-aft" set Auto Profile, Auto Match, Smart Profile and auto fine-tuning
 // (as in DovrinCL), "--output=FILE" the output file, a ".dnp" the profile
 // file, a ".dfp" the preset file; every other argument not beginning with
-// "-" is an image file. Unknown switches are ignored.
+// "-" is an image file. Unknown switches are ignored. Relative paths are
+// made absolute against the current folder.
 StartupRequest BuildStartupRequest(const QStringList& arguments);

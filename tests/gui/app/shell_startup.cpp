@@ -264,13 +264,17 @@ TEST(StartupArguments, SerialNumbersAreNoFilesAndTheRequestIsFilled)
     EXPECT_FALSE(scanned.contains("-psn_0_12345"));
     EXPECT_TRUE(scanned.endsWith("b.tif"));
 
+    // Relative paths are taken in the current folder, absolute ones as given.
+    const QString here = QDir::currentPath();
     const StartupRequest request = BuildStartupRequest(
-        {"one.jpg", "prof.DNP", "set.dfp", "-mp", "-aft", "--output=/o/out.tif", "two.png", "-unknown"});
+        {"one.jpg", "prof.DNP", "sets/set.dfp", "-mp", "-aft", "--output=/o/out.tif", "/p/two.png", "-unknown"});
     EXPECT_TRUE(request.present);
-    EXPECT_EQ(request.files, QStringList({"one.jpg", "two.png"}));
-    EXPECT_EQ(request.profileFile, "prof.DNP");
-    EXPECT_EQ(request.presetFile, "set.dfp");
+    EXPECT_EQ(request.files, QStringList({here + "/one.jpg", "/p/two.png"}));
+    EXPECT_EQ(request.profileFile, here + "/prof.DNP");
+    EXPECT_EQ(request.presetFile, here + "/sets/set.dfp");
     EXPECT_EQ(request.outputFile, "/o/out.tif");
+    EXPECT_EQ(BuildStartupRequest({"--output=out.tif"}).outputFile, here + "/out.tif");
+    EXPECT_TRUE(BuildStartupRequest({"--output="}).outputFile.isEmpty());
     EXPECT_TRUE(request.autoMatch);
     EXPECT_TRUE(request.autoFineTune);
     EXPECT_FALSE(request.autoProfile);
