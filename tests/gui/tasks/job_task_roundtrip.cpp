@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "core/ImageIO.h"
@@ -70,6 +71,47 @@ TEST_F(TaskRoundTrip, BuildFilterSaveAndRunAgain)
     ASSERT_TRUE(WaitUntil([&] { return filtered.count() == 2; }));
     EXPECT_TRUE(filtered.at(1).at(1).toBool());
     EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(task.outputImage()->hasResult());
+}
+
+// Smart profile with no profile to match: the task's own image is measured
+// in a background thread, and the area it was measured on is kept for the
+// profile page to show.
+TEST_F(TaskRoundTrip, SmartProfileWithNothingToMatchMeasuresTheImage)
+{
+    QTemporaryDir noProfiles;
+    TestOptions().matchingFolder = noProfiles.path();
+    TestOptions().matchFromImageFolder = true;
+    DVTask task;
+    ASSERT_EQ(task.LoadSrcImage(input).code, 0);
+    ASSERT_FALSE(task.profile()->hasProfile);
+
+    QSignalSpy done(&task, &DVTask::finishedSmartProfile);
+    QSignalSpy changed(&task, &DVTask::profileChanged);
+    task.StartSmartProfile();
+    EXPECT_FALSE(task.IsIdle());
+    ASSERT_TRUE(WaitUntil([&] { return done.count() == 1; }));
+    EXPECT_TRUE(done.at(0).at(1).toBool());
+    EXPECT_TRUE(task.IsIdle());
+    EXPECT_EQ(task.currentThread(), nullptr);
+    EXPECT_TRUE(task.profile()->hasProfile);
+    EXPECT_EQ(task.profileOrigin(), DVTask::OriginAutoProfile);
+    EXPECT_EQ(task.profile()->sourceFingerprint, task.source()->contentFingerprint);
+    ASSERT_GE(changed.count(), 1);
+    EXPECT_TRUE(changed.last().at(1).toBool());  // the profile's data changed
+
+    QRect area;
+    bool flag = false;
+    ASSERT_TRUE(task.TakeProfilingArea(area, flag));
+    EXPECT_FALSE(area.isEmpty());
+    EXPECT_TRUE(QRect(0, 0, 256, 192).contains(area));
+    EXPECT_FALSE(task.TakeProfilingArea(area, flag));  // taken once
+
+    // The profile measured on this image filters it.
+    QSignalSpy filtered(&task, &DVTask::finishedFilterAll);
+    task.StartFilterAll();
+    ASSERT_TRUE(WaitUntil([&] { return filtered.count() == 1; }));
+    EXPECT_TRUE(filtered.at(0).at(1).toBool());
     EXPECT_TRUE(task.outputImage()->hasResult());
 }
 
