@@ -9,6 +9,7 @@
 #include "core/tiff/TiffImage.h"
 #include "core/tiff/TiffImageFile.h"
 
+#include <cmath>
 #include <sys/stat.h>
 
 #include <new>
@@ -162,8 +163,15 @@ int32_t ReadTiffFile(ImageIO& image, TiffImageFile& file, const char* path, bool
 
     float xr = 0, yr = 0;
     if (ExifTagFloat(d, TagXResolution, xr) && ExifTagFloat(d, TagYResolution, yr)) {
-        image.xResolution = xr;
-        image.yResolution = yr;
+        // libtiff writes YResolution 0 when only XResolution was set: one
+        // axis without a usable value means square pixels, none means the
+        // default stays.
+        const bool xUsable = std::isfinite(xr) && xr > 0.0f;
+        const bool yUsable = std::isfinite(yr) && yr > 0.0f;
+        if (xUsable || yUsable) {
+            image.xResolution = xUsable ? xr : yr;
+            image.yResolution = yUsable ? yr : xr;
+        }
     }
     uint16_t unit = 0;
     if (ExifTagShort(d, TagResolutionUnit, unit) && unit == 3) {

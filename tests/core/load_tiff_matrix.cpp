@@ -316,6 +316,13 @@ TEST(TiffHeader, ResolutionNeedsBothTagsAndFollowsTheUnit) {
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }));
+    // As libtiff wrote it, YResolution is 0: the pixels are taken as square
+    // (a resolution of 0 would reach every saved copy as 72 or 1 dpi and
+    // stretch the picture wherever the resolution is honoured).
+    ImageIO zeroY;
+    ASSERT_EQ(zeroY.Load(path.c_str(), false, true).code, 0);
+    EXPECT_FLOAT_EQ(zeroY.xResolution, 300.0f);
+    EXPECT_FLOAT_EQ(zeroY.yResolution, 300.0f);
     std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_GE(bytes.size(), 8u);
     ASSERT_EQ(bytes[0], 'I');  // libtiff writes host order
@@ -337,4 +344,15 @@ TEST(TiffHeader, ResolutionNeedsBothTagsAndFollowsTheUnit) {
     ASSERT_EQ(single.Load(path.c_str(), false, true).code, 0);
     EXPECT_FLOAT_EQ(single.xResolution, 72.0f);
     EXPECT_FLOAT_EQ(single.yResolution, 72.0f);
+
+    // Both 0: nothing to go by, the image keeps 72 x 72.
+    ASSERT_TRUE(WriteSmallGreyTiff(path, 1, [](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 0.0f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 0.0f);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }));
+    ImageIO zeros;
+    ASSERT_EQ(zeros.Load(path.c_str(), false, true).code, 0);
+    EXPECT_FLOAT_EQ(zeros.xResolution, 72.0f);
+    EXPECT_FLOAT_EQ(zeros.yResolution, 72.0f);
 }
