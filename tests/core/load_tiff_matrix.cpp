@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using Dovrin::ImageIO;
@@ -309,20 +310,25 @@ TEST(TiffHeader, ResolutionNeedsBothTagsAndFollowsTheUnit) {
     EXPECT_FLOAT_EQ(image.xResolution, 300.0f);
     EXPECT_FLOAT_EQ(image.yResolution, 150.0f);
 
-    // One resolution alone is not taken: the image keeps 72 x 72. libtiff
-    // always writes both, so its YResolution entry is renamed to
-    // XPosition (286, also RATIONAL, same place in the tag order).
+    // The resolution a load gives, (x, y).
+    auto loaded = [&path] {
+        ImageIO loadedImage;
+        EXPECT_EQ(loadedImage.Load(path.c_str(), false, true).code, 0);
+        return std::make_pair(loadedImage.xResolution, loadedImage.yResolution);
+    };
+
+    // Given XResolution alone, libtiff writes YResolution 0: the pixels are
+    // taken as square (a resolution of 0 would reach every saved copy as 72
+    // or 1 dpi and stretch the picture wherever the resolution is honoured).
     ASSERT_TRUE(WriteSmallGreyTiff(path, 1, [](TIFF* tif) {
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }));
-    // As libtiff wrote it, YResolution is 0: the pixels are taken as square
-    // (a resolution of 0 would reach every saved copy as 72 or 1 dpi and
-    // stretch the picture wherever the resolution is honoured).
-    ImageIO zeroY;
-    ASSERT_EQ(zeroY.Load(path.c_str(), false, true).code, 0);
-    EXPECT_FLOAT_EQ(zeroY.xResolution, 300.0f);
-    EXPECT_FLOAT_EQ(zeroY.yResolution, 300.0f);
+    EXPECT_EQ(loaded(), std::make_pair(300.0f, 300.0f));
+
+    // One resolution tag alone is not taken: the image keeps 72 x 72. The
+    // YResolution entry libtiff wrote is renamed to XPosition (286, also
+    // RATIONAL, same place in the tag order).
     std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_GE(bytes.size(), 8u);
     ASSERT_EQ(bytes[0], 'I');  // libtiff writes host order
@@ -340,10 +346,7 @@ TEST(TiffHeader, ResolutionNeedsBothTagsAndFollowsTheUnit) {
     }
     ASSERT_TRUE(renamed);
     ASSERT_TRUE(WriteBytes(path, bytes));
-    ImageIO single;
-    ASSERT_EQ(single.Load(path.c_str(), false, true).code, 0);
-    EXPECT_FLOAT_EQ(single.xResolution, 72.0f);
-    EXPECT_FLOAT_EQ(single.yResolution, 72.0f);
+    EXPECT_EQ(loaded(), std::make_pair(72.0f, 72.0f));
 
     // Both 0: nothing to go by, the image keeps 72 x 72.
     ASSERT_TRUE(WriteSmallGreyTiff(path, 1, [](TIFF* tif) {
@@ -351,8 +354,5 @@ TEST(TiffHeader, ResolutionNeedsBothTagsAndFollowsTheUnit) {
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, 0.0f);
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }));
-    ImageIO zeros;
-    ASSERT_EQ(zeros.Load(path.c_str(), false, true).code, 0);
-    EXPECT_FLOAT_EQ(zeros.xResolution, 72.0f);
-    EXPECT_FLOAT_EQ(zeros.yResolution, 72.0f);
+    EXPECT_EQ(loaded(), std::make_pair(72.0f, 72.0f));
 }
