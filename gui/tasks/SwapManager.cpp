@@ -91,7 +91,11 @@ void SwapManager::release(QueueTask* task, bool source, Token* token)
         return;
     QMutexLocker locker(&mutex);
     if (token != nullptr) {
+        // A token gives its lock back once: a job cancelled from outside and
+        // ending on its own releases twice, and a second decrement would take
+        // away a lock another job still holds.
         const bool wasLocked = token->locked;
+        token->locked = false;
         token->released = true;
         if (!wasLocked)
             return;

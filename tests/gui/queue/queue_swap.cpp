@@ -86,6 +86,19 @@ TEST_F(SwapTest, ATokenReleasedBeforeItsLockMakesTheLockANoOp)
     swap->release(t.get(), true, &second);
     swap->release(t.get(), true, &second);
     EXPECT_EQ(swap->lockCount(t.get(), true), 0);
+
+    // Released twice (cancelled, then ending on its own) while another job
+    // holds the source: the other job's lock stays and the pixels with it.
+    SwapManager::Token thumb;
+    swap->lock(t.get(), true, 3, &thumb);
+    swap->lock(t.get(), true, 3, nullptr);
+    EXPECT_EQ(swap->lockCount(t.get(), true), 2);
+    swap->release(t.get(), true, &thumb);
+    swap->release(t.get(), true, &thumb);
+    EXPECT_EQ(swap->lockCount(t.get(), true), 1);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(t->source()->HoldsPixels());
+    swap->release(t.get(), true, nullptr);
     swap->taskDeleted(t.get());
 }
 
