@@ -35,6 +35,21 @@ struct FilterPreset {
     static FilterPreset Default(int32_t colourSpace);
     // Sets every field to the default preset of the colour space.
     void Reset(int32_t colourSpace);
+
+    // The filter settings panel sets noise levels from 0 to 2.5 (-100 to
+    // +150 percent), reduction amounts from 0 to 1 and sharpening amounts
+    // from 0 to 2.5, and every option byte to 0 or 1. A preset beyond these
+    // bounds (with a margin for settings made by other means) cannot come
+    // from this program, and its values would clip most of the picture or
+    // multiply the sharpening: it is damaged.
+    static constexpr float MaxNoiseLevel = 5.0f;
+    static constexpr float MaxReduction = 1.5f;
+    static constexpr float MaxSharpening = 5.0f;
+    // The scale factor is carried but unused by the filter; every preset
+    // this program writes holds 1.
+    static constexpr float MaxScaleFactor = 5.0f;
+    // True when every field lies within the bounds above (NaN never does).
+    bool IsPlausible() const;
 };
 
 static_assert(sizeof(FilterPreset) == 88, "the .dfp body is the 88-byte record");

@@ -1,6 +1,5 @@
 #include "noise/FilterPresetFile.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <sys/stat.h>
@@ -24,25 +23,6 @@ constexpr int64_t RecordBytes = sizeof(FilterPreset);
 constexpr int64_t OldRecordBytes = 84;
 constexpr int64_t MaxPresetFileBytes = HeaderBytes + RecordBytes;
 constexpr int64_t InitialStreamBytes = 128;
-// The filter settings panel sets no float beyond 2.5 (noise levels 1 + v/100
-// for v up to 150 percent; amounts v/100 up to 250 percent). Far larger
-// values, or infinities and NaN, cannot come from a preset we wrote and
-// would turn the filter's sums into infinities: such a file is damaged.
-constexpr float MaxFloatMagnitude = 1000.0f;
-constexpr int FloatFieldCount = int(offsetof(FilterPreset, channelSharpen) / sizeof(float));
-static_assert(FloatFieldCount == 19, "the .dfp body starts with nineteen floats");
-
-bool FloatFieldsPlausible(const uint8_t* record)
-{
-    for (int i = 0; i < FloatFieldCount; ++i) {
-        float v;
-        std::memcpy(&v, record + 4 * i, sizeof v);
-        // Written so that NaN fails too.
-        if (!(std::fabs(v) <= MaxFloatMagnitude))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -99,10 +79,12 @@ int32_t ReadFilterPreset(FilterPreset& preset, BaseStorage* stream)
         if (!stream->Read(record, RecordBytes))
             return 2;
     }
-    if (!FloatFieldsPlausible(record))
+    FilterPreset read;
+    std::memcpy(static_cast<void*>(&read), record, RecordBytes);
+    read.pad[0] = read.pad[1] = read.pad[2] = 0;
+    if (!read.IsPlausible())
         return 2;
-    std::memcpy(static_cast<void*>(&preset), record, RecordBytes);
-    preset.pad[0] = preset.pad[1] = preset.pad[2] = 0;
+    preset = read;
     return 0;
 }
 

@@ -19,7 +19,7 @@ int32_t WriteFilterPreset(const FilterPreset& preset, MemFile* stream);
 // 1 the file cannot be read whole, otherwise the code of ReadFilterPreset
 // (a file longer than any preset gives 2 without being read).
 int32_t LoadFilterPreset(FilterPreset& preset, const char* path);
-// 0 loaded, 2 read error or damaged record (a float field that is not
-// finite or of magnitude over 1000), 3 not a preset file, 4 older than
+// 0 loaded, 2 read error or damaged record (a field outside the bounds of
+// FilterPreset::IsPlausible), 3 not a preset file, 4 older than
 // supported, 5 unknown (newer) version. The preset changes only on 0.
 int32_t ReadFilterPreset(FilterPreset& preset, BaseStorage* stream);

@@ -67,6 +67,12 @@ int RunPrerequisites(PrerequisitesSection& section, ConsoleHost& host, std::ostr
 {
     const bool needed = section.shouldLoad();
     section.log().DovrinLog("Checking the installation prerequisites");
+    if (section.configuration() == nullptr) {
+        section.log().DovrinLog("The installation prerequisites cannot be checked");
+        out << "\nThe installation prerequisites cannot be checked without the configuration.\n"
+            << std::flush;
+        return kPrerequisitesConfigError;
+    }
     bool met = true;
     if (needed) {
         GPURequirementsPane gpuPane(section);

@@ -12,9 +12,7 @@ bool ReportingConfigReader::Read(InstallerConfiguration& configuration, std::str
 {
     if (reader.Read(configuration, error))
         return true;
-    err << "Prerequisites: " << error << "\n"
-        << "Prerequisites: only the CUDA driver installation is checked.\n"
-        << std::flush;
+    err << "Prerequisites: " << error << "\n" << std::flush;
     return false;
 }
 

@@ -6,8 +6,8 @@
 
 namespace Installer {
 
-// Passes a reader's answer on and tells the person at the terminal when
-// there is no configuration, since only the CUDA driver is checked then.
+// Passes a reader's answer on and tells the person at the terminal why
+// there is no configuration.
 class ReportingConfigReader : public ConfigReader {
 public:
     ReportingConfigReader(ConfigReader& reader, std::ostream& err);

@@ -33,8 +33,8 @@ bool PrerequisitesSection::shouldLoad()
         sharedDictionary().Remove(kConfigurationKey);
 
     installLog.InitDovrinLogUsingSharedDictionary(sharedDictionary());
-    // Without a configuration there are no applications to ask about; the
-    // CUDA check still runs.
+    // Without a configuration the applications to ask about are unknown;
+    // the caller decides what that means (the console program stops).
     if (!haveConfiguration)
         installLog.DovrinLogError("Error: cannot read the configuration: %s", error.c_str());
 

@@ -19,7 +19,7 @@ endif()
 
 # The end-to-end tests of the processing runs.
 foreach(dovrin_cli_test cli_filter_run cli_formats cli_target_profiles cli_guards cli_log
-    cli_save_no_overwrite_race cli_load_truncated_jpeg cli_preset_nonfinite)
+    cli_save_no_overwrite_race cli_load_truncated_jpeg cli_preset_nonfinite cli_preset_bounds)
   if(TARGET ${dovrin_cli_test} AND TARGET DovrinCL)
     target_compile_definitions(${dovrin_cli_test} PRIVATE DOVRINCL_PATH="$<TARGET_FILE:DovrinCL>")
     add_dependencies(${dovrin_cli_test} DovrinCL)

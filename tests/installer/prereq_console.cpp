@@ -157,15 +157,3 @@ TEST_F(ConsoleFixture, UsageErrorsExitWithTwo)
     EXPECT_EQ(status, 0);
     EXPECT_NE(output.find("Usage: Prerequisites"), std::string::npos);
 }
-
-TEST_F(ConsoleFixture, WithoutAConfigurationOnlyTheDriverIsCheckedAndPasses)
-{
-    // On this machine the CUDA driver installation is not damaged.
-    auto host = StartFakeHost();
-    auto [status, output] = Run({"--config", folder / "missing.plist"});
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("only the CUDA driver installation is checked"), std::string::npos) << output;
-    EXPECT_EQ(output.find("Checking CUDA driver"), std::string::npos) << output;
-    const std::string log = ReadTestFile(folder / "state/Prerequisites-Install.log");
-    EXPECT_NE(log.find("Error: cannot read the configuration"), std::string::npos) << log;
-}

@@ -248,6 +248,7 @@ TEST(PrereqPanesConsole, NothingToSolveSaysSoAtOnce)
 {
     FakeSystemProbe probe;
     FakeConfigReader reader;
+    reader.configuration = InstallerConfiguration();
     std::ostringstream out;
     ConsoleHost host(out, false);
     InstallLog log(probe);

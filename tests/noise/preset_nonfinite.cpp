@@ -1,8 +1,7 @@
 // A preset file whose float fields hold NaN, an infinity or a value far
-// outside anything the settings panel sets (magnitude over 1000) is
-// damaged: it is refused with the read-error code and leaves the preset as
-// it was. Every preset with finite values inside that bound loads as
-// before.
+// outside anything the settings panel sets is damaged: it is refused with
+// the read-error code and leaves the preset as it was. Presets with values
+// the panel sets load as before (the exact bounds: preset_bounds).
 
 #include <gtest/gtest.h>
 
@@ -104,12 +103,12 @@ TEST(PresetNonfinite, EveryFloatFieldRefusesNonFiniteAndHugeValues)
     }
 }
 
-TEST(PresetNonfinite, ZeroDefaultsAndTheBoundStillLoadInEveryField)
+TEST(PresetNonfinite, ZeroDefaultsAndOneStillLoadInEveryField)
 {
     for (int space = 0; space < 3; ++space) {
         const FilterPreset defaults = FilterPreset::Default(space);
         for (int field = 0; field < kFloatFields; ++field) {
-            for (float good : {0.0f, -0.0f, FieldOf(defaults, field), 2.5f, -1.0f, 1000.0f, -1000.0f}) {
+            for (float good : {0.0f, -0.0f, FieldOf(defaults, field), 1.0f}) {
                 Bytes file = FileOf(defaults);
                 SetField(file, field, good);
                 FilterPreset preset = Marked();
