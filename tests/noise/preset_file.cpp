@@ -32,13 +32,15 @@ int32_t ReadBytes(FilterPreset& preset, const Bytes& bytes)
     return ReadFilterPreset(preset, &stream);
 }
 
-// A body whose 84 first bytes are a pattern of known floats and option
-// bytes; bytes 81-87 are 0xEE.
+// A body of known floats and option bytes; the pad bytes are 0.
+// Distinct values inside every field's bound.
+float PatternFloat(int i) { return 0.05f * float(i + 1); }
+
 Bytes PatternBody(size_t length)
 {
-    Bytes body(88, 0xEE);
+    Bytes body(88, 0);
     for (int i = 0; i < 19; ++i) {
-        const float v = 0.5f + i;
+        const float v = PatternFloat(i);
         std::memcpy(body.data() + 4 * i, &v, 4);
     }
     body[76] = 1;
@@ -46,18 +48,23 @@ Bytes PatternBody(size_t length)
     body[78] = 1;
     body[79] = 1;
     body[80] = 1;
+    // The opposite of what the old layouts default these options to.
+    body[81] = 1;
+    body[82] = 1;
+    body[83] = 1;
+    body[84] = 0;
     body.resize(length);
     return body;
 }
 
 void ExpectPatternFloats(const FilterPreset& p)
 {
-    EXPECT_EQ(p.bandNoiseLevel[0], 0.5f);
-    EXPECT_EQ(p.bandReduction[3], 7.5f);
-    EXPECT_EQ(p.channelNoiseLevel[2], 10.5f);
-    EXPECT_EQ(p.channelReduction[0], 11.5f);
-    EXPECT_EQ(p.bandScaleFactor, 14.5f);
-    EXPECT_EQ(p.bandSharpening[3], 18.5f);
+    EXPECT_EQ(p.bandNoiseLevel[0], PatternFloat(0));
+    EXPECT_EQ(p.bandReduction[3], PatternFloat(7));
+    EXPECT_EQ(p.channelNoiseLevel[2], PatternFloat(10));
+    EXPECT_EQ(p.channelReduction[0], PatternFloat(11));
+    EXPECT_EQ(p.bandScaleFactor, PatternFloat(14));
+    EXPECT_EQ(p.bandSharpening[3], PatternFloat(18));
     EXPECT_EQ(p.channelSharpen[0], 1);
     EXPECT_EQ(p.channelSharpen[1], 0);
     EXPECT_EQ(p.channelSharpen[2], 1);
@@ -129,8 +136,10 @@ TEST(PresetFile, OlderVersionsLoadWithTheirDefaults)
             EXPECT_EQ(p.sharpenUnlimited, 0);
             EXPECT_EQ(p.wideEnergyGate, 1);
         } else {
-            EXPECT_EQ(p.highResolution, 0xEE) << c.code;
-            EXPECT_EQ(p.wideEnergyGate, 0xEE);
+            EXPECT_EQ(p.highResolution, 1) << c.code;
+            EXPECT_EQ(p.reducedQuality, 1);
+            EXPECT_EQ(p.sharpenUnlimited, 1);
+            EXPECT_EQ(p.wideEnergyGate, 0);
         }
         EXPECT_EQ(p.pad[0] | p.pad[1] | p.pad[2], 0);
     }
