@@ -1,5 +1,6 @@
 #include "core/ImageIO.h"
 
+#include "core/FileIO.h"
 #include "core/JpegErrorExit.h"
 #include "core/tiff/TiffDirectory.h"
 #include "core/tiff/TiffImageFile.h"
@@ -198,11 +199,11 @@ bool ReadJpegExif(ImageIO& image) {
 
 }  // namespace
 
-ImageIOResult ImageIO::ReadJpeg(const char* path, bool reducedSize, bool decode) {
+ImageIOResult ImageIO::ReadJpeg(int fd, bool reducedSize, bool decode) {
     ImageIOResult result;
     JpegReadState* s = new JpegReadState();
-    s->file = std::fopen(path, "rb");
-    s->fileBytes = FileSizeOf(path);
+    s->file = ReadStreamOn(fd);
+    s->fileBytes = FileSizeOf(fd);
     if (s->file == nullptr) {
         delete s;
         Clear();
