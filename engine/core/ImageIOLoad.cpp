@@ -62,6 +62,12 @@ ImageIOResult ImageIO::LoadCommon(const char* path, bool reducedSize, bool reset
     // The file is opened once, here, and every reader works on this
     // descriptor: what was checked is what is read.
     const ReadableFile file = OpenRegularFileForReading(path);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{file.fd};
     if (file.outcome != ReadOpen::Opened) {
         result.code = file.outcome == ReadOpen::Missing ? LoadFileMissing : LoadFileUnreadable;
         cancelLoad.store(false);
@@ -82,7 +88,6 @@ ImageIOResult ImageIO::LoadCommon(const char* path, bool reducedSize, bool reset
         sourceModifyTime = int64_t(status.st_mtime);
         hasSourceTimes = 1;
     }
-    ::close(file.fd);
     return result;
 }
 
