@@ -180,7 +180,10 @@ TEST_F(LoaderSingleOpen, FifoRenamedOverTheImageDuringLoads) {
             }
         });
         int failures = 0, loaded = 0, refused = 0;
-        for (int round = 0; round < 1500 && failures < 10; ++round) {
+        // At least 1500 loads, and more until both outcomes were seen (a busy
+        // machine may starve the renamer for a while).
+        for (int round = 0; (round < 1500 || loaded == 0 || refused == 0) && round < 30000 && failures < 10;
+             ++round) {
             ImageIO image;
             const ImageIOResult result = (round % 3 == 2) ? image.LoadInfo(path.c_str(), true)
                                                           : image.Load(path.c_str(), round % 3 == 1, true);
