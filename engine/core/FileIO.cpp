@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Dovrin {
@@ -59,8 +60,9 @@ ReadableFile OpenRegularFileForReading(const char* path) {
         file.outcome = ::stat(path, &status) == 0 ? ReadOpen::Unreadable : ReadOpen::Missing;
         return file;
     }
+    struct stat status;
     const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &file.status) != 0 || !S_ISREG(file.status.st_mode) || file.status.st_size < 0 || flags < 0 ||
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 || flags < 0 ||
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         file.outcome = ReadOpen::Unreadable;

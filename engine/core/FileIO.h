@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include <sys/stat.h>
-
 namespace Dovrin {
 
 // Whole transfers on a file descriptor. write() and read() may move fewer
@@ -32,8 +30,7 @@ enum class ReadOpen {
 
 struct ReadableFile {
     ReadOpen outcome = ReadOpen::Missing;
-    int fd = -1;            // open, close-on-exec, blocking reads; the caller closes it
-    struct stat status {};  // of the descriptor when opened
+    int fd = -1;  // open, close-on-exec, blocking reads; the caller closes it
 };
 
 // Opens `path` for reading without waiting for anything: a FIFO, a device
