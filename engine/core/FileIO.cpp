@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Dovrin {
@@ -39,6 +41,55 @@ bool ReadFully(int fd, void* buffer, int64_t count, int64_t* done) {
     }
     if (done != nullptr) *done = got;
     return got >= count;
+}
+
+ReadableFile OpenRegularFileForReading(const char* path) {
+    ReadableFile file;
+    if (path == nullptr || path[0] == 0) return file;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer (nor a device
+    // for its carrier); O_NOCTTY: a terminal never becomes ours.
+    int fd = -1;
+    do {
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // Nothing under the name (or a folder on the way that cannot be
+        // searched) is "missing"; anything that exists but would not open
+        // is "unreadable".
+        struct stat status;
+        file.outcome = ::stat(path, &status) == 0 ? ReadOpen::Unreadable : ReadOpen::Missing;
+        return file;
+    }
+    struct stat status;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        file.outcome = ReadOpen::Unreadable;
+        return file;
+    }
+    file.fd = fd;
+    file.outcome = ReadOpen::Opened;
+    return file;
+}
+
+int DuplicateFromStart(int fd) {
+    if (fd < 0) return -1;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) return -1;
+    if (::lseek(copy, 0, SEEK_SET) != 0) {
+        ::close(copy);
+        return -1;
+    }
+    return copy;
+}
+
+FILE* ReadStreamOn(int fd) {
+    const int copy = DuplicateFromStart(fd);
+    if (copy < 0) return nullptr;
+    FILE* stream = ::fdopen(copy, "rb");
+    if (stream == nullptr) ::close(copy);
+    return stream;
 }
 
 }  // namespace Dovrin

@@ -66,9 +66,13 @@ public:
     // image ends swapped out.
     ImageIOResult LoadInfo(const char* path, bool resetCancel);
 
-    ImageIOResult ReadJpeg(const char* path, bool reducedSize, bool decode);
-    ImageIOResult ReadPng(const char* path, bool decode);
-    ImageIOResult ReadTiff(const char* path, bool decode);
+    // The readers behind Load and LoadInfo. Each reads the file open on
+    // `fd` (a regular file; the reader reads from its start and leaves it
+    // open) and never opens anything by name; `path` only names the file in
+    // the TIFF library's error texts.
+    ImageIOResult ReadJpeg(int fd, bool reducedSize, bool decode);
+    ImageIOResult ReadPng(int fd, bool decode);
+    ImageIOResult ReadTiff(int fd, const char* path, bool decode);
     // Writes the pixels to `path` in the format its extension names (JPEG,
     // PNG, TIFF, BMP), with the source's metadata when `keepMetadata`. The
     // file is written under a temporary name and renamed over `path` only
@@ -119,11 +123,11 @@ bool PlaneSizeAcceptable(int64_t w, int64_t h, int64_t bytesPerSample);
 // pixels than its file could ever encode is refused before its planes are
 // asked for: the decoders would only pad the missing rows.
 bool DecodedSizePlausible(uint64_t decodedBytes, uint64_t fileBytes, uint64_t maxRatio);
-// The size of a regular file, or 0.
-uint64_t FileSizeOf(const char* path);
+// The size of the regular file open on `fd`, or 0.
+uint64_t FileSizeOf(int fd);
 
-// Decodes the strips of an LZW or Deflate TIFF file into an allocated
-// image, polling `cancelFlag` before each strip.
-bool ReadTiffWithLibtiff(const char* path, ImageIO* image, const std::atomic<bool>* cancelFlag);
+// Decodes the strips of the LZW or Deflate TIFF file open on `fd` into an
+// allocated image, polling `cancelFlag` before each strip; `fd` stays open.
+bool ReadTiffWithLibtiff(int fd, const char* path, ImageIO* image, const std::atomic<bool>* cancelFlag);
 
 }  // namespace Dovrin

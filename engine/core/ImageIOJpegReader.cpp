@@ -1,5 +1,6 @@
 #include "core/ImageIO.h"
 
+#include "core/FileIO.h"
 #include "core/JpegErrorExit.h"
 #include "core/tiff/TiffDirectory.h"
 #include "core/tiff/TiffImageFile.h"
@@ -33,19 +34,40 @@ struct JpegReadState {
     FILE* file = nullptr;
     uint64_t fileBytes = 0;
     bool created = false;
+    // Set once the header is read and the pixels are asked for: from here
+    // on the end of the data may be reached without harm.
+    bool readingScans = false;
+    // How often the data ran out and libjpeg stood in an end marker.
+    int endsInvented = 0;
+    // One bit per component that appeared in a scan.
+    uint32_t componentsScanned = 0;
 };
+
+JpegReadState& StateOf(j_common_ptr common) { return *static_cast<JpegReadState*>(common->client_data); }
 
 // libjpeg reports damaged compressed data only as a warning and goes on,
 // filling what it could not decode with grey or repeated blocks; a file cut
 // short loads as a "complete" image with grey rows. The reader takes these
 // warnings as the decoder errors they are. Warnings about unusual but
 // intact files (an unknown JFIF version, a colour transform flag) pass.
-// A file cut anywhere, even just before its end marker, is damaged: the
-// decoder reads ahead and cannot tell what it missed.
+//
+// The end of the data is the one warning that is judged later: a file that
+// lacks only its end marker holds every pixel. libjpeg then stands in an end
+// marker, and the Huffman decoder, which reads a few bytes ahead, stops at
+// it; only when a block needs bits that are not there does it warn
+// JWRN_HIT_MARKER and invent zeros, which fails the load here. What remains
+// is a scan that is complete but may be the last of several that came:
+// InputComplete decides once all scans are read. Reading on past the
+// stand-in end (the data ran out inside a marker segment), or running out
+// while the header is read, is damage straight away.
 void FailOnDamage(j_common_ptr common, int level) {
     if (level >= 0) return;  // trace messages
     switch (common->err->msg_code) {
-    case JWRN_JPEG_EOF:           // premature end of the file
+    case JWRN_JPEG_EOF: {
+        JpegReadState& s = StateOf(common);
+        if (!s.readingScans || ++s.endsInvented > 1) JpegErrorExit(common);
+        break;
+    }
     case JWRN_EXTRANEOUS_DATA:    // corrupt data: bytes before a marker
     case JWRN_HIT_MARKER:         // a marker inside the compressed data
     case JWRN_HUFF_BAD_CODE:      // an invalid Huffman code
@@ -58,10 +80,42 @@ void FailOnDamage(j_common_ptr common, int level) {
     }
 }
 
-void LimitScans(j_common_ptr common) {
+void NoteScanComponents(JpegReadState& s) {
+    for (int i = 0; i < s.codec.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const jpeg_component_info* c = s.codec.cur_comp_info[i];
+        if (c != nullptr && c->component_index >= 0 && c->component_index < 32)
+            s.componentsScanned |= 1u << c->component_index;
+    }
+}
+
+// Called by libjpeg before each row of scan data it takes in: bounds the
+// scan count and notes which components the scans carried.
+void ScanProgress(j_common_ptr common) {
     if (!common->is_decompressor) return;
     auto* codec = reinterpret_cast<j_decompress_ptr>(common);
     if (codec->input_scan_number > MaxProgressiveScans) JpegErrorExit(common);
+    NoteScanComponents(StateOf(common));
+}
+
+// After all scans are read: true when the pixels came from the file's data
+// alone. With the end marker present nothing was missing. Without it, the
+// scans that were read must hold the whole image: every component scanned
+// and, in a progressive file, every coefficient refined to full precision;
+// a file cut between two scans fails here. The arithmetic decoder reads
+// zeros past a marker by design, so nothing tells whether it was short of
+// data: such a file without its end marker is refused.
+bool InputComplete(const JpegReadState& s) {
+    if (s.endsInvented == 0) return true;
+    if (s.codec.arith_code) return false;
+    for (int c = 0; c < s.codec.num_components; ++c)
+        if (c >= 32 || (s.componentsScanned & (1u << c)) == 0) return false;
+    if (s.codec.progressive_mode) {
+        if (s.codec.coef_bits == nullptr) return false;
+        for (int c = 0; c < s.codec.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (s.codec.coef_bits[c][k] != 0) return false;
+    }
+    return true;
 }
 
 template <class T>
@@ -77,12 +131,14 @@ int32_t DecodeJpeg(ImageIO& image, JpegReadState& s, bool reducedSize, bool deco
     s.error.standard.emit_message = FailOnDamage;
     jpeg_create_decompress(&s.codec);
     s.created = true;
-    s.progress.progress_monitor = LimitScans;
+    s.codec.client_data = &s;
+    s.progress.progress_monitor = ScanProgress;
     s.codec.progress = &s.progress;
     jpeg_stdio_src(&s.codec, s.file);
     jpeg_save_markers(&s.codec, JPEG_COM, MaxSavedSegment);
     for (int m = 0; m < 16; ++m) jpeg_save_markers(&s.codec, JPEG_APP0 + m, MaxSavedSegment);
     jpeg_read_header(&s.codec, TRUE);
+    NoteScanComponents(s);
     image.markers.Capture(&s.codec);
 
     const int components = s.codec.num_components;
@@ -139,6 +195,7 @@ int32_t DecodeJpeg(ImageIO& image, JpegReadState& s, bool reducedSize, bool deco
         !image.Allocate(w, h, static_cast<ImageBitDepth>(SampleDepth8), grey, false, true))
         return LoadBadJpeg;
 
+    s.readingScans = true;
     jpeg_start_decompress(&s.codec);
     JSAMPARRAY row = (*s.codec.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.codec), JPOOL_IMAGE,
                                                   JDIMENSION(w * components), 1);
@@ -163,6 +220,8 @@ int32_t DecodeJpeg(ImageIO& image, JpegReadState& s, bool reducedSize, bool deco
             }
         }
     }
+    // Judged before finishing: that frees the decoder's per-image state.
+    if (!InputComplete(s)) return LoadBadJpeg;
     jpeg_finish_decompress(&s.codec);
     return LoadOk;
 }
@@ -198,11 +257,11 @@ bool ReadJpegExif(ImageIO& image) {
 
 }  // namespace
 
-ImageIOResult ImageIO::ReadJpeg(const char* path, bool reducedSize, bool decode) {
+ImageIOResult ImageIO::ReadJpeg(int fd, bool reducedSize, bool decode) {
     ImageIOResult result;
     JpegReadState* s = new JpegReadState();
-    s->file = std::fopen(path, "rb");
-    s->fileBytes = FileSizeOf(path);
+    s->file = ReadStreamOn(fd);
+    s->fileBytes = FileSizeOf(fd);
     if (s->file == nullptr) {
         delete s;
         Clear();

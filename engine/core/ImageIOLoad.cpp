@@ -1,12 +1,13 @@
 #include "core/ImageIO.h"
 
+#include "core/FileIO.h"
 #include "core/Memory.h"
 #include "core/tiff/TiffDirectory.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 
 namespace Dovrin {
 
@@ -27,9 +28,9 @@ bool DecodedSizePlausible(uint64_t decodedBytes, uint64_t fileBytes, uint64_t ma
     return decodedBytes <= fileBytes * maxRatio + slack;
 }
 
-uint64_t FileSizeOf(const char* path) {
+uint64_t FileSizeOf(int fd) {
     struct stat status;
-    if (path == nullptr || ::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return 0;
     return uint64_t(status.st_size);
 }
 
@@ -58,31 +59,31 @@ ImageIOResult ImageIO::LoadCommon(const char* path, bool reducedSize, bool reset
     Clear();
     if (resetCancel) cancelLoad.store(false);
     ImageIOResult result;
-    struct stat status;
-    if (path == nullptr || path[0] == 0 || ::stat(path, &status) != 0) {
-        result.code = LoadFileMissing;
+    // The file is opened once, here, and every reader works on this
+    // descriptor: what was checked is what is read.
+    const ReadableFile file = OpenRegularFileForReading(path);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{file.fd};
+    if (file.outcome != ReadOpen::Opened) {
+        result.code = file.outcome == ReadOpen::Missing ? LoadFileMissing : LoadFileUnreadable;
         cancelLoad.store(false);
         return result;
     }
-    // Only regular files are opened: a FIFO would block the reader for ever
-    // and a folder cannot be read as an image.
-    FILE* probe = S_ISREG(status.st_mode) ? std::fopen(path, "rb") : nullptr;
-    if (probe == nullptr) {
-        result.code = LoadFileUnreadable;
-        cancelLoad.store(false);
-        return result;
-    }
-    std::fclose(probe);
 
     switch (GetImageFileType(path)) {
-    case FileTypeJpeg: result = ReadJpeg(path, decode && reducedSize, decode); break;
-    case FileTypeTiff: result = ReadTiff(path, decode); break;
-    case FileTypePng: result = ReadPng(path, decode); break;
+    case FileTypeJpeg: result = ReadJpeg(file.fd, decode && reducedSize, decode); break;
+    case FileTypeTiff: result = ReadTiff(file.fd, path, decode); break;
+    case FileTypePng: result = ReadPng(file.fd, decode); break;
     default: result.code = LoadUnknownType; break;
     }
     if (decode) UpdateFingerprint();
     cancelLoad.store(false);
-    if (result.code == LoadOk && ::stat(path, &status) == 0) {
+    struct stat status;
+    if (result.code == LoadOk && ::fstat(file.fd, &status) == 0) {
         sourceAccessTime = int64_t(status.st_atime);
         sourceModifyTime = int64_t(status.st_mtime);
         hasSourceTimes = 1;

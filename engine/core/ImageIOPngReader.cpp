@@ -1,5 +1,6 @@
 #include "core/ImageIO.h"
 
+#include "core/FileIO.h"
 #include "core/Memory.h"
 
 #include <cstdio>
@@ -290,11 +291,11 @@ int32_t DecodePng(ImageIO& image, PngReadState& s, bool decode) {
 
 }  // namespace
 
-ImageIOResult ImageIO::ReadPng(const char* path, bool decode) {
+ImageIOResult ImageIO::ReadPng(int fd, bool decode) {
     ImageIOResult result;
     PngReadState* s = new PngReadState();
-    s->file = std::fopen(path, "rb");
-    s->fileBytes = FileSizeOf(path);
+    s->file = ReadStreamOn(fd);
+    s->fileBytes = FileSizeOf(fd);
     if (s->file == nullptr) {
         delete s;
         Clear();

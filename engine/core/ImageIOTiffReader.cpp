@@ -1,6 +1,7 @@
 #include "core/ImageIO.h"
 
 #include "core/ExifTagValue.h"
+#include "core/FileIO.h"
 #include "core/Memory.h"
 #include "core/TiffRowConverter.h"
 #include "core/tiff/TiffDirectory.h"
@@ -87,9 +88,9 @@ ImageBitDepth DepthOf(const TiffDirectory* d) {
 
 // Uncompressed and PackBits strips must lie inside the file: a hostile byte
 // count would otherwise size the strip buffer.
-void CheckStripsInsideFile(const TiffDirectory* d, const char* path) {
+void CheckStripsInsideFile(const TiffDirectory* d, int fd) {
     struct stat status;
-    if (::stat(path, &status) != 0) Refuse(LoadBadTiff);
+    if (::fstat(fd, &status) != 0 || status.st_size < 0) Refuse(LoadBadTiff);
     const uint64_t fileSize = uint64_t(status.st_size);
     const std::vector<uint32_t> offsets = d->getStripOffsets();
     const std::vector<uint32_t> counts = d->getStripByteCounts();
@@ -116,8 +117,10 @@ void DecodeOwnStrips(ImageIO& image, TiffDirectory* d, TiffRowConverter& convert
     }
 }
 
-int32_t ReadTiffFile(ImageIO& image, TiffImageFile& file, const char* path, bool decode) {
-    file.open(path, "r");
+int32_t ReadTiffFile(ImageIO& image, TiffImageFile& file, int fd, const char* path, bool decode) {
+    const int own = DuplicateFromStart(fd);
+    if (own < 0) Refuse(LoadBadTiff);
+    file.openDescriptor(own, path != nullptr ? path : "", "r");
     TiffDirectory* d = file.getDirectory(0);
     if (d == nullptr) Refuse(LoadBadTiff);
     if (d->isTiled()) Refuse(LoadBadTiff);
@@ -154,7 +157,7 @@ int32_t ReadTiffFile(ImageIO& image, TiffImageFile& file, const char* path, bool
     if (decode) {
         const uint64_t stored = uint64_t(width) * uint64_t(height) * SampleBytes[depth] * (grey ? 1 : 3);
         if (width == 0 || height == 0 || !PlaneSizeAcceptable(width, height, SampleBytes[depth]) ||
-            !DecodedSizePlausible(stored, FileSizeOf(path), MaxCompressionRatio(compression)) ||
+            !DecodedSizePlausible(stored, FileSizeOf(fd), MaxCompressionRatio(compression)) ||
             !image.Allocate(width, height, depth, grey, false, true))
             Refuse(LoadBadTiff);
     } else {
@@ -184,10 +187,10 @@ int32_t ReadTiffFile(ImageIO& image, TiffImageFile& file, const char* path, bool
 
     if (decode) {
         if (compression == CompressionLzw || compression == CompressionDeflate) {
-            if (!ReadTiffWithLibtiff(path, &image, &image.cancelLoad) && !image.cancelLoad.load())
+            if (!ReadTiffWithLibtiff(fd, path, &image, &image.cancelLoad) && !image.cancelLoad.load())
                 Refuse(LoadBadTiff);
         } else {
-            CheckStripsInsideFile(d, path);
+            CheckStripsInsideFile(d, fd);
             TiffRowConverter converter(image, depth, photometric, samplesPerPixel);
             DecodeOwnStrips(image, d, converter, planarConfiguration == 2, grey ? 1 : 3, image.cancelLoad);
         }
@@ -207,11 +210,11 @@ int32_t ReadTiffFile(ImageIO& image, TiffImageFile& file, const char* path, bool
 
 }  // namespace
 
-ImageIOResult ImageIO::ReadTiff(const char* path, bool decode) {
+ImageIOResult ImageIO::ReadTiff(int fd, const char* path, bool decode) {
     ImageIOResult result;
     TiffImageFile file;
     try {
-        result.code = ReadTiffFile(*this, file, path, decode);
+        result.code = ReadTiffFile(*this, file, fd, path, decode);
     } catch (const TiffRefusal& refusal) {
         result.code = refusal.code;
     } catch (...) {

@@ -1,9 +1,11 @@
 #include "core/ImageIO.h"
 
+#include "core/FileIO.h"
 #include "core/Memory.h"
 #include "core/TiffRowConverter.h"
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -92,8 +94,8 @@ bool DecodeStrips(TIFF* tif, ImageIO* image, const std::atomic<bool>* cancelFlag
 
 }  // namespace
 
-bool ReadTiffWithLibtiff(const char* path, ImageIO* image, const std::atomic<bool>* cancelFlag) {
-    if (path == nullptr || image == nullptr || !image->allocated) return false;
+bool ReadTiffWithLibtiff(int fd, const char* path, ImageIO* image, const std::atomic<bool>* cancelFlag) {
+    if (fd < 0 || image == nullptr || !image->allocated) return false;
     int errors = 0;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) return false;
@@ -103,9 +105,17 @@ bool ReadTiffWithLibtiff(const char* path, ImageIO* image, const std::atomic<boo
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(cap));
     TIFFOpenOptionsSetErrorHandlerExtR(options, CountError, &errors);
     TIFFOpenOptionsSetWarningHandlerExtR(options, SilentWarning, nullptr);
-    TIFF* tif = TIFFOpenExt(path, "r", options);
+    // libtiff closes the descriptor it is given, so it gets its own copy of
+    // the one the loader opened. "m": the file is read, not mapped: a file
+    // cut short by another process while mapped would end this one with
+    // SIGBUS.
+    const int own = DuplicateFromStart(fd);
+    TIFF* tif = own < 0 ? nullptr : TIFFFdOpenExt(own, path != nullptr ? path : "", "rm", options);
     TIFFOpenOptionsFree(options);
-    if (tif == nullptr) return false;
+    if (tif == nullptr) {
+        if (own >= 0) ::close(own);
+        return false;
+    }
     const bool ok = DecodeStrips(tif, image, cancelFlag, &errors);
     TIFFClose(tif);
     return ok;

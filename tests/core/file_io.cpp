@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/FileIO.h"
+#include "core/support/ImageFileFixtures.h"
 
 using Dovrin::ReadFully;
 using Dovrin::WriteFully;
+using Dovrin::ReadOpen;
 
 namespace {
 
@@ -73,6 +77,51 @@ TEST(FileIO, ShortDataAndADeadReaderFail)
     std::signal(SIGPIPE, previous);
     close(ends[1]);
     EXPECT_FALSE(WriteFully(-1, five, 5));
+}
+
+// A regular file opens for blocking reads, closed on exec; copies of its
+// descriptor start at the beginning and keep clear of 0..2. Anything else
+// at the path is refused at once, a missing name as missing.
+TEST(FileIO, OpensOnlyRegularFilesAndHandsOutCopiesFromTheStart)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Path("data.bin");
+    ASSERT_TRUE(WriteBytes(path, {10, 20, 30, 40}));
+    const Dovrin::ReadableFile file = Dovrin::OpenRegularFileForReading(path.c_str());
+    ASSERT_EQ(file.outcome, ReadOpen::Opened);
+    ASSERT_GE(file.fd, 0);
+    EXPECT_EQ(fcntl(file.fd, F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
+    EXPECT_NE(fcntl(file.fd, F_GETFD) & FD_CLOEXEC, 0);
+    uint8_t first[2] = {};
+    ASSERT_TRUE(ReadFully(file.fd, first, 2));
+    const int copy = Dovrin::DuplicateFromStart(file.fd);
+    ASSERT_GE(copy, 3);
+    EXPECT_NE(fcntl(copy, F_GETFD) & FD_CLOEXEC, 0);
+    uint8_t again[4] = {};
+    EXPECT_TRUE(ReadFully(copy, again, 4));
+    EXPECT_EQ(again[0], 10);
+    EXPECT_EQ(again[3], 40);
+    close(copy);
+    FILE* stream = Dovrin::ReadStreamOn(file.fd);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::fgetc(stream), 10);
+    std::fclose(stream);
+    // The stream's close left the original open.
+    EXPECT_EQ(lseek(file.fd, 0, SEEK_SET), 0);
+    close(file.fd);
+
+    const std::string fifo = folder.Path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& other : {fifo, folder.Path(""), std::string("/dev/null")}) {
+        const Dovrin::ReadableFile refused = Dovrin::OpenRegularFileForReading(other.c_str());
+        EXPECT_EQ(refused.outcome, ReadOpen::Unreadable) << other;
+        EXPECT_EQ(refused.fd, -1) << other;
+    }
+    for (const char* absent : {"", "/nonexistent/dir/x.jpg"})
+        EXPECT_EQ(Dovrin::OpenRegularFileForReading(absent).outcome, ReadOpen::Missing) << absent;
+    EXPECT_EQ(Dovrin::OpenRegularFileForReading(nullptr).outcome, ReadOpen::Missing);
+    EXPECT_EQ(Dovrin::DuplicateFromStart(-1), -1);
+    EXPECT_EQ(Dovrin::ReadStreamOn(-1), nullptr);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // A JPEG file cut short is damaged, not an image with grey rows: libjpeg
 // reports the missing data only as a warning, which the reader takes as the
 // decoder error it is (code 3). Whole files still decode exactly as libjpeg
-// decodes them.
+// decodes them. (A file that lacks only its end marker holds all its data:
+// jpeg_missing_end_marker.cpp.)
 #include "core/ImageIO.h"
 #include "core/ImageIOMessages.h"
 #include "support/ImageFileFixtures.h"
@@ -108,17 +109,5 @@ TEST_F(LoadTruncatedJpeg, WholeFilesLoadExactlyAsLibjpegDecodesThem) {
         for (int64_t i = 0; i < int64_t(w) * h && same; ++i)
             for (int c = 0; c < n; ++c) same = same && image.plane[c][i] == expected[size_t(i * n + c)];
         EXPECT_TRUE(same) << kind.name;
-    }
-}
-
-TEST_F(LoadTruncatedJpeg, EndingWithoutItsEndMarkerIsDamageToo) {
-    for (const Kind& kind : Kinds) {
-        const std::vector<uint8_t> whole = ReadBytes(WriteWhole(kind));
-        ASSERT_EQ(whole[whole.size() - 2], 0xFF);
-        ASSERT_EQ(whole[whole.size() - 1], 0xD9);
-        const std::string path = folder.Path(std::string(kind.name) + "-no-end.jpg");
-        ASSERT_TRUE(WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.end() - 2)));
-        ImageIO image;
-        EXPECT_EQ(image.Load(path.c_str(), false, true).code, LoadBadJpeg) << kind.name;
     }
 }

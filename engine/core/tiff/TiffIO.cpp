@@ -6,6 +6,7 @@
 #include "core/tiff/TiffSwap.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 TiffIO::TiffIO() : flags(0), mode(0), bigEndian(0), fd(0), linkPosition(4) {}
 
@@ -151,6 +152,31 @@ std::unique_ptr<TiffIO> openTiffFile(const std::string& path, const char* mode)
     io->fd = fd;
     io->linkPosition = 4;
     io->handle = std::make_unique<TiffFileIO>(io.get(), &io->fd);
+    return io;
+}
+
+std::unique_ptr<TiffIO> openTiffDescriptor(int fd, const std::string& name, const char* mode)
+{
+    struct Owned {
+        int fd;
+        ~Owned()
+        {
+            if (fd > 0)
+                ::close(fd);
+        }
+    } owned{fd};
+    const int32_t flags = parseOpenMode(mode);
+    if (flags & (O_RDWR | O_WRONLY | O_CREAT))
+        throw TiffError(TiffErrorCode::OpenError, "A descriptor can only be opened for reading: " + name);
+    if (fd <= 0)
+        throw TiffError(TiffErrorCode::OpenError, "Invalid file descriptor for " + name);
+    auto io = std::make_unique<TiffIO>();
+    io->name = name;
+    io->mode = flags;
+    io->linkPosition = 4;
+    io->handle = std::make_unique<TiffFileIO>(io.get(), &io->fd);
+    io->fd = fd;
+    owned.fd = -1;
     return io;
 }
 

@@ -71,5 +71,12 @@ int32_t parseOpenMode(const char* mode);
 // Opens a file path with permissions 0666. Raises OpenError when it cannot.
 std::unique_ptr<TiffIO> openTiffFile(const std::string& path, const char* mode);
 
+// A stream for reading on a descriptor the caller opened. The stream owns
+// `fd` from the call on and closes it on release, also when this raises
+// (OpenError for a mode that writes or an invalid descriptor; 0 counts as
+// invalid, being the handle's mark of a closed stream). `name` names the
+// file in error texts.
+std::unique_ptr<TiffIO> openTiffDescriptor(int fd, const std::string& name, const char* mode);
+
 // A stream over a caller's buffer; capacity must lie in 0..INT32_MAX.
 std::unique_ptr<TiffIO> openTiffMemory(uint8_t* buffer, int64_t capacity, int32_t mode, bool readOnlyBuffer);

@@ -7,6 +7,7 @@
 #include "core/tiff/TiffSwap.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <set>
@@ -49,6 +50,14 @@ void TiffImageFile::open(const std::string& path, const char* mode)
 void TiffImageFile::open(const std::string& path, const char* mode, int)
 {
     open(path, mode);
+}
+
+void TiffImageFile::openDescriptor(int fd, const std::string& fileName, const char* mode)
+{
+    releaseStream();
+    io = openTiffDescriptor(fd, fileName, mode).release();
+    name = fileName;
+    openCommon(mode);
 }
 
 void TiffImageFile::openMemory(void* buffer, int64_t capacity, const char* mode)

@@ -25,6 +25,10 @@ public:
     // chopping), M m (mapping), b (write big-endian).
     void open(const std::string& path, const char* mode);
     void open(const std::string& path, const char* mode, int ignored);
+    // Reads the structure on a descriptor the caller opened; the file object
+    // owns `fd` from the call on (see openTiffDescriptor) and reads it from
+    // its start. Only modes that read are accepted.
+    void openDescriptor(int fd, const std::string& fileName, const char* mode);
     void openMemory(void* buffer, int64_t capacity, const char* mode);
     // Constant data can only be read: any mode that writes is refused.
     void openMemory(const void* buffer, int64_t capacity, const char* mode);

@@ -94,6 +94,42 @@ TEST(TiffStream, FileStreamClosesItsDescriptorOnce)
     }
 }
 
+// A descriptor handed to the library is the library's: read from where it
+// stands, closed on release, and closed also when the open is refused.
+TEST(TiffStream, DescriptorStreamReadsAndOwnsItsDescriptor)
+{
+    char path[] = "/tmp/tiff_stream_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(write(fd, bytes, 5), 5);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    std::unique_ptr<TiffIO> io = openTiffDescriptor(fd, "named.tif", "r");
+    EXPECT_EQ(io->name, "named.tif");
+    EXPECT_TRUE(io->readOnly());
+    EXPECT_EQ(io->fd, fd);
+    uint8_t back[5] = {};
+    EXPECT_EQ(io->handle->read(back, 5), 5);
+    EXPECT_EQ(back[4], 5);
+    EXPECT_EQ(io->handle->readLimit(), 5u);
+    io->release();
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1); // closed with the stream
+
+    for (const char* mode : {"r+", "w", "a"}) {
+        const int other = open(path, O_RDONLY | O_CLOEXEC);
+        ASSERT_GT(other, 0);
+        try {
+            openTiffDescriptor(other, "named.tif", mode);
+            FAIL() << mode;
+        } catch (const TiffError& e) {
+            EXPECT_EQ(e.code, TiffErrorCode::OpenError) << mode;
+        }
+        EXPECT_EQ(fcntl(other, F_GETFD), -1) << mode;
+    }
+    EXPECT_THROW(openTiffDescriptor(-1, "named.tif", "r"), TiffError);
+    std::remove(path);
+}
+
 TEST(TiffStream, SwappingConditionalAndUnconditional)
 {
     uint8_t eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
