@@ -10,8 +10,8 @@
 // that start from the plane's first sample (from its last for the mirrored
 // slanted angles); a piece placed off the image's pyramid grid or ending
 // off it met other lines than the whole image, which showed most in the
-// outer rows and columns, where the lines are short (up to 5 levels there
-// against half a level inside).
+// outer rows and columns, where the lines are short (up to 4.9 levels there
+// against 2.3 inside).
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ constexpr uint64_t kPieceArea = 30000;
 // and the interior. The device computes what the CPU stages compute on one
 // piece, so the float results agree to rounding; pieces differ where one
 // piece's filters reach the next one's samples (measured at most 0.6 levels,
-// mean 0.01). Integer output adds one step where the two runs' dither (which
+// mean under 0.01). Integer output adds one step where the two runs' dither (which
 // starts afresh in every written rectangle) rounds a sample apart.
 struct Bounds {
   double worst;  // no sample further apart (levels)
