@@ -57,6 +57,58 @@ uint8_t* SampleAt(Image& image, int p, int64_t x, int64_t y) {
 
 GPUBufferRef At(GPUBufferRef ref, int64_t offset) { return GPUBufferRef{ref.handle, ref.offset + offset}; }
 
+// The pyramid's grid: levels 0 to 4 halve four times.
+constexpr int64_t kPyramidGrid = 16;
+
+// The rectangle a piece is filtered in: the splitter's padded rectangle
+// widened to start on the whole image's pyramid grid and to end at the
+// image's end or a whole number of grid steps before it. The digital lines
+// of the slanted directional means start from a plane's first sample (from
+// its last for the mirrored angles) and repeat every two samples, so only
+// a plane placed this way meets them where the whole image does: a piece
+// placed anywhere else would smooth its samples along other lines, most
+// visibly in the outer rows and columns, where the lines are short.
+TileRecord OnImageGrid(const TileRecord& tile, int64_t imageWidth, int64_t imageHeight) {
+  auto axis = [](int64_t start, int64_t extent, int64_t image, int64_t& first, int64_t& length) {
+    const int64_t end = start + extent;
+    first = start - start % kPyramidGrid;
+    length = image - (image - end) / kPyramidGrid * kPyramidGrid - first;
+  };
+  TileRecord piece = tile;
+  axis(tile.paddedX, tile.paddedWidth, imageWidth, piece.paddedX, piece.paddedWidth);
+  axis(tile.paddedY, tile.paddedHeight, imageHeight, piece.paddedY, piece.paddedHeight);
+  piece.marginLeft = tile.x - piece.paddedX;
+  piece.marginTop = tile.y - piece.paddedY;
+  return piece;
+}
+
+int64_t PaddedArea(const TileRecord& r) { return r.paddedWidth * r.paddedHeight; }
+
+// The piece area to ask the splitter for and the area the loop's planes
+// hold, from the budget's area A: a piece is taken only when its widened
+// rectangle fits, unless that would leave out leaves, which every GPU
+// thread must be able to take: then the planes are sized for the widest
+// rectangle of a piece up to A.
+void PieceAreas(const TileSplitter& splitter, int64_t A, int64_t imageWidth, int64_t imageHeight,
+                int64_t& request, int64_t& room) {
+  request = A;
+  room = A;
+  int64_t widest = A;
+  int64_t largestLeaf = 0;
+  for (int64_t i = 0; i < splitter.recordCount; ++i) {
+    const TileRecord& r = splitter.records[i];
+    if (r.childCount == 0) largestLeaf = std::max(largestLeaf, PaddedArea(r));
+    if (PaddedArea(r) > A) continue;
+    const int64_t widened = PaddedArea(OnImageGrid(r, imageWidth, imageHeight));
+    widest = std::max(widest, widened);
+    if (widened > A) request = std::min(request, PaddedArea(r) - 1);
+  }
+  if (request < std::min(largestLeaf, A)) {
+    request = A;
+    room = widest;
+  }
+}
+
 // The device buffers of one loop, sized for the largest piece.
 struct LoopBuffers {
   GPUBufferRef dither, weight;
@@ -166,7 +218,9 @@ void FilterTilesGPU(FilterEngine& engine, const Image& source, Image& destinatio
   GPUManager* manager = TheGPUManager.load();
   uint64_t budget = budgetOverride.load();
   if (budget == 0 && manager != nullptr) budget = manager->DeviceMemoryBudget();
-  const int64_t A = GPUTileArea(source.width * source.height, budget, ActiveGPUSettings.threadsPerDevice);
+  const int64_t budgetArea = GPUTileArea(source.width * source.height, budget, ActiveGPUSettings.threadsPerDevice);
+  int64_t request = 0, A = 0;
+  PieceAreas(splitter, budgetArea, source.width, source.height, request, A);
   const int64_t planeBytes = FloatPlaneBytes(A);
 
   LoopBuffers b;
@@ -193,9 +247,11 @@ void FilterTilesGPU(FilterEngine& engine, const Image& source, Image& destinatio
 
   for (;;) {
     if (engine.PollCancel()) throw ProcessingError{ProcessingError::kStopped};
-    TileRecord* tile = splitter.NextTile(A);
-    if (tile == nullptr) break;
+    TileRecord* held = splitter.NextTile(request);
+    if (held == nullptr) break;
     try {
+      const TileRecord piece = OnImageGrid(*held, source.width, source.height);
+      const TileRecord* tile = &piece;
       const int64_t pw = tile->paddedWidth;
       const int64_t ph = tile->paddedHeight;
       const int64_t n = pw * ph;
@@ -250,7 +306,7 @@ void FilterTilesGPU(FilterEngine& engine, const Image& source, Image& destinatio
       engine.AddProgress(static_cast<float>(tile->width) * static_cast<float>(tile->height) / imageArea);
     } catch (...) {
       // The piece goes back whole; a CPU loop rewrites its core.
-      splitter.ReturnTile(tile);
+      splitter.ReturnTile(held);
       throw;
     }
   }

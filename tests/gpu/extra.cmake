@@ -49,7 +49,7 @@ if(TARGET gpu_steps_vs_cpu)
 endif()
 
 # The whole-image filter on the GPU, judged against the CPU filter.
-foreach(_gpu_filter_test gpu_filter_agrees gpu_filter_fallback gpu_filter_budget)
+foreach(_gpu_filter_test gpu_filter_agrees gpu_filter_borders gpu_filter_fallback gpu_filter_budget)
   if(TARGET ${_gpu_filter_test})
     target_link_libraries(${_gpu_filter_test} PRIVATE dovrin_noise dovrin_test_support_noise)
   endif()
