@@ -126,7 +126,7 @@ void NoiseGate(const float* x, float* dst, int64_t n, float t) {
 
 void FilterBand(const float* B, float* Q, const float* N, int64_t cols, int64_t rows, int64_t k,
                 const FilterParams& params, const BandStatistics& S, float* C, uint8_t* J,
-                GrowingMemoryStack* stack) {
+                GrowingMemoryStack* stack, LinePhase phase) {
   const int64_t n = cols * rows;
   if (n <= 0) return;
   // Without a measured noise threshold nothing can be told apart from
@@ -180,7 +180,7 @@ void FilterBand(const float* B, float* Q, const float* N, int64_t cols, int64_t 
     // builds its line tables once and the steady state allocates nothing.
     thread_local LineMeanFilter lineCache[3][4][8];
     LineMeanFilter* line = lineCache[mode][std::clamp<int64_t>(k, 0, 3)];
-    for (int64_t i = 0; i < count; ++i) line[i].Setup(cols, rows, dirs.angle[i]);
+    for (int64_t i = 0; i < count; ++i) line[i].Setup(cols, rows, dirs.angle[i], phase);
     // Strong structures are scaled down to three times the noise threshold
     // so that one edge does not dominate the directional means.
     LimitByMagnitude(Z, E, L, n, 3.0f * s4 * T);

@@ -5,6 +5,7 @@
 
 #include "noise/BandStatistics.h"
 #include "noise/FilterParams.h"
+#include "noise/LineMeanFilter.h"
 
 class GrowingMemoryStack;
 
@@ -15,9 +16,11 @@ class GrowingMemoryStack;
 // in band units. All planes are compact cols x rows; C (confidence) and J
 // (direction indexes) carry the directional analysis from a coarser band to
 // this one and on to the next finer one when params.carryDirections is 1.
+// The slanted directional means follow the lines of the level's whole plane
+// that `phase` places these planes in.
 void FilterBand(const float* B, float* Q, const float* N, int64_t cols, int64_t rows, int64_t k,
                 const FilterParams& params, const BandStatistics& S, float* C, uint8_t* J,
-                GrowingMemoryStack* stack);
+                GrowingMemoryStack* stack, LinePhase phase = LinePhase{});
 
 // clamp(2.5 - 2 x / t, 0, 1): 1 up to 0.75 t, 0 from 1.25 t, linear between.
 void NoiseGate(const float* x, float* dst, int64_t n, float t);

@@ -32,6 +32,24 @@ float* DoubleToLevel0(const PyramidGeometry& g, int64_t k, const float* src, flo
   return const_cast<float*>(from);
 }
 
+// Where a level's region lies in that level of the whole image's pyramid,
+// from the plane's place in the image: a tile filters its regions along the
+// directional lines the whole image uses there, however the image was cut
+// into tiles. Without the image's size the region is taken as a whole plane.
+LinePhase RegionPhase(const LevelRegion& region, const KeptArea& kept, int64_t k) {
+  LinePhase phase;
+  if (kept.imageWidth <= 0 || kept.imageHeight <= 0) return phase;
+  const int64_t firstColumn = (kept.originX >> k) + region.columnStart;
+  const int64_t firstRow = (kept.originY >> k) + region.rowStart;
+  const int64_t lastColumn = firstColumn + region.columns - 1;
+  const int64_t lastRow = firstRow + region.rows - 1;
+  phase.firstColumn = static_cast<uint8_t>(firstColumn & 1);
+  phase.firstRow = static_cast<uint8_t>(firstRow & 1);
+  phase.lastColumn = static_cast<uint8_t>(((kept.imageWidth >> k) - 1 - lastColumn) & 1);
+  phase.lastRow = static_cast<uint8_t>(((kept.imageHeight >> k) - 1 - lastRow) & 1);
+  return phase;
+}
+
 }  // namespace
 
 int64_t UsableBandCount(const PyramidGeometry& g, int64_t bandCount) {
@@ -118,7 +136,8 @@ void FilterChannelBands(const float* input, float* output, const float* noiseMap
       CropRect(noiseMaps + g.offset[k], lw, region, noiseC, 4);
       CropRect(conf, lw, region, confC, 4);
       CropRect(dir, lw, region, dirC, 1);
-      FilterBand(bandC, corr, noiseC, region.columns, region.rows, k, params, statistics, confC, dirC, stack);
+      FilterBand(bandC, corr, noiseC, region.columns, region.rows, k, params, statistics, confC, dirC, stack,
+                 RegionPhase(region, kept, k));
       PasteRect(corr, P, lw, region, 4);
     }
     if (k > 0) {

@@ -120,7 +120,8 @@ void FilterTilesCPU(FilterEngine& engine, const Image& source, Image& destinatio
                        bandCount, stack);
       ColourSpaceTable.forward[space](S[0], S[1], S[2], C[0], C[1], C[2], n);
 
-      const KeptArea kept{tile->marginTop, tile->marginLeft, tile->width, tile->height};
+      const KeptArea kept{tile->marginTop, tile->marginLeft, tile->width, tile->height,
+                          tile->paddedX,   tile->paddedY,    source.width, source.height};
       // A single-plane source filters channel 0 alone; its bands go into
       // whichever band buffer was asked for and are copied to the others.
       float* bands0 = B[0];

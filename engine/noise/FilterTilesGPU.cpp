@@ -67,7 +67,9 @@ constexpr int64_t kPyramidGrid = 16;
 // its last for the mirrored angles) and repeat every two samples, so only
 // a plane placed this way meets them where the whole image does: a piece
 // placed anywhere else would smooth its samples along other lines, most
-// visibly in the outer rows and columns, where the lines are short.
+// visibly in the outer rows and columns, where the lines are short. (The
+// CPU's tiles, cropped on every level, count their lines from the image's
+// edges instead, through the LinePhase of each level's region.)
 TileRecord OnImageGrid(const TileRecord& tile, int64_t imageWidth, int64_t imageHeight) {
   auto axis = [](int64_t start, int64_t extent, int64_t image, int64_t& first, int64_t& length) {
     const int64_t end = start + extent;

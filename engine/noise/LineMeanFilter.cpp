@@ -47,14 +47,35 @@ float* ThreadScratch(int64_t floats) {
 
 }  // namespace
 
-void LineMeanFilter::Setup(int64_t planeWidth, int64_t planeHeight, float planeAngle) {
+namespace {
+
+// The start phase a line filter of this angle takes from a plane's phase:
+// a shallow line steps along the columns from the first (the last when
+// mirrored), a steep one along the rows; rows and columns have none.
+int64_t StartPhaseOf(float angle, LinePhase phase) {
+  const float halfPi = 1.5707964f;
+  if (std::fabs(angle) < 0.01f || std::fabs(halfPi - angle) < 0.01f) return 0;
+  const bool mirrored = angle > halfPi;
+  const float a = mirrored ? 3.1415927f - angle : angle;
+  const bool shallow = static_cast<double>(a) <= 0.7853981633974483;
+  if (shallow) return (mirrored ? phase.lastColumn : phase.firstColumn) & 1;
+  return (mirrored ? phase.lastRow : phase.firstRow) & 1;
+}
+
+}  // namespace
+
+void LineMeanFilter::Setup(int64_t planeWidth, int64_t planeHeight, float planeAngle, LinePhase phase) {
+  const int64_t planePhase = StartPhaseOf(planeAngle, phase);
   // The tables depend on nothing else: a filter kept for the next tile of
-  // the same size is ready as it is.
-  if (prepared && planeWidth == width && planeHeight == height && planeAngle == angle) return;
+  // the same size and phase is ready as it is.
+  if (prepared && planeWidth == width && planeHeight == height && planeAngle == angle && planePhase == startPhase) {
+    return;
+  }
   prepared = true;
   width = planeWidth;
   height = planeHeight;
   angle = planeAngle;
+  startPhase = planePhase;
   horizontal = 0;
   vertical = 0;
   stepCount = 0;
@@ -85,7 +106,11 @@ void LineMeanFilter::Setup(int64_t planeWidth, int64_t planeHeight, float planeA
   mirroredForm = mirrored;
   offsets.assign(static_cast<size_t>(n), 0);
   std::vector<int64_t>& off = offsets;
-  for (int64_t i = 0; i < n; ++i) off[i] = static_cast<int64_t>(static_cast<float>(i) * slope + 0.75f);
+  // Step i is step i + phase of the larger plane's lines, whose offsets
+  // start at its first (or last) sample; moved back so that off[0] is 0.
+  auto offsetAt = [slope](int64_t i) { return static_cast<int64_t>(static_cast<float>(i) * slope + 0.75f); };
+  const int64_t base = offsetAt(startPhase);
+  for (int64_t i = 0; i < n; ++i) off[i] = offsetAt(i + startPhase) - base;
   stepCount = n;
   steps.resize(static_cast<size_t>(n));
   for (int64_t i = 0; i < n; ++i) {
@@ -100,6 +125,9 @@ void LineMeanFilter::Setup(int64_t planeWidth, int64_t planeHeight, float planeA
   // the steps a line holds are one run.
   const int64_t firstLine = -off[n - 1];
   lineCount = m - firstLine;
+  // Room for either phase's lines (their last offsets differ by one at
+  // most), so that tiles alternating between them reuse the table.
+  if (lines.capacity() < static_cast<size_t>(lineCount + 1)) lines.reserve(static_cast<size_t>(lineCount + 1));
   lines.resize(static_cast<size_t>(lineCount));
   // Walking the lines from the last to the first, both bounds only rise.
   int64_t first = 0;

@@ -6,6 +6,21 @@
 #include <cstdint>
 #include <vector>
 
+// Where a plane cut from a larger one lies in it, as the parities the
+// slanted lines depend on: whether the plane's first column (row) is an odd
+// number of samples from the larger plane's first, and whether its last
+// column (row) is an odd number from the larger plane's last. A digital line
+// of slope 1/2 repeats every two samples from the sample it starts at (the
+// first column or row, or the last for the mirrored angles), so a plane that
+// starts its lines with these parities follows the lines of the larger
+// plane, wherever it was cut from. All zero: the plane is a whole one.
+struct LinePhase {
+  uint8_t firstColumn = 0;
+  uint8_t lastColumn = 0;
+  uint8_t firstRow = 0;
+  uint8_t lastRow = 0;
+};
+
 class LineMeanFilter {
  public:
   struct Line {
@@ -16,8 +31,9 @@ class LineMeanFilter {
 
   // Prepares the filter for a width x height plane. Rows when the angle is
   // within 0.01 of 0, columns when within 0.01 of pi/2, otherwise digital
-  // lines; angles above pi/2 run mirrored.
-  void Setup(int64_t width, int64_t height, float angle);
+  // lines; angles above pi/2 run mirrored. The lines follow those of the
+  // larger plane the phase places this one in.
+  void Setup(int64_t width, int64_t height, float angle, LinePhase phase = LinePhase{});
 
   // dst = mean along the direction; src and dst are distinct planes of the
   // prepared size. Rows and columns use mirrored ends; lines truncate the
@@ -34,6 +50,9 @@ class LineMeanFilter {
   int64_t width = 0;
   int64_t height = 0;
   float angle = 0;
+  // The parity of the sample the lines start from (0 or 1), counted in the
+  // larger plane: the one field of the LinePhase that the angle's form uses.
+  int64_t startPhase = 0;
   uint8_t horizontal = 0;
   uint8_t vertical = 0;
   std::vector<Line> lines;

@@ -52,6 +52,13 @@ struct KeptArea {
   int64_t columnStart;
   int64_t columns;
   int64_t rows;
+  // Where the tile's plane lies in the image: its first sample and the
+  // image's size, so that the band stages can follow the whole image's
+  // directional lines; an image size of 0 takes the plane as the image.
+  int64_t originX = 0;
+  int64_t originY = 0;
+  int64_t imageWidth = 0;
+  int64_t imageHeight = 0;
 };
 
 // The kept area of a tile widened by `margin` samples at every level and

@@ -3,10 +3,12 @@
 // the output must stay the one the filter gave before, bit for bit. Each
 // case filters a noisy synthetic scene whose sides are no multiple of the
 // tile size and compares a hash of every output sample with the value
-// pinned when the per-direction stacks were still in use, on one thread and
-// on eight. A second test holds the band stage itself against that earlier
-// layout, rebuilt here from the array routines it used, on planes with
-// ties, non-finite values and carried directions of another mode.
+// pinned when the per-direction stacks were still in use (pinned again when
+// the tiles began to follow the whole image's directional lines), on one
+// thread and on eight. A second test holds the band stage itself against
+// that earlier layout, rebuilt here from the array routines it used, on
+// planes with ties, non-finite values and carried directions of another
+// mode.
 
 #include <gtest/gtest.h>
 
@@ -59,13 +61,13 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"8-bit RGB 517 x 389, YCrCb", 517, 389, BitDepth8, false, 1, false, 0x7ACF30D039CC6DC8ull},
-    {"16-bit RGB 161 x 95, RGB", 161, 95, BitDepth16, false, 0, false, 0x4E5D62DE2A244E3Aull},
-    {"float RGB 300 x 211, YCrCb Symmetric", 300, 211, BitDepthFloat, false, 2, false, 0x33BA74F4E6E2E140ull},
-    {"8-bit grey 389 x 263, YCrCb, four bands", 389, 263, BitDepth8, true, 1, true, 0x5C8E13F755784E8Eull},
-    {"16-bit grey 130 x 70, RGB", 130, 70, BitDepth16, true, 0, false, 0x06196A5D213D953Full},
-    {"float grey 257 x 129, YCrCb", 257, 129, BitDepthFloat, true, 1, false, 0x146C1FA5F26628CAull},
-    {"16-bit RGB 400 x 300, YCrCb, four bands", 400, 300, BitDepth16, false, 1, true, 0xE4AAA90BE3EB1116ull},
+    {"8-bit RGB 517 x 389, YCrCb", 517, 389, BitDepth8, false, 1, false, 0x6890174205D21B9Eull},
+    {"16-bit RGB 161 x 95, RGB", 161, 95, BitDepth16, false, 0, false, 0x0C393ED9579950B1ull},
+    {"float RGB 300 x 211, YCrCb Symmetric", 300, 211, BitDepthFloat, false, 2, false, 0xC81C70385E85D32Bull},
+    {"8-bit grey 389 x 263, YCrCb, four bands", 389, 263, BitDepth8, true, 1, true, 0x337038E5637DAD81ull},
+    {"16-bit grey 130 x 70, RGB", 130, 70, BitDepth16, true, 0, false, 0x2BCCB099775DEF19ull},
+    {"float grey 257 x 129, YCrCb", 257, 129, BitDepthFloat, true, 1, false, 0x453CE7B78E4A6C22ull},
+    {"16-bit RGB 400 x 300, YCrCb, four bands", 400, 300, BitDepth16, false, 1, true, 0x82285071C3A58A73ull},
 };
 
 TEST(FilterStripsIdentical, OutputEqualsThePinnedHashesOnOneAndEightThreads) {
