@@ -4,7 +4,8 @@
 // rows and columns as inside, whether the device filters the image at once
 // or in pieces cut by a small memory budget, for 8-bit, 16-bit and float
 // samples, colour and grey, wider than tall and taller than wide, with
-// sides that are no multiple of the tile side.
+// sides that are no multiple of the tile side; and it agrees as closely on
+// those rows and columns with the normal CPU run, cut into tiles.
 //
 // A piece cut out of the image smooths its band planes along digital lines
 // that start from the plane's first sample (from its last for the mirrored
@@ -57,6 +58,15 @@ Bounds BoundsFor(ImageBitDepth depth) {
     case BitDepth16: return Bounds{1.0, 0.03};
     default: return Bounds{1.0, 0.03};
   }
+}
+
+// Against the CPU's output filtered in its tiles, whose cut lines inside
+// the image leave differences of their own (measured up to 3.6 levels where
+// a tile's coarse bands meet its edge, means under 0.025; 8-bit output adds
+// the dither's steps): the bounds the whole-image agreement test holds
+// the device to, one more level for 8-bit output.
+Bounds TiledBoundsFor(ImageBitDepth depth) {
+  return depth == BitDepth8 ? Bounds{5.0, 0.6} : Bounds{4.0, 0.035};
 }
 
 struct Differences {
@@ -175,11 +185,36 @@ TEST_P(GPUFilterBorders, OuterRowsAndColumnsAgreeAsTheInteriorDoes) {
   }
 }
 
+// Against the CPU's own output, filtered in its tiles: the outer rows and
+// columns differ no more than the rest. Each CPU tile follows the whole
+// image's directional lines as the device's pieces do; tiles that counted
+// their lines from their own edges differed by up to 4.9 levels there, with
+// border means five to eleven times the interior's.
+TEST_P(GPUFilterBorders, OuterRowsAndColumnsAgreeWithTheTiledCPUAsTheInteriorDoes) {
+  const Case& c = GetParam();
+  const filterimages::NoisyScene scene = filterimages::MakeNoisyScene(c.width, c.height, 6.0f, 0.0f, 4711);
+  const auto source = c.grey ? filterimages::MakeImage(scene.noisy[1], nullptr, nullptr, c.depth)
+                             : filterimages::MakeImage(scene.noisy[0], &scene.noisy[1], &scene.noisy[2], c.depth);
+  ConfiguredEngine engine(*source, scene.scene.flatLow, 1, FilterPreset::Default(1));
+  const Bounds bounds = TiledBoundsFor(c.depth);
+  const auto gpu = OnTheGPU(engine, *source, c.depth);
+  GPUFilterRig::UseGPU(false);
+  ResetGPUFilteredSamples();
+  Image cpu;
+  ASSERT_TRUE(engine.engine.Filter(*source, cpu, c.depth));
+  EXPECT_EQ(GPUFilteredSamples(), 0);
+  Differences border, inside;
+  Measure(*gpu, cpu, border, inside);
+  ExpectWithin(inside, bounds, Name(c) + ", interior");
+  ExpectWithin(border, bounds, Name(c) + ", outer rows and columns");
+}
+
 // Sides off the tile side (96) and off the pyramid's grid (16).
 INSTANTIATE_TEST_SUITE_P(Shapes, GPUFilterBorders,
                          ::testing::Values(Case{331, 203, false, BitDepth16}, Case{203, 331, true, BitDepth16},
                                            Case{517, 301, true, BitDepthFloat}, Case{203, 331, false, BitDepthFloat},
-                                           Case{331, 203, true, BitDepth8}, Case{203, 331, false, BitDepth8}),
+                                           Case{331, 203, true, BitDepth8}, Case{203, 331, false, BitDepth8},
+                                           Case{232, 184, false, BitDepthFloat}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            std::string name = Name(info.param);
                            for (char& ch : name) {
