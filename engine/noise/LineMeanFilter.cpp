@@ -45,10 +45,6 @@ float* ThreadScratch(int64_t floats) {
   return scratch.data();
 }
 
-}  // namespace
-
-namespace {
-
 // The start phase a line filter of this angle takes from a plane's phase:
 // a shallow line steps along the columns from the first (the last when
 // mirrored), a steep one along the rows; rows and columns have none.
