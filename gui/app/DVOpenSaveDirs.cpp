@@ -11,12 +11,12 @@ void DVOpenSaveDirs::load(QSettings* store)
     const QString documents = gSystemData ? gSystemData->documentsFolder : QString();
     const QString profiles = gSystemData ? gSystemData->profilesFolder : QString();
     const QString presets = gSystemData ? gSystemData->presetsFolder : QString();
-    imageOpenDir = ReadSettingPath(store, "CurImageOpenDir", documents);
-    imageSaveDir = ReadSettingPath(store, "CurImageSaveDir", documents);
-    profileOpenDir = ReadSettingPath(store, "CurProfileOpenDir", profiles);
-    profileSaveDir = ReadSettingPath(store, "CurProfileSaveDir", profiles);
-    presetOpenDir = ReadSettingPath(store, "CurPresetOpenDir", presets);
-    presetSaveDir = ReadSettingPath(store, "CurPresetSaveDir", presets);
+    imageOpenDir = ReadCheckedPath(store, "CurImageOpenDir", documents, false);
+    imageSaveDir = ReadCheckedPath(store, "CurImageSaveDir", documents, false);
+    profileOpenDir = ReadCheckedPath(store, "CurProfileOpenDir", profiles, false);
+    profileSaveDir = ReadCheckedPath(store, "CurProfileSaveDir", profiles, false);
+    presetOpenDir = ReadCheckedPath(store, "CurPresetOpenDir", presets, false);
+    presetSaveDir = ReadCheckedPath(store, "CurPresetSaveDir", presets, false);
 }
 
 void DVOpenSaveDirs::save(QSettings* store) const
