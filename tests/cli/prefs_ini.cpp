@@ -267,14 +267,17 @@ TEST(PrefsIni, MissingFileGivesDefaults)
 TEST(PrefsIni, UnreadableFilesDoNotOpen)
 {
     clitest::TempFolder folder;
-    // A folder in place of the file, and a file too large to be settings.
+    // A folder in place of the file, a FIFO and a device (opened without
+    // waiting for a writer), and a file too large to be settings.
     mkdir((folder / "folder.conf").c_str(), 0777);
+    ASSERT_EQ(mkfifo((folder / "fifo.conf").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (folder / "device.conf").c_str()), 0);
     const std::string large = folder / "large.conf";
     const int fd = open(large.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, IniSettingsFile::MaxFileSize + 1), 0);
     close(fd);
-    for (const std::string& path : {folder / "folder.conf", large}) {
+    for (const std::string& path : {folder / "folder.conf", folder / "fifo.conf", folder / "device.conf", large}) {
         RegistryReader reader(path);
         EXPECT_FALSE(reader.Open()) << path;
         bool found = false;

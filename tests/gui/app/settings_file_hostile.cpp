@@ -41,7 +41,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace {
@@ -359,6 +361,45 @@ TEST_F(SettingsFileHostile, ADamagedFileThatCannotBeCopiedIsLeftAlone)
     Stop();
     EXPECT_EQ(ReadFile(settings), original);
     EXPECT_FALSE(QFileInfo::exists(settings + ".bak.100"));
+}
+
+// Nothing the store writes counts as damage: texts full of the characters
+// its format treats specially, lists, byte arrays and keys of every kind.
+TEST_F(SettingsFileHostile, WhatTheStoreWritesIsNeverTakenForDamage)
+{
+    static const char32_t special[] = {U'\0', U'\t', U'\n', U'\r', U' ', U'"', U'\\', U',', U';', U'=', U'@',
+                                       U'%', U'[', U']', U'/', 0x7F, 0xA0, 0x100, 0xFFFD, 0x1F600};
+    std::mt19937 random(11);
+    auto text = [&random] {
+        std::uniform_int_distribution<int> length(0, 14);
+        std::uniform_int_distribution<int> pick(0, 2);
+        std::uniform_int_distribution<int> which(0, int(std::size(special)) - 1);
+        std::uniform_int_distribution<int> ascii(0x20, 0x7E);
+        QString t;
+        for (int n = length(random); n > 0; --n) {
+            const char32_t c = pick(random) == 0 ? special[which(random)] : char32_t(ascii(random));
+            t += QString::fromUcs4(&c, 1);
+        }
+        return t;
+    };
+    for (int round = 0; round < 20; ++round) {
+        QFile::remove(settings);
+        {
+            QSettings store(settings, QSettings::IniFormat);
+            for (int k = 0; k < 30; ++k) {
+                const QString key = text().remove(QLatin1Char('/')) + QString::number(k);
+                switch (k % 4) {
+                case 0: store.setValue(key, text()); break;
+                case 1: store.setValue(key, QStringList{text(), text(), text()}); break;
+                case 2: store.setValue(key, text().toUtf8()); break;
+                default: store.setValue("Group " + text().remove(QLatin1Char('/')) + "/" + key, text()); break;
+                }
+            }
+        }
+        const QByteArray written = ReadFile(settings);
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_EQ(Dovrin::CheckSettingsText(written.toStdString()), 0) << written.constData();
+    }
 }
 
 // ---- values ----------------------------------------------------------------
