@@ -384,7 +384,12 @@ IniSettingsFile::LoadResult IniSettingsFile::Load(const std::string& path)
     case SettingsFileRead::Read:
         break;
     }
-    Parse(data);
+    // Lines the desktop application's store could only misread (a stray
+    // quote swallows every later key) are left out, as the desktop
+    // application leaves them out when it starts: both programs see the
+    // same values.
+    std::string repaired;
+    Parse(CheckSettingsText(data, &repaired) == 0 ? data : repaired);
     return Loaded;
 }
 

@@ -41,6 +41,7 @@ public:
     // holds a few kilobytes.
     static constexpr std::int64_t MaxFileSize = MaxSettingsFileSize;
 
+    // Reads the file; its damaged lines (CheckSettingsText) are left out.
     LoadResult Load(const std::string& path);
 
     // Decodes the bytes of a settings file; the values replace the previous ones.

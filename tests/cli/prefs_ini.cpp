@@ -288,6 +288,18 @@ TEST(PrefsIni, UnreadableFilesDoNotOpen)
     }
 }
 
+TEST(PrefsIni, DamagedLinesAreLeftOutAsTheDesktopLeavesThemOut)
+{
+    clitest::TempFolder folder;
+    const std::string path = folder / "damaged.conf";
+    clitest::WriteFile(path, "[General]\nFilteredSuffix=\"_x\nProfileDir=/p\nDefProfileMethod=2\n");
+    RegistryReader reader(path);
+    ASSERT_TRUE(reader.Open());
+    EXPECT_EQ(reader.ReadString("FilteredSuffix", "_filtered"), "_filtered");
+    EXPECT_EQ(reader.ReadString("ProfileDir", ""), "/p");
+    EXPECT_EQ(reader.ReadInt("DefProfileMethod", 0), 2);
+}
+
 TEST(PrefsIni, UserSettingsPathFollowsTheEnvironment)
 {
     const char* oldHome = std::getenv("HOME");
