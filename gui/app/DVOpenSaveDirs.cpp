@@ -6,17 +6,29 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// A last-used folder left empty is no choice of the user's: the default
+// serves without a word.
+QString FolderOrDefault(QSettings* store, const QString& key, const QString& defaultFolder)
+{
+    const QString folder = ReadCheckedPath(store, key, defaultFolder, true);
+    return folder.isEmpty() ? defaultFolder : folder;
+}
+
+} // namespace
+
 void DVOpenSaveDirs::load(QSettings* store)
 {
     const QString documents = gSystemData ? gSystemData->documentsFolder : QString();
     const QString profiles = gSystemData ? gSystemData->profilesFolder : QString();
     const QString presets = gSystemData ? gSystemData->presetsFolder : QString();
-    imageOpenDir = ReadCheckedPath(store, "CurImageOpenDir", documents, false);
-    imageSaveDir = ReadCheckedPath(store, "CurImageSaveDir", documents, false);
-    profileOpenDir = ReadCheckedPath(store, "CurProfileOpenDir", profiles, false);
-    profileSaveDir = ReadCheckedPath(store, "CurProfileSaveDir", profiles, false);
-    presetOpenDir = ReadCheckedPath(store, "CurPresetOpenDir", presets, false);
-    presetSaveDir = ReadCheckedPath(store, "CurPresetSaveDir", presets, false);
+    imageOpenDir = FolderOrDefault(store, "CurImageOpenDir", documents);
+    imageSaveDir = FolderOrDefault(store, "CurImageSaveDir", documents);
+    profileOpenDir = FolderOrDefault(store, "CurProfileOpenDir", profiles);
+    profileSaveDir = FolderOrDefault(store, "CurProfileSaveDir", profiles);
+    presetOpenDir = FolderOrDefault(store, "CurPresetOpenDir", presets);
+    presetSaveDir = FolderOrDefault(store, "CurPresetSaveDir", presets);
 }
 
 void DVOpenSaveDirs::save(QSettings* store) const

@@ -181,8 +181,12 @@ QString UserSettingsFile::notice() const
     if (!rejectedValues.isEmpty()) {
         QString text = Tr("These application preferences held values that Dovrin cannot use and are back at "
                           "their default values:");
-        for (const QString& entry : rejectedValues)
-            text += QStringLiteral("\n ") + entry;
+        // A file of garbage would otherwise give a box taller than the screen.
+        constexpr int MaxListed = 12;
+        for (int i = 0; i < rejectedValues.size() && i < MaxListed; ++i)
+            text += QStringLiteral("\n ") + rejectedValues[i];
+        if (rejectedValues.size() > MaxListed)
+            text += QStringLiteral("\n ") + Tr("and %1 more").arg(rejectedValues.size() - MaxListed);
         if (fileState == Sound && !backup.isEmpty())
             text += Tr("\n\nDovrin kept a copy of the preferences file as it was:\n ")
                 + QDir::toNativeSeparators(backup);
@@ -196,5 +200,12 @@ void UserSettingsFile::scheduleNotice()
     const QString text = notice();
     if (text.isEmpty())
         return;
-    QTimer::singleShot(0, this, [text] { ShowError(text); });
+    // Values alone are information; a file that could not be used is an error.
+    const bool fileProblem = fileState != Sound;
+    QTimer::singleShot(0, this, [text, fileProblem] {
+        if (fileProblem)
+            ShowError(text);
+        else
+            ShowInformation(text);
+    });
 }

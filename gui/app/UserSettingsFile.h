@@ -56,9 +56,10 @@ public:
     const QString& backupPath() const { return backup; }
     // The message for the user; empty when there is nothing to tell.
     QString notice() const;
-    // Shows the notice as an error box once the event loop runs (over the
-    // main window by then); nothing when there is nothing to tell, or when
-    // this object is deleted first.
+    // Shows the notice once the event loop runs (over the main window by
+    // then): an error box when the file could not be used as it was, else an
+    // information box; nothing when there is nothing to tell, or when this
+    // object is deleted first.
     void scheduleNotice();
 
 private:

@@ -287,6 +287,7 @@ TEST_F(SettingsFileHostile, DamagedLinesAreLeftOutAfterTheFileIsKeptAsACopy)
         // The file as it was is kept before anything is written.
         EXPECT_EQ(ReadFile(settings + ".bak"), original);
         ASSERT_EQ(responder.boxes.size(), 1) << qPrintable(AllText(responder));
+        EXPECT_EQ(responder.last().headline, "Error");
         const QString text = Words(responder.last());
         EXPECT_TRUE(text.startsWith("The application preferences file is damaged: " + settings)) << qPrintable(text);
         EXPECT_TRUE(text.contains("Dovrin kept a copy of it as: " + settings + ".bak The lines")) << qPrintable(text);
@@ -437,7 +438,7 @@ TEST_F(SettingsFileHostile, EveryValueTheDialogWouldRefuseGivesItsDefault)
         {"MatchingProfileDir", "", [](O l, O d) { return l.matchingFolder == d.matchingFolder; }},
         {"TmpDir", "", [](O l, O d) { return l.tempFolder == d.tempFolder; }},
         {"DefaultPreset", "/p\r.dfp", [](O l, O d) { return l.defaultPreset == d.defaultPreset; }},
-        {"CurImageOpenDir", "", [](O, O) { return gOpenSaveDirs->imageOpenDir == gSystemData->documentsFolder; }},
+        {"CurImageOpenDir", "/a\nb", [](O, O) { return gOpenSaveDirs->imageOpenDir == gSystemData->documentsFolder; }},
     };
     for (const BadValue& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value.toString().toStdString());
@@ -456,6 +457,7 @@ TEST_F(SettingsFileHostile, EveryValueTheDialogWouldRefuseGivesItsDefault)
         EXPECT_TRUE(c.isDefault(*gOptions, Defaults()));
         EXPECT_FALSE(gOptions->showToolHints);
         ASSERT_EQ(responder.boxes.size(), 1);
+        EXPECT_EQ(responder.last().headline, "Information");
         const QString text = Words(responder.last());
         EXPECT_TRUE(text.startsWith("These application preferences held values that Dovrin cannot use and are "
                                     "back at their default values: " + QString::fromLatin1(c.key) + ": "))
@@ -466,6 +468,31 @@ TEST_F(SettingsFileHostile, EveryValueTheDialogWouldRefuseGivesItsDefault)
         EXPECT_EQ(ReadFile(settings + ".bak"), original);
         Stop();
     }
+}
+
+TEST_F(SettingsFileHostile, ManyRefusedValuesAreListedInShort)
+{
+    const char* keys[] = {"AutoZoomToFit", "ShowToolHints", "StoreNModelImage", "ShowProfilingWarnings",
+                          "MatchProfileFromImageDir", "AllowOverwritingFiles", "PreserveFileTimestamp", "PreserveEXIF",
+                          "ShowSplashScreen", "AutoRstQWin", "DefAutoSave", "DefAutoRemove",
+                          "ShowSaveOptionsDialog", "DefAutoFineTine", "UseOnlyGPU"};
+    {
+        QSettings store(settings, QSettings::IniFormat);
+        for (const char* key : keys)
+            store.setValue(key, "7");
+    }
+    Start();
+    ASSERT_EQ(responder.boxes.size(), 1);
+    const QString text = Words(responder.last());
+    EXPECT_EQ(text.count(": \"7\""), 12) << qPrintable(text);
+    // "UseOnlyGPU" is read only while GPU use is on.
+    EXPECT_TRUE(text.contains("DefAutoSave: \"7\" and 2 more") || text.contains("DefAutoSave: \"7\" and 3 more"))
+        << qPrintable(text);
+    Stop();
+    // The defaults were saved in their place.
+    QSettings saved(settings, QSettings::IniFormat);
+    EXPECT_EQ(saved.value("AutoZoomToFit").toInt(), 1);
+    EXPECT_EQ(saved.value("DefAutoSave").toInt(), 0);
 }
 
 TEST_F(SettingsFileHostile, UsableValuesAtTheEdgesOfTheRulesAreKept)
