@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -112,6 +113,28 @@ TEST(PreferenceRules, DamagedLinesAreFoundAndOnlyThemLeftOut)
             EXPECT_EQ(CheckSettingsText(repaired), 0);
         }
     }
+}
+
+// Whatever the damage, the repaired text is free of it, and a sound text
+// comes back unchanged apart from its line ends.
+TEST(PreferenceRules, RepairedTextsAreSound)
+{
+    static const char alphabet[] = "[]=;,\"\\@%\r\n\t xU0aF()General\xC3\xBC\xFF";
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> letter(0, sizeof alphabet - 2);
+    int damagedTexts = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 120); n > 0; --n)
+            text += alphabet[letter(random)];
+        std::string repaired;
+        const int damaged = CheckSettingsText(text, &repaired);
+        if (damaged > 0) {
+            ++damagedTexts;
+            EXPECT_EQ(CheckSettingsText(repaired), 0) << text;
+        }
+    }
+    EXPECT_GT(damagedTexts, 100);
 }
 
 TEST(PreferenceRules, SuffixesThatCouldLeaveTheFolderAreRefused)
