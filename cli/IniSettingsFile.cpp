@@ -2,10 +2,9 @@
 
 #include "Utf16Text.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <string_view>
-#include <sys/stat.h>
+
+#include "core/PreferenceRules.h"
 
 // The decoding below follows what the desktop application's settings store
 // writes and how it reads its own file back, so that both programs see the
@@ -376,34 +375,21 @@ IniValue ListToValue(const std::vector<std::u16string>& items)
 
 IniSettingsFile::LoadResult IniSettingsFile::Load(const std::string& path)
 {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return (errno == ENOENT || errno == ENOTDIR) ? Missing : Unreadable;
-    if (!S_ISREG(info.st_mode) || info.st_size < 0 || info.st_size > MaxFileSize)
-        return Unreadable;
-
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return errno == ENOENT ? Missing : Unreadable;
     std::string data;
-    char buffer[65536];
-    bool failed = false;
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        data.append(buffer, got);
-        if (static_cast<std::int64_t>(data.size()) > MaxFileSize) {
-            failed = true; // grew while being read
-            break;
-        }
-        if (got < sizeof buffer) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    if (failed)
+    switch (ReadSettingsFile(path, data)) {
+    case SettingsFileRead::Missing:
+        return Missing;
+    case SettingsFileRead::Unreadable:
         return Unreadable;
-    Parse(data);
+    case SettingsFileRead::Read:
+        break;
+    }
+    // Lines the desktop application's store could only misread (a stray
+    // quote swallows every later key) are left out, as the desktop
+    // application leaves them out when it starts: both programs see the
+    // same values.
+    std::string repaired;
+    Parse(CheckSettingsText(data, &repaired) == 0 ? data : repaired);
     return Loaded;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/PreferenceRules.h"
+
 namespace Dovrin {
 
 // One stored value of the desktop application's settings file, decoded from
@@ -31,13 +33,15 @@ public:
     enum LoadResult {
         Loaded,     // the file was read (its values replace the previous ones)
         Missing,    // no file at the path: an empty store
-        Unreadable  // the file exists but cannot be read, or is not a plain file, or is too large
+        Unreadable  // the file exists but cannot be read, or is not a plain file (a FIFO
+                    // is never waited on), or is too large
     };
 
     // Files larger than this are refused rather than read: a settings file
     // holds a few kilobytes.
-    static constexpr std::int64_t MaxFileSize = 16 * 1024 * 1024;
+    static constexpr std::int64_t MaxFileSize = MaxSettingsFileSize;
 
+    // Reads the file; its damaged lines (CheckSettingsText) are left out.
     LoadResult Load(const std::string& path);
 
     // Decodes the bytes of a settings file; the values replace the previous ones.

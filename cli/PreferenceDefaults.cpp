@@ -4,6 +4,8 @@
 #include "RegistryReader.h"
 #include "TextSubstitution.h"
 
+#include "core/PreferenceRules.h"
+
 namespace Dovrin {
 
 namespace {
@@ -87,7 +89,7 @@ void ApplyPreferenceDefaults(CommandLineOptions& o, std::vector<std::string>& er
     if (o.profileMethod == ProfileMethodSmart) {
         if (o.smartKindUnspecified) {
             o.smartKind = reader.ReadInt("SmartProfileKind", o.smartKind);
-            if (o.smartKind < 0 || o.smartKind > 2)
+            if (!IsSmartProfileKind(o.smartKind))
                 AddMessage(errors, SubstituteIntArg("Unsupported Smart Profile preference: %1. Auto, AP or AM expected", o.smartKind));
         }
     } else if (!o.smartKindUnspecified) {
@@ -103,7 +105,7 @@ void ApplyPreferenceDefaults(CommandLineOptions& o, std::vector<std::string>& er
                 AddMessage(errors, "Could not read the filter preset's file name from the application preferences");
         }
     }
-    if (o.presetMethod != 0 && o.presetMethod != 1)
+    if (!IsDefaultPresetMethod(o.presetMethod))
         AddMessage(errors, SubstituteIntArg("Unsupported way to obtain a filter preset is specified in the application preferences: %1", o.presetMethod));
 
     // 8.-9. Output format, JPEG quality and PNG compression.
@@ -135,7 +137,7 @@ void ApplyPreferenceDefaults(CommandLineOptions& o, std::vector<std::string>& er
         o.suffix = reader.ReadString("FilteredSuffix", "_filtered");
         o.suffixUnspecified = false;
     }
-    if (o.suffix.find_first_of("<>:\"*/\\|?") != std::string::npos)
+    if (SuffixHasForbiddenCharacters(o.suffix))
         AddMessage(errors, "Output suffix must not contain the following characters: <, >, :, \", *, /, \\, |, ?");
 
     // 12. Output folder.
@@ -166,7 +168,7 @@ std::string FormatPriorities(int device, int iso, int compression, int resolutio
 {
     std::string text;
     for (const int p : {device, iso, compression, resolution, sharpness, exposure})
-        text += (p >= 0 && p <= 3) ? static_cast<char>('0' + p) : '?';
+        text += IsMatchingPriority(p) ? static_cast<char>('0' + p) : '?';
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include "app/SystemSetup.h"
 
 #include "core/Memory.h"
+#include "core/PreferenceRules.h"
 #include "core/ProcessorCount.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ int ProcessorLimit()
     return MachineProcessorCount();
 }
 
-int InRange(int value, int low, int high, int fallback)
-{
-    return value < low || value > high ? fallback : value;
-}
-
 } // namespace
 
 BaseOptions::BaseOptions()
@@ -38,41 +34,50 @@ BaseOptions::~BaseOptions() = default;
 
 void BaseOptions::load(QSettings* store)
 {
-    autoZoomToFit = ReadSettingBool(store, "AutoZoomToFit", true);
-    showToolHints = ReadSettingBool(store, "ShowToolHints", true);
-    navigatorPosition = ReadSettingInt(store, "NavigatorPosition", 0);
+    // Every value is checked as the Preferences dialog checks it: one that
+    // it would refuse gives the default (and is noted on the store).
+    using namespace Dovrin;
+    autoZoomToFit = ReadCheckedBool(store, "AutoZoomToFit", true);
+    showToolHints = ReadCheckedBool(store, "ShowToolHints", true);
+    navigatorPosition = ReadCheckedInt(store, "NavigatorPosition", 0, &IsNavigatorPosition);
     defaultPresetIndex = 1;
-    storeModelImage = ReadSettingBool(store, "StoreNModelImage", true);
-    showProfilingWarnings = ReadSettingBool(store, "ShowProfilingWarnings", true);
-    smartProfileKind = ReadSettingInt(store, "SmartProfileKind", smartProfileKind);
+    storeModelImage = ReadCheckedBool(store, "StoreNModelImage", true);
+    showProfilingWarnings = ReadCheckedBool(store, "ShowProfilingWarnings", true);
+    smartProfileKind = ReadCheckedInt(store, "SmartProfileKind", smartProfileKind, &IsSmartProfileKind);
     const QString profiles = gSystemData ? gSystemData->profilesFolder : QString();
-    matchingFolder = ReadSettingPath(store, "MatchingProfileDir", profiles);
-    matchFromImageFolder = ReadSettingBool(store, "MatchProfileFromImageDir", false);
-    devicePriority = ReadSettingInt(store, "DevicePriority", 3);
-    isoPriority = ReadSettingInt(store, "ISOPriority", 2);
-    compressionPriority = ReadSettingInt(store, "CompressionPriority", 1);
-    resolutionPriority = ReadSettingInt(store, "ResolutionPriority", 1);
-    sharpnessPriority = ReadSettingInt(store, "SharpnessPriority", 1);
-    exposurePriority = ReadSettingInt(store, "ExposurePriority", 1);
-    allowOverwritingFiles = ReadSettingBool(store, "AllowOverwritingFiles", false);
-    preserveFileTimestamp = ReadSettingBool(store, "PreserveFileTimestamp", false);
-    suffix = ReadSettingString(store, "FilteredSuffix", "_filtered");
-    preserveExif = ReadSettingBool(store, "PreserveEXIF", true);
-    // The output defaults: out-of-range values give the defaults.
-    outputBitDepth = InRange(ReadSettingInt(store, "DefOutputBitDepth", 0), 0, 3, 0);
-    outputFormat = InRange(ReadSettingInt(store, "DefOutputFormat", 2), 2, 4, 2);
-    jpegQuality = InRange(ReadSettingInt(store, "DefJpegQuality", 91), 50, 100, 91);
-    pngCompression = InRange(ReadSettingInt(store, "DefPngCompression", 6), 0, 9, 6);
-    numThreads = ReadSettingInt(store, "NumThreads", MachinePhysicalCoreCount());
+    matchingFolder = ReadCheckedPath(store, "MatchingProfileDir", profiles, false);
+    matchFromImageFolder = ReadCheckedBool(store, "MatchProfileFromImageDir", false);
+    devicePriority = ReadCheckedInt(store, "DevicePriority", 3, &IsMatchingPriority);
+    isoPriority = ReadCheckedInt(store, "ISOPriority", 2, &IsMatchingPriority);
+    compressionPriority = ReadCheckedInt(store, "CompressionPriority", 1, &IsMatchingPriority);
+    resolutionPriority = ReadCheckedInt(store, "ResolutionPriority", 1, &IsMatchingPriority);
+    sharpnessPriority = ReadCheckedInt(store, "SharpnessPriority", 1, &IsMatchingPriority);
+    exposurePriority = ReadCheckedInt(store, "ExposurePriority", 1, &IsMatchingPriority);
+    allowOverwritingFiles = ReadCheckedBool(store, "AllowOverwritingFiles", false);
+    preserveFileTimestamp = ReadCheckedBool(store, "PreserveFileTimestamp", false);
+    // A suffix with '/' or ".." pieces would put outputs outside the output
+    // folder; an empty one is only kept while overwriting is allowed.
+    const bool overwriting = allowOverwritingFiles;
+    suffix = ReadCheckedString(store, "FilteredSuffix", DefaultSuffix, [overwriting](const QString& text) {
+        return SuffixIsUsable(text.toStdString(), overwriting);
+    });
+    preserveExif = ReadCheckedBool(store, "PreserveEXIF", true);
+    outputBitDepth = ReadCheckedInt(store, "DefOutputBitDepth", 0, &IsOutputBitDepth);
+    outputFormat = ReadCheckedInt(store, "DefOutputFormat", 2, &IsOutputFormat);
+    jpegQuality = ReadCheckedInt(store, "DefJpegQuality", 91, &IsJpegQuality);
+    pngCompression = ReadCheckedInt(store, "DefPngCompression", 6, &IsPngCompression);
+    numThreads = ReadCheckedInt(store, "NumThreads", MachinePhysicalCoreCount(), &IsThreadCount);
 
     if (ActiveGPUSettings.enabled) {
         gpuSettings = ActiveGPUSettings;
-        const QString text = ReadSettingString(store, "GPUDevices", QString());
+        const QString text = ReadCheckedString(store, "GPUDevices", QString(), [](const QString& t) {
+            return Dovrin::PathTextIsUsable(t.toStdString(), true);
+        });
         int shares[GPUSettings::MaxDevices];
         for (int i = 0; i < GPUSettings::MaxDevices; ++i)
             shares[i] = i < gpuSettings.cudaDeviceCount ? 100 : 90;
         GPUDevicesFromText(text.toStdString(), gpuSettings, shares);
-        gpuSettings.useOnlyGPU = ReadSettingBool(store, "UseOnlyGPU", false) ? 1 : 0;
+        gpuSettings.useOnlyGPU = ReadCheckedBool(store, "UseOnlyGPU", false) ? 1 : 0;
         bool found = false;
         const int cudaCap = ReadSettingInt(store, "MallocMaxTotalPinnedCUDAMB", -1, &found);
         if (found)
@@ -83,8 +88,8 @@ void BaseOptions::load(QSettings* store)
     }
 
     const QString presets = gSystemData ? gSystemData->presetsFolder : QString();
-    profileFolder = ReadSettingPath(store, "ProfileDir", profiles);
-    presetFolder = ReadSettingPath(store, "PresetDir", presets);
+    profileFolder = ReadCheckedPath(store, "ProfileDir", profiles, false);
+    presetFolder = ReadCheckedPath(store, "PresetDir", presets, false);
 }
 
 void BaseOptions::save(QSettings* store)

@@ -6,17 +6,29 @@
 
 #include <QFileInfo>
 
+namespace {
+
+// A last-used folder left empty is no choice of the user's: the default
+// serves without a word.
+QString FolderOrDefault(QSettings* store, const QString& key, const QString& defaultFolder)
+{
+    const QString folder = ReadCheckedPath(store, key, defaultFolder, true);
+    return folder.isEmpty() ? defaultFolder : folder;
+}
+
+} // namespace
+
 void DVOpenSaveDirs::load(QSettings* store)
 {
     const QString documents = gSystemData ? gSystemData->documentsFolder : QString();
     const QString profiles = gSystemData ? gSystemData->profilesFolder : QString();
     const QString presets = gSystemData ? gSystemData->presetsFolder : QString();
-    imageOpenDir = ReadSettingPath(store, "CurImageOpenDir", documents);
-    imageSaveDir = ReadSettingPath(store, "CurImageSaveDir", documents);
-    profileOpenDir = ReadSettingPath(store, "CurProfileOpenDir", profiles);
-    profileSaveDir = ReadSettingPath(store, "CurProfileSaveDir", profiles);
-    presetOpenDir = ReadSettingPath(store, "CurPresetOpenDir", presets);
-    presetSaveDir = ReadSettingPath(store, "CurPresetSaveDir", presets);
+    imageOpenDir = FolderOrDefault(store, "CurImageOpenDir", documents);
+    imageSaveDir = FolderOrDefault(store, "CurImageSaveDir", documents);
+    profileOpenDir = FolderOrDefault(store, "CurProfileOpenDir", profiles);
+    profileSaveDir = FolderOrDefault(store, "CurProfileSaveDir", profiles);
+    presetOpenDir = FolderOrDefault(store, "CurPresetOpenDir", presets);
+    presetSaveDir = FolderOrDefault(store, "CurPresetSaveDir", presets);
 }
 
 void DVOpenSaveDirs::save(QSettings* store) const

@@ -4,29 +4,35 @@
 
 #include "app/GPULayer.h"
 
+#include "core/PreferenceRules.h"
+
 #include <QFile>
 
 void DovrinOptions::load(QSettings* store)
 {
+    using namespace Dovrin;
     BaseOptions::load(store);
-    showSplashScreen = ReadSettingBool(store, "ShowSplashScreen", true);
-    autoRestoreQueueWindow = ReadSettingBool(store, "AutoRstQWin", false);
-    defaultAutoSave = ReadSettingBool(store, "DefAutoSave", false);
-    defaultAutoRemove = ReadSettingBool(store, "DefAutoRemove", false);
-    defaultOutputFolderType = ReadSettingInt(store, "DefOutputFolderType", 0);
-    if (defaultOutputFolderType != 0 && defaultOutputFolderType != 1)
-        defaultOutputFolderType = 0;
-    defaultOutputFolder = ReadSettingPath(store, "DefOutputDir", QString());
+    showSplashScreen = ReadCheckedBool(store, "ShowSplashScreen", true);
+    autoRestoreQueueWindow = ReadCheckedBool(store, "AutoRstQWin", false);
+    defaultAutoSave = ReadCheckedBool(store, "DefAutoSave", false);
+    defaultAutoRemove = ReadCheckedBool(store, "DefAutoRemove", false);
+    defaultOutputFolderType = ReadCheckedInt(store, "DefOutputFolderType", 0, &IsOutputFolderType);
+    defaultOutputFolder = ReadCheckedPath(store, "DefOutputDir", QString(), true);
     if (defaultOutputFolder.isEmpty())
-        defaultOutputFolder = ReadSettingPath(store, "CurImageSaveDir", QString());
-    showSaveOptionsDialog = ReadSettingBool(store, "ShowSaveOptionsDialog", true);
-    tempFolder = ReadSettingPath(store, "TmpDir", "/var/tmp/");
-    defaultProfileMethod = ReadSettingInt(store, "DefProfileMethod", 0);
-    defaultProfile = ReadSettingPath(store, "DefaultNoiseProfile", QString());
-    defaultAutoFineTune = ReadSettingBool(store, "DefAutoFineTine", false);
-    defaultPresetMethod = ReadSettingInt(store, "DefPresetMethod", 0);
-    defaultPreset = ReadSettingPath(store, "DefaultPreset", QString());
-    priority = ReadSettingInt(store, "Priority", 2);
+        defaultOutputFolder = ReadCheckedPath(store, "CurImageSaveDir", QString(), true);
+    showSaveOptionsDialog = ReadCheckedBool(store, "ShowSaveOptionsDialog", true);
+    tempFolder = ReadCheckedPath(store, "TmpDir", "/var/tmp/", false);
+    defaultProfileMethod = ReadCheckedInt(store, "DefProfileMethod", 0, &IsDefaultProfileMethod);
+    defaultProfile = ReadCheckedPath(store, "DefaultNoiseProfile", QString(), true);
+    defaultAutoFineTune = ReadCheckedBool(store, "DefAutoFineTine", false);
+    defaultPresetMethod = ReadCheckedInt(store, "DefPresetMethod", 0, &IsDefaultPresetMethod);
+    defaultPreset = ReadCheckedPath(store, "DefaultPreset", QString(), true);
+    priority = ReadCheckedInt(store, "Priority", 2, &IsThreadPriority);
+    // As the Preferences dialog does: a file method without a file is none.
+    if (defaultProfileMethod == 3 && defaultProfile.isEmpty())
+        defaultProfileMethod = 0;
+    if (defaultPresetMethod == 1 && defaultPreset.isEmpty())
+        defaultPresetMethod = 0;
 }
 
 void DovrinOptions::save(QSettings* store)

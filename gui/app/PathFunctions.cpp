@@ -1,5 +1,7 @@
 #include "app/PathFunctions.h"
 
+#include "core/PreferenceRules.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -38,6 +40,16 @@ QString EnsureSuffix(const QString& name, const QString& suffix)
 QString EnsurePathSuffix(const QString& path, const QString& suffix)
 {
     return EnsureSuffix(QFileInfo(path).fileName(), suffix);
+}
+
+QString OutputFilePath(const QString& folder, const QString& baseName, const QString& suffix,
+                       const QString& extension)
+{
+    const QString usableSuffix = Dovrin::SuffixHasForbiddenCharacters(suffix.toStdString())
+        ? QString::fromLatin1(Dovrin::DefaultSuffix)
+        : suffix;
+    const QString base = baseName.mid(baseName.lastIndexOf(QLatin1Char('/')) + 1);
+    return folder + QLatin1Char('/') + base + usableSuffix + QLatin1Char('.') + extension;
 }
 
 bool FolderHasProfiles(const QString& folder)

@@ -16,6 +16,13 @@ QString PathFromStdString(const std::string& path);
 QString EnsureSuffix(const QString& name, const QString& suffix);
 // EnsureSuffix of the file-name part; the folder part is dropped.
 QString EnsurePathSuffix(const QString& path, const QString& suffix);
+// The path of an output file: folder + "/" + baseName + suffix + "." +
+// extension, always directly in `folder`. The suffix comes from the
+// preferences: one with a character a file name must not hold ('/' above
+// all, which with ".." would lead out of the folder) is replaced by the
+// default suffix, and a base name is taken by its last part.
+QString OutputFilePath(const QString& folder, const QString& baseName, const QString& suffix,
+                       const QString& extension);
 // True when the folder or any folder below it holds a ".dnp" file. Each real
 // folder is walked once, so symbolic links that lead back into the tree end.
 bool FolderHasProfiles(const QString& folder);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,6 +20,30 @@ namespace {
 
 ScreenshotDialogOpener DialogOpener = nullptr;
 
+// DOVRIN_SCREENSHOT_DIALOG=message-box: the picture is the first message box
+// the program shows (start-up notices among them), not the window.
+const char* const MessageBoxName = "message-box";
+bool MessageBoxWanted()
+{
+    return qEnvironmentVariable("DOVRIN_SCREENSHOT_DIALOG") == QLatin1String(MessageBoxName);
+}
+bool MessageBoxGrabbed = false;
+
+// Shows the box for a moment and grabs it into the screenshot file.
+void GrabMessageBox(QMessageBox& box)
+{
+    MessageBoxGrabbed = true;
+    box.show();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(25);
+    }
+    const QString target = qEnvironmentVariable("DOVRIN_SCREENSHOT");
+    if (!box.grab().save(target, "PNG"))
+        std::fprintf(stderr, "Dovrin: could not write the screenshot %s\n", qPrintable(target));
+    box.hide();
+}
+
 // A screenshot run has nobody at the screen: message boxes (a damaged
 // start-up image, the close questions) are answered at once as a user who
 // lets go of everything: unsaved output is discarded, "really exit?" is
@@ -27,6 +52,8 @@ class ClosingResponder : public ModalResponder {
 public:
     int runMessageBox(QMessageBox& box) override
     {
+        if (!MessageBoxGrabbed && MessageBoxWanted())
+            GrabMessageBox(box);
         for (QMessageBox::StandardButton wanted : {QMessageBox::Discard, QMessageBox::Yes, QMessageBox::Ok})
             if (box.standardButtons() & wanted)
                 return wanted;
@@ -88,7 +115,8 @@ private:
             quietPolls = 0;
         }
         const QString dialogName = qEnvironmentVariable("DOVRIN_SCREENSHOT_DIALOG");
-        if (viewsChosen && !dialogOpened && !dialogName.isEmpty() && DialogOpener && window && window->isVisible()) {
+        if (viewsChosen && !dialogOpened && !dialogName.isEmpty() && !MessageBoxWanted() && DialogOpener && window
+            && window->isVisible()) {
             dialogOpened = true;
             dialog = DialogOpener(dialogName, window);
         }
@@ -104,11 +132,17 @@ private:
         }
         QWidget* active = QApplication::activeWindow();
         QWidget* shot = dialog ? dialog.data() : active ? active : window.data();
-        bool saved = false;
-        if (shot)
-            saved = shot->grab().save(target, "PNG");
-        if (!saved)
-            std::fprintf(stderr, "Dovrin: could not write the screenshot %s\n", qPrintable(target));
+        if (MessageBoxWanted()) {
+            // The box was grabbed when it was shown; none shown, no picture.
+            if (!MessageBoxGrabbed)
+                std::fprintf(stderr, "Dovrin: no message box was shown\n");
+        } else {
+            bool saved = false;
+            if (shot)
+                saved = shot->grab().save(target, "PNG");
+            if (!saved)
+                std::fprintf(stderr, "Dovrin: could not write the screenshot %s\n", qPrintable(target));
+        }
         // A window that refuses to close would keep the program running.
         QTimer::singleShot(5000, qApp, [] { QApplication::exit(0); });
         InstallScreenshotResponder();

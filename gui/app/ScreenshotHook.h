@@ -16,7 +16,9 @@ void InstallScreenshotHook(QWidget* fallback);
 // made, whose load errors are boxes too.
 void PrepareScreenshotRun();
 
-// With DOVRIN_SCREENSHOT_DIALOG set, the hook asks this opener (set by the
+// With DOVRIN_SCREENSHOT_DIALOG=message-box the picture is the first message
+// box shown (grabbed before it is answered), and none is written when no box
+// was shown. With another DOVRIN_SCREENSHOT_DIALOG name, the hook asks this opener (set by the
 // program before the hook is installed) to show the named dialog over the
 // window once the wait is over, and grabs that dialog. The opener returns the
 // shown dialog, or null for a name it does not know.

@@ -1,5 +1,8 @@
 #include "app/SettingsStore.h"
 
+#include "core/PreferenceRules.h"
+
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -48,7 +51,123 @@ bool OnSomeScreen(QWidget* window)
     return false;
 }
 
+const char* const RejectedProperty = "dovrinRejectedSettings";
+
+// The stored text of a rejected value as the user can read it in a message:
+// control characters escaped, shortened to 60 characters.
+QString ShownValue(const QVariant& value)
+{
+    QString text;
+    if (value.typeId() == QMetaType::QString)
+        text = value.toString();
+    else if (value.typeId() == QMetaType::QStringList)
+        text = value.toStringList().join(QStringLiteral(", "));
+    else
+        return QCoreApplication::translate("SettingsStore", "(not a text)");
+    QString shown;
+    for (const QChar c : text) {
+        if (c == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    constexpr int limit = 60;
+    if (shown.size() > limit)
+        shown = shown.left(limit - 3) + QStringLiteral("...");
+    return QStringLiteral("\"") + shown + QStringLiteral("\"");
+}
+
+// A value of the store read as text: only a plain text counts (a list or a
+// byte array in its place is no text).
+bool StoredText(QSettings* store, const QString& key, QString& text)
+{
+    const QVariant value = store->value(key);
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    text = value.toString();
+    return true;
+}
+
 } // namespace
+
+void NoteRejectedSetting(QSettings* store, const QString& key)
+{
+    if (!store)
+        return;
+    QStringList noted = store->property(RejectedProperty).toStringList();
+    const QString prefix = key + QStringLiteral(": ");
+    for (const QString& entry : noted)
+        if (entry.startsWith(prefix))
+            return;
+    noted << prefix + ShownValue(store->value(key));
+    store->setProperty(RejectedProperty, noted);
+}
+
+QStringList RejectedSettings(QSettings* store)
+{
+    return store ? store->property(RejectedProperty).toStringList() : QStringList();
+}
+
+void ClearRejectedSettings(QSettings* store)
+{
+    if (store)
+        store->setProperty(RejectedProperty, QVariant());
+}
+
+int ReadCheckedInt(QSettings* store, const QString& key, int defaultValue, bool (*valid)(int))
+{
+    if (!store || !store->contains(key))
+        return defaultValue;
+    bool ok = false;
+    int value = 0;
+    const QVariant stored = store->value(key);
+    switch (stored.typeId()) {
+    case QMetaType::QString:
+        value = stored.toString().trimmed().toInt(&ok);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        // A value set in this session and not yet read back from the file.
+        value = stored.toInt(&ok);
+        break;
+    default:
+        break;
+    }
+    if (ok && (valid == nullptr || valid(value)))
+        return value;
+    NoteRejectedSetting(store, key);
+    return defaultValue;
+}
+
+bool ReadCheckedBool(QSettings* store, const QString& key, bool defaultValue)
+{
+    const int value = ReadCheckedInt(store, key, defaultValue ? 1 : 0, [](int v) { return v == 0 || v == 1; });
+    return value == 1;
+}
+
+QString ReadCheckedString(QSettings* store, const QString& key, const QString& defaultValue,
+                          const std::function<bool(const QString&)>& valid)
+{
+    if (!store || !store->contains(key))
+        return defaultValue;
+    QString text;
+    if (StoredText(store, key, text) && (!valid || valid(text)))
+        return text;
+    NoteRejectedSetting(store, key);
+    return defaultValue;
+}
+
+QString ReadCheckedPath(QSettings* store, const QString& key, const QString& defaultPath, bool mayBeEmpty)
+{
+    const QString native = ReadCheckedString(store, key, QDir::toNativeSeparators(defaultPath), [mayBeEmpty](const QString& t) {
+        return Dovrin::PathTextIsUsable(t.toStdString(), mayBeEmpty);
+    });
+    return QDir::fromNativeSeparators(native);
+}
 
 int ReadSettingInt(QSettings* store, const QString& key, int defaultValue, bool* found)
 {

@@ -2,6 +2,9 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <string>
 
@@ -20,6 +23,26 @@ QString ReadSettingPath(QSettings* store, const QString& key, const QString& def
 // 0 when the key does not exist; -1 when its value is no byte array;
 // otherwise the number of bytes copied (at most `capacity`).
 int ReadSettingBlob(QSettings* store, const QString& key, void* buffer, int capacity);
+
+// Reads of the values the program checks. A stored value that is not of the
+// kind (an integer or truth value that is no number, a list or byte array
+// in place of a text) or that breaks its rule gives the default and is
+// noted on the store with its key (RejectedSettings), so that start-up can
+// tell the user which preferences went back to their defaults.
+int ReadCheckedInt(QSettings* store, const QString& key, int defaultValue, bool (*valid)(int));
+bool ReadCheckedBool(QSettings* store, const QString& key, bool defaultValue);
+QString ReadCheckedString(QSettings* store, const QString& key, const QString& defaultValue,
+                          const std::function<bool(const QString&)>& valid);
+// A folder or file path: no control characters; empty only when `mayBeEmpty`.
+QString ReadCheckedPath(QSettings* store, const QString& key, const QString& defaultPath, bool mayBeEmpty);
+// The keys rejected by the checked reads of this store so far, each with the
+// stored text ("Key: text", the text shortened), in the order met; a key is
+// listed once.
+QStringList RejectedSettings(QSettings* store);
+void ClearRejectedSettings(QSettings* store);
+// Notes a rejected value by hand (a value that breaks a rule involving
+// another key).
+void NoteRejectedSetting(QSettings* store, const QString& key);
 
 bool WriteSettingInt(QSettings* store, const QString& key, int value);
 bool WriteSettingBool(QSettings* store, const QString& key, bool value);

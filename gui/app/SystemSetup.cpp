@@ -8,6 +8,7 @@
 #include "app/GPULayer.h"
 #include "app/PathFunctions.h"
 #include "app/SettingsStore.h"
+#include "app/UserSettingsFile.h"
 
 #include "core/ApplicationNames.h"
 #include "core/FolderScan.h"
@@ -30,6 +31,7 @@
 namespace {
 
 QString testResourcesFolder;
+UserSettingsFile* settingsFile = nullptr;
 std::atomic<int> testLogicalCount{0};
 std::atomic<int> testPhysicalCount{0};
 
@@ -128,9 +130,10 @@ void InitSystemData()
     QCoreApplication::setOrganizationDomain(Dovrin::OrganisationDomain);
     QCoreApplication::setApplicationName(Dovrin::ApplicationName);
 
-    gUserSettings = new QSettings(QSettings::NativeFormat, QSettings::UserScope, Dovrin::OrganisationName,
-                                  Dovrin::ApplicationName);
-    gUserSettings->setFallbacksEnabled(false);
+    // The user's file is checked before the store reads it: it may be
+    // damaged, or not be a file at all.
+    settingsFile = new UserSettingsFile;
+    gUserSettings = settingsFile->open();
     gSystemSettings = new QSettings(QSettings::NativeFormat, QSettings::SystemScope, Dovrin::OrganisationName,
                                     Dovrin::ApplicationName);
     gSystemSettings->setFallbacksEnabled(false);
@@ -175,6 +178,8 @@ void InitSystemData()
 
     gOpenSaveDirs = new DVOpenSaveDirs;
     gOpenSaveDirs->load(gUserSettings);
+    settingsFile->noteRejectedValues(RejectedSettings(gUserSettings));
+    settingsFile->scheduleNotice();
 
     ReadProfileCache();
 
@@ -200,6 +205,8 @@ void DoneSystemData()
     gSystemData = nullptr;
     delete gUserSettings;
     gUserSettings = nullptr;
+    delete settingsFile;
+    settingsFile = nullptr;
     delete gSystemSettings;
     gSystemSettings = nullptr;
     for (int block : {1, 3, 4, 5})

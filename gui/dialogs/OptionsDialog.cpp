@@ -15,6 +15,7 @@
 #include "app/DovrinOptions.h"
 #include "app/PathFunctions.h"
 #include "app/SystemSetup.h"
+#include "core/PreferenceRules.h"
 #include "dialogs/BenchmarkRunner.h"
 #include "dialogs/DVBenchmark.h"
 #include "noise/MatchingPriority.h"
@@ -410,13 +411,12 @@ bool OptionsDialog::checkSuffix()
                              "to avoid\npotential data loss due to unintended overwriting of input image files."));
         return false;
     }
-    for (const QChar c : {u'<', u'>', u':', u'"', u'*', u'/', u'\\', u'|', u'?'}) {
-        if (suffix.contains(c)) {
-            showSuffixProblem(tr("Filtered image suffix contains symbol(s) that should not be used in file "
-                                 "names.\n\nPlease make sure the suffix contains no symbols from this list: < > : \" "
-                                 "* / \\ | ?"));
-            return false;
-        }
+    // The same rule as on loading the preferences and in DovrinCL.
+    if (Dovrin::SuffixHasForbiddenCharacters(suffix.toStdString())) {
+        showSuffixProblem(tr("Filtered image suffix contains symbol(s) that should not be used in file "
+                             "names.\n\nPlease make sure the suffix contains no symbols from this list: < > : \" "
+                             "* / \\ | ?"));
+        return false;
     }
     return true;
 }

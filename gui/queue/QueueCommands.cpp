@@ -511,8 +511,8 @@ void QueueManager::saveOutput()
         params.autoRemove = o.defaultAutoRemove;
         params.jpegQuality = o.jpegQuality;
         params.pngLevel = o.pngCompression;
-        params.fileName = folder + QLatin1Char('/') + sourceFile.completeBaseName() + o.suffix + QLatin1Char('.') +
-                          FromStd(Dovrin::ImageFileTypeExtension(o.outputFormat));
+        params.fileName = OutputFilePath(folder, sourceFile.completeBaseName(), o.suffix,
+                                         FromStd(Dovrin::ImageFileTypeExtension(o.outputFormat)));
         params.autoSaveSet = params.autoRemoveSet = params.jpegQualitySet = params.pngLevelSet =
             params.fileNameSet = true;
         if (task->outputImage()->setSaveParams(params)) {

@@ -18,6 +18,7 @@
 #include "noise/FilterPresetFile.h"
 #include "noise/NoiseProfile.h"
 #include "noise/ProfileMatcher.h"
+#include "app/PathFunctions.h"
 #include "tasks/ClipboardImport.h"
 #include "tasks/FreqImage.h"
 #include "tasks/JobOptions.h"
@@ -107,7 +108,7 @@ QString DVTask::ProposedOutputName(const QString& folder, const QString& baseNam
 {
     const DovrinOptions& o = JobOptions();
     const QString ext = QString::fromStdString(Dovrin::ImageFileTypeExtension(o.outputFormat));
-    return folder + QLatin1Char('/') + baseName + o.suffix + QLatin1Char('.') + ext;
+    return OutputFilePath(folder, baseName, o.suffix, ext);
 }
 
 ImageIOResult DVTask::SetSrcImage(const QString& path, bool infoOnly)

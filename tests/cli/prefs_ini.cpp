@@ -267,14 +267,17 @@ TEST(PrefsIni, MissingFileGivesDefaults)
 TEST(PrefsIni, UnreadableFilesDoNotOpen)
 {
     clitest::TempFolder folder;
-    // A folder in place of the file, and a file too large to be settings.
+    // A folder in place of the file, a FIFO and a device (opened without
+    // waiting for a writer), and a file too large to be settings.
     mkdir((folder / "folder.conf").c_str(), 0777);
+    ASSERT_EQ(mkfifo((folder / "fifo.conf").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (folder / "device.conf").c_str()), 0);
     const std::string large = folder / "large.conf";
     const int fd = open(large.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, IniSettingsFile::MaxFileSize + 1), 0);
     close(fd);
-    for (const std::string& path : {folder / "folder.conf", large}) {
+    for (const std::string& path : {folder / "folder.conf", folder / "fifo.conf", folder / "device.conf", large}) {
         RegistryReader reader(path);
         EXPECT_FALSE(reader.Open()) << path;
         bool found = false;
@@ -283,6 +286,18 @@ TEST(PrefsIni, UnreadableFilesDoNotOpen)
         char buffer[4];
         EXPECT_EQ(reader.ReadData("JobWin", buffer, sizeof buffer), -1);
     }
+}
+
+TEST(PrefsIni, DamagedLinesAreLeftOutAsTheDesktopLeavesThemOut)
+{
+    clitest::TempFolder folder;
+    const std::string path = folder / "damaged.conf";
+    clitest::WriteFile(path, "[General]\nFilteredSuffix=\"_x\nProfileDir=/p\nDefProfileMethod=2\n");
+    RegistryReader reader(path);
+    ASSERT_TRUE(reader.Open());
+    EXPECT_EQ(reader.ReadString("FilteredSuffix", "_filtered"), "_filtered");
+    EXPECT_EQ(reader.ReadString("ProfileDir", ""), "/p");
+    EXPECT_EQ(reader.ReadInt("DefProfileMethod", 0), 2);
 }
 
 TEST(PrefsIni, UserSettingsPathFollowsTheEnvironment)
