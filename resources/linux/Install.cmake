@@ -64,11 +64,10 @@ set(CPACK_PACKAGE_NAME dovrin)
 set(CPACK_PACKAGE_VENDOR "The Dovrin developers")
 set(CPACK_PACKAGE_CONTACT "The Dovrin developers <support@dovrin.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "photo noise reduction, desktop program and command line")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "photo noise reduction, desktop program and command line
- Dovrin measures the noise a camera or scanner produces (a device noise
- profile) and removes it with a multi-band filter, with optional sharpening.
- It has a desktop program (Dovrin), a command-line program (DovrinCL) and a
- prerequisites check (Prerequisites).")
+set(CPACK_PACKAGE_DESCRIPTION "Dovrin measures the noise a camera or scanner produces (a device noise
+profile) and removes it with a multi-band filter, with optional sharpening.
+It has a desktop program (Dovrin), a command-line program (DovrinCL) and a
+prerequisites check (Prerequisites).")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.dovrin.app")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -78,5 +77,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ocl-icd-libopencl1, xdg-utils")
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
