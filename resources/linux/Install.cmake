@@ -3,7 +3,7 @@
 #   <prefix>/bin                    Dovrin, DovrinCL, Prerequisites
 #   <prefix>/share/dovrin           user guide, read-me, what's new, default presets
 #   <prefix>/share/applications     the desktop entry
-#   <prefix>/share/icons/hicolor    the application icon, 16 to 256 pixels
+#   <prefix>/share/icons/hicolor    the application icon, 16 to 256 pixels and scalable
 #   <prefix>/etc/xdg/org.dovrin     the system-scope settings ("InstallID");
 #                                   /etc/xdg/org.dovrin for the prefix /usr
 set(dv_linux_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -28,6 +28,8 @@ if(TARGET Dovrin)
     install(FILES ${CMAKE_SOURCE_DIR}/gui/app/images/${padded}x${padded}.png
       DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME org.dovrin.Dovrin.png)
   endforeach()
+  install(FILES ${CMAKE_SOURCE_DIR}/gui/app/images/AppIcon.svg
+    DESTINATION share/icons/hicolor/scalable/apps RENAME org.dovrin.Dovrin.svg)
 
   # The system-scope settings file with the installation's "InstallID": a new
   # version's identifier makes each user's next start create the profile and

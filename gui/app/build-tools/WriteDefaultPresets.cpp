@@ -24,6 +24,10 @@
 //     back to that of the clean picture (100 % to 104 % at middle noise
 //     levels, where the default keeps 92 % to 96 %); 1.0 overshoots to
 //     106-110 % and costs over 2 dB at low noise.
+// On the demo photograph with Auto Profile the sky keeps 43 % of its noise
+// with the default, 64 % light, 22 % strong; the grass keeps 72 % of its
+// fine-detail energy with the default, 82 % light, 62 % strong and 84 % with
+// sharpening.
 #include "noise/FilterPreset.h"
 #include "noise/FilterPresetFile.h"
 

@@ -141,6 +141,8 @@ TEST_F(InstallLayout, ProgramsResourcesEntryIconsAndSystemSettings)
         ASSERT_FALSE(image.isNull()) << qPrintable(icon);
         EXPECT_EQ(image.size(), QSize(size, size)) << qPrintable(icon);
     }
+    const QByteArray svg = ReadAll(prefix + "/share/icons/hicolor/scalable/apps/org.dovrin.Dovrin.svg");
+    EXPECT_TRUE(svg.startsWith("<?xml") && svg.contains("<svg")) << svg.left(200).constData();
 
     // The system store sits in the prefix's etc/xdg, beside bin.
     const QString system = prefix + "/etc/xdg" + SettingsName;
