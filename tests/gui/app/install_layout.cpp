@@ -3,6 +3,11 @@
 // system-scope settings with the install identifier), and the installed
 // Dovrin, started with a fresh home, sets the user up once: the profile and
 // preset folders, the default presets, the help document found.
+#include "app/AppGlobals.h"
+#include "app/DovrinOptions.h"
+#include "app/ShellTestEnv.h"
+#include "app/SystemSetup.h"
+
 #include "noise/FilterPreset.h"
 #include "noise/FilterPresetFile.h"
 
@@ -188,10 +193,22 @@ TEST_F(InstallLayout, FirstStartSetsUpTheUserAndTheSecondCopiesNothing)
         QSettings user(UserFile(home), QSettings::IniFormat);
         QSettings system(prefix + "/etc/xdg" + SettingsName, QSettings::IniFormat);
         EXPECT_EQ(user.value("InstallID").toInt(), system.value("InstallID").toInt());
-        // The resources folder the program found, where the help document is.
+        // The resources folder the program found ("InitDir"), from which
+        // start-up takes the help document: started on that folder, the
+        // help document is present.
         const QString resources = user.value("InitDir").toString();
         EXPECT_EQ(QFileInfo(resources).canonicalFilePath(), QFileInfo(prefix + "/share/dovrin").canonicalFilePath());
         EXPECT_TRUE(ReadAll(resources + "/Dovrin.pdf").startsWith("%PDF-"));
+        ShellTestEnv env;
+        SetResourcesFolderForTesting(resources);
+        gOptions = new DovrinOptions;
+        InitSystemData();
+        EXPECT_TRUE(gHelpFilePresent);
+        EXPECT_EQ(gHelpFilePath, resources + "/Dovrin.pdf");
+        DoneSystemData();
+        delete gOptions;
+        gOptions = nullptr;
+        SetResourcesFolderForTesting(QString());
         // Profile > Save As starts in the profile folder.
         EXPECT_EQ(user.value("CurProfileSaveDir").toString(), standalone + "/Profiles");
     }
