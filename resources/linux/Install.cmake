@@ -78,6 +78,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # plug-ins; the OpenCL loader and xdg-open (help, links) are optional.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ocl-icd-libopencl1, xdg-utils")
+# The settings file is a configuration file of the package: dpkg replaces it
+# on an upgrade (bringing the new InstallID) unless the administrator changed
+# it.
+set(dv_conffiles "${CMAKE_BINARY_DIR}/deb/conffiles")
+file(CONFIGURE OUTPUT "${dv_conffiles}" CONTENT "/etc/xdg/${dv_OrganisationName}/${dv_ApplicationName}.conf\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${dv_conffiles}")
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
