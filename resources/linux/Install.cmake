@@ -15,7 +15,17 @@ foreach(program DovrinCL Prerequisites)
 endforeach()
 
 if(TARGET Dovrin)
-  install(FILES ${dv_linux_dir}/org.dovrin.Dovrin.desktop DESTINATION share/applications)
+  # The desktop entry names the installed program by its full path, so that
+  # it starts from a prefix that is not on PATH (/opt/..., a home folder).
+  # Each destination gets its own copy in the build tree, so that
+  # installations into several places at once do not share one file.
+  install(CODE "
+    set(DOVRIN_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/bin/Dovrin\")
+    string(MD5 dv_place \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(dv_entry \"${CMAKE_BINARY_DIR}/desktop/\${dv_place}/org.dovrin.Dovrin.desktop\")
+    configure_file(\"${dv_linux_dir}/org.dovrin.Dovrin.desktop.in\" \"\${dv_entry}\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/applications\" TYPE FILE FILES \"\${dv_entry}\")
+  ")
   # The window icons that resources/icons/DrawIcons.cpp draws are the
   # application icon's theme sizes.
   foreach(size 16 32 48 64 128 256)

@@ -69,7 +69,8 @@ protected:
     {
         staging = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(staging->isValid());
-        prefix = staging->path() + "/prefix";
+        // A blank in the prefix, as in a home folder's "My Programs".
+        prefix = staging->path() + "/my prefix";
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("DESTDIR");
         installRun = Execute(QStringLiteral(DOVRIN_CMAKE_COMMAND),
@@ -138,7 +139,10 @@ TEST_F(InstallLayout, ProgramsResourcesEntryIconsAndSystemSettings)
             << qPrintable(name);
     }
 
-    EXPECT_TRUE(QFileInfo(prefix + "/share/applications/org.dovrin.Dovrin.desktop").isFile());
+    // The entry starts the installed program by its full path.
+    const QString entry = QString::fromUtf8(ReadAll(prefix + "/share/applications/org.dovrin.Dovrin.desktop"));
+    EXPECT_TRUE(entry.contains("\nExec=\"" + prefix + "/bin/Dovrin\" %F\n")) << qPrintable(entry);
+    EXPECT_TRUE(entry.contains("\nTryExec=" + prefix + "/bin/Dovrin\n")) << qPrintable(entry);
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const QString icon =
             QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/org.dovrin.Dovrin.png").arg(prefix).arg(size);
@@ -158,7 +162,7 @@ TEST_F(InstallLayout, ProgramsResourcesEntryIconsAndSystemSettings)
 
     // Nothing lands outside the prefix.
     QStringList top = QDir(staging->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    EXPECT_EQ(top, QStringList({"prefix"}));
+    EXPECT_EQ(top, QStringList({"my prefix"}));
 }
 
 TEST_F(InstallLayout, DesktopEntryPassesValidation)
@@ -245,6 +249,9 @@ TEST_F(InstallLayout, PackageLayoutUnderUsrKeepsTheSettingsInEtcXdg)
     EXPECT_TRUE(QFileInfo(destdir + "/etc/xdg" + SettingsName).isFile());
     EXPECT_FALSE(QFileInfo::exists(destdir + "/usr/etc"));
     EXPECT_TRUE(QFileInfo(destdir + "/usr/share/dovrin/Dovrin.pdf").isFile());
+    // The entry names the program where the package puts it, not the stage.
+    EXPECT_TRUE(ReadAll(destdir + "/usr/share/applications/org.dovrin.Dovrin.desktop")
+                    .contains("\nExec=\"/usr/bin/Dovrin\" %F\n"));
 
     const QString home = scratch.path() + "/home";
     const ProcessRun run = StartDovrin(destdir + "/usr/bin/Dovrin", home, destdir + "/etc/xdg");
