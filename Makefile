@@ -4,9 +4,10 @@ JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 DEMO_DIR := build/demo
-DEMO_INPUT := resources/sample/ladybird-noisy.jpg
+DEMO_INPUT := resources/sample/dune-noisy.jpg
+PREFIX ?= /usr/local
 
-.PHONY: deps test fuzz bench demo build release clean
+.PHONY: deps test fuzz bench demo build release install package clean
 
 deps:
 	bash scripts/install-deps
@@ -40,19 +41,24 @@ bench: release
 	@set -e; for b in $(RELEASE_DIR)/bench/*; do \
 	  if [ -x "$$b" ] && [ -f "$$b" ]; then echo "== $$b"; "$$b"; fi; done
 
-# Filters the bundled sample photograph with Auto Profile. DovrinCL exits
-# with 1 when it only warned (a profile of doubtful quality), which still
-# gives a filtered image.
+# Filters the bundled sample photograph with Auto Profile.
 demo: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOVRIN_BUILD_TESTS=OFF -DDOVRIN_BUILD_BENCH=ON
 	cmake --build $(RELEASE_DIR) --target DovrinCL -j $(JOBS)
 	mkdir -p $(DEMO_DIR)
 	$(RELEASE_DIR)/cli/DovrinCL --auto-profile --output-format=jpeg --output-quality=95 \
-	  --output-suffix=_filtered --output-folder=$(DEMO_DIR) --overwrite $(DEMO_INPUT); \
-	  status=$$?; [ $$status -le 1 ] || exit $$status
+	  --output-suffix=_filtered --output-folder=$(DEMO_DIR) --overwrite $(DEMO_INPUT)
 	@echo
 	@echo "Noisy input:    $(DEMO_INPUT)"
-	@echo "Filtered image: $(DEMO_DIR)/ladybird-noisy_filtered.jpg"
+	@echo "Filtered image: $(DEMO_DIR)/dune-noisy_filtered.jpg"
+
+# Installs the Release build under PREFIX (DESTDIR stages it elsewhere).
+install: release
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+
+# The Debian package of the same installation, in build/release.
+package: release
+	cd $(RELEASE_DIR) && cpack -G DEB
 
 clean:
 	rm -rf build

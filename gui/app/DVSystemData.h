@@ -6,7 +6,7 @@
 // filled by InitSystemData and deleted by DoneSystemData.
 struct DVSystemData {
     int cpuCount = 1;          // processor count, 1..32
-    QString resourcesFolder;   // <executable folder>/../Resources, clean
+    QString resourcesFolder;   // <executable folder>/../share/dovrin, clean
     QString cacheFolder;       // <support>/Dovrin SL/Cache, canonical
     QString recentFolder;      // <support>/Dovrin SL/Recent, canonical
     QString documentsFolder;   // the user's documents folder

@@ -17,12 +17,14 @@
 #include "core/StandardAllocator.h"
 #include "noise/ProfileMatcher.h"
 
+#include "widgets/HelpOpeners.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
 
 #include <atomic>
@@ -71,6 +73,18 @@ void WriteProfileCache()
 }
 
 } // namespace
+
+QString SystemSettingsFile()
+{
+    const QString name = QStringLiteral("/%1/%2.conf").arg(QString::fromUtf8(Dovrin::OrganisationName),
+                                                           QString::fromUtf8(Dovrin::ApplicationName));
+    const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../etc/xdg" + name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QSettings(QSettings::NativeFormat, QSettings::SystemScope, Dovrin::OrganisationName,
+                     Dovrin::ApplicationName)
+        .fileName();
+}
 
 void SetResourcesFolderForTesting(const QString& folder)
 {
@@ -129,13 +143,15 @@ void InitSystemData()
     QCoreApplication::setOrganizationName(Dovrin::OrganisationName);
     QCoreApplication::setOrganizationDomain(Dovrin::OrganisationDomain);
     QCoreApplication::setApplicationName(Dovrin::ApplicationName);
+    // The installed desktop entry's name: the desktop matches the window to
+    // the entry's name and icon through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.dovrin.Dovrin"));
 
     // The user's file is checked before the store reads it: it may be
     // damaged, or not be a file at all.
     settingsFile = new UserSettingsFile;
     gUserSettings = settingsFile->open();
-    gSystemSettings = new QSettings(QSettings::NativeFormat, QSettings::SystemScope, Dovrin::OrganisationName,
-                                    Dovrin::ApplicationName);
+    gSystemSettings = new QSettings(SystemSettingsFile(), QSettings::NativeFormat);
     gSystemSettings->setFallbacksEnabled(false);
 
     gSystemData = new DVSystemData;
@@ -147,9 +163,8 @@ void InitSystemData()
     PhysicalCoreCount.store(MachinePhysicalCoreCount());
     StartGPULayer();
 
-    gSystemData->resourcesFolder = testResourcesFolder.isEmpty()
-        ? QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Resources")
-        : QDir::cleanPath(testResourcesFolder);
+    gSystemData->resourcesFolder =
+        QDir::cleanPath(testResourcesFolder.isEmpty() ? ResourcesFolder() : testResourcesFolder);
     // Written to the user store only: a write to the system store would
     // create a system-wide file when run with the rights to do so.
     WriteSettingPath(gUserSettings, "InitDir", gSystemData->resourcesFolder);

@@ -19,8 +19,15 @@ void OpenHelpFile(int topic = 0);
 // The message shown when the user guide is missing.
 QString MissingHelpText(const QString& path);
 
-// Tests put the Resources folder elsewhere; an empty path goes back to
-// <executable folder>/../Resources.
+// The file of the system-scope settings store, which holds the installation's
+// "InstallID": <prefix>/etc/xdg/org.dovrin/Dovrin SL.conf beside the
+// program's own <prefix>/bin when an installation under that prefix wrote
+// it, otherwise Qt's system scope (the first folder of XDG_CONFIG_DIRS, else
+// /etc/xdg), where a package installed under /usr keeps it.
+QString SystemSettingsFile();
+
+// Tests put the resources folder elsewhere; an empty path goes back to
+// ResourcesFolder() (<executable folder>/../share/dovrin).
 void SetResourcesFolderForTesting(const QString& folder);
 
 // Tests replace the machine's processor counts (logical, physical); 0, 0

@@ -1,6 +1,6 @@
 # Build steps of the application shell: the English translation (block 4 of
-# the built-in resources) and the Resources folder beside the program's
-# folder (<build>/gui/Resources: ReadMe.txt, WhatsNew.txt, the default
+# the built-in resources) and the resources folder beside the program's
+# folder (<build>/gui/share/dovrin: ReadMe.txt, WhatsNew.txt, the default
 # presets and the user guide Dovrin.pdf).
 # lrelease comes from qt6-l10n-tools (its CMake package needs more than we use).
 find_program(DOVRIN_LRELEASE NAMES lrelease lrelease-qt6
@@ -24,18 +24,26 @@ add_custom_command(OUTPUT ${dv_app_bin}/qrc_dv_translations.cpp
 set_source_files_properties(${dv_app_bin}/qrc_dv_translations.cpp PROPERTIES SKIP_AUTOGEN ON GENERATED ON)
 target_sources(dovrin_gui PRIVATE ${dv_app_bin}/qrc_dv_translations.cpp)
 
-# The Resources folder.
-set(DOVRIN_RESOURCES_DIR ${CMAKE_CURRENT_BINARY_DIR}/Resources)
+# The resources folder, laid out in the build tree as it is installed:
+# <build>/gui/bin/Dovrin finds <build>/gui/share/dovrin as <prefix>/bin/Dovrin
+# finds <prefix>/share/dovrin.
+set(DOVRIN_RESOURCES_DIR ${CMAKE_CURRENT_BINARY_DIR}/share/dovrin)
 
-# The default presets, written by the engine's own preset writer.
+# The default presets are kept in the repository as the output of the
+# engine's own preset writer (WriteDefaultPresets); a test writes them again
+# and compares the bytes.
 add_executable(WriteDefaultPresets ${dv_app_dir}/build-tools/WriteDefaultPresets.cpp)
 target_link_libraries(WriteDefaultPresets PRIVATE dovrin_engine)
-add_custom_command(OUTPUT ${DOVRIN_RESOURCES_DIR}/Presets/Standard.dfp
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${DOVRIN_RESOURCES_DIR}
-  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:WriteDefaultPresets>
-          ${DOVRIN_RESOURCES_DIR}/Presets
-  DEPENDS WriteDefaultPresets
-  COMMENT "Writing the default presets")
+file(GLOB dv_default_presets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/presets/*.dfp)
+set(dv_built_presets)
+foreach(preset ${dv_default_presets})
+  get_filename_component(name ${preset} NAME)
+  add_custom_command(OUTPUT "${DOVRIN_RESOURCES_DIR}/Presets/${name}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DOVRIN_RESOURCES_DIR}/Presets
+    COMMAND ${CMAKE_COMMAND} -E copy "${preset}" "${DOVRIN_RESOURCES_DIR}/Presets/${name}"
+    DEPENDS "${preset}")
+  list(APPEND dv_built_presets "${DOVRIN_RESOURCES_DIR}/Presets/${name}")
+endforeach()
 
 # The user guide: the generator runs at build time, so it is built without
 # sanitizers (it links nothing but Qt).
@@ -58,9 +66,9 @@ add_custom_command(OUTPUT ${DOVRIN_RESOURCES_DIR}/ReadMe.txt ${DOVRIN_RESOURCES_
   DEPENDS ${CMAKE_SOURCE_DIR}/resources/help/ReadMe.txt ${CMAKE_SOURCE_DIR}/resources/help/WhatsNew.txt)
 
 add_custom_target(DovrinResources ALL DEPENDS
-  ${DOVRIN_RESOURCES_DIR}/Presets/Standard.dfp ${DOVRIN_RESOURCES_DIR}/Dovrin.pdf
+  ${dv_built_presets} ${DOVRIN_RESOURCES_DIR}/Dovrin.pdf
   ${DOVRIN_RESOURCES_DIR}/ReadMe.txt ${DOVRIN_RESOURCES_DIR}/WhatsNew.txt)
 add_dependencies(dovrin_gui DovrinResources)
 
-# Installed in the same shape: <prefix>/bin/Dovrin and <prefix>/Resources.
-install(DIRECTORY ${DOVRIN_RESOURCES_DIR}/ DESTINATION Resources)
+# Installed in the same shape: <prefix>/bin/Dovrin and <prefix>/share/dovrin.
+install(DIRECTORY ${DOVRIN_RESOURCES_DIR}/ DESTINATION share/dovrin)

@@ -7,16 +7,16 @@
 
 #include "widgets/WebLinks.h"
 
-QString HelpResourcesFolder()
+QString ResourcesFolder()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/dovrin"));
 }
 
-void OpenReadMe() { QDesktopServices::openUrl(QUrl::fromLocalFile(HelpResourcesFolder() + QStringLiteral("/ReadMe.txt"))); }
+void OpenReadMe() { QDesktopServices::openUrl(QUrl::fromLocalFile(ResourcesFolder() + QStringLiteral("/ReadMe.txt"))); }
 
 void OpenWhatsNew()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpResourcesFolder() + QStringLiteral("/WhatsNew.txt")));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ResourcesFolder() + QStringLiteral("/WhatsNew.txt")));
 }
 
 void OpenWebPage(const QString& path)

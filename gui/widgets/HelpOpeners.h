@@ -7,9 +7,12 @@
 // application. Nothing is reported: a missing file or an unreachable
 // address is the desktop's to show.
 
-// The folder of the read-me and what's-new files: "Resources" beside the
-// folder of the executable.
-QString HelpResourcesFolder();
+// The program's resources folder (user guide, read-me and what's-new files,
+// default presets), found from the program's own place: "share/dovrin" beside
+// the folder that holds the executable. The build tree has the installed
+// shape, so <build>/gui/bin/Dovrin finds <build>/gui/share/dovrin as
+// <prefix>/bin/Dovrin finds <prefix>/share/dovrin.
+QString ResourcesFolder();
 
 void OpenReadMe();
 void OpenWhatsNew();

@@ -3,12 +3,14 @@
 // icons and the logos. The PNG files it writes are kept in the repository
 // (gui/app/images); run it again after changing a drawing:
 //
-//   g++ -std=c++17 -fPIC $(pkg-config --cflags Qt6Gui) resources/icons/DrawIcons.cpp \
-//       $(pkg-config --libs Qt6Gui) -o /tmp/DrawIcons
+//   g++ -std=c++17 -fPIC $(pkg-config --cflags Qt6Gui Qt6Svg) resources/icons/DrawIcons.cpp \
+//       $(pkg-config --libs Qt6Gui Qt6Svg) -o /tmp/DrawIcons
 //   QT_QPA_PLATFORM=offscreen /tmp/DrawIcons gui/app/images
 //
-// Everything is drawn from geometry and a fixed pseudo-random sequence, so a
-// run gives the same files every time.
+// (Qt6Svg is Debian's qt6-svg-dev; the build itself does not need it.) The
+// application symbol is also written as AppIcon.svg, installed as the icon's
+// scalable size. Everything is drawn from geometry and a fixed pseudo-random
+// sequence, so a run gives the same files every time.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgGenerator>
 #include <QtMath>
 
 #include <cstdio>
@@ -225,6 +228,8 @@ void Trash(QPainter& p, const QRectF& r, const QColor& c)
 
 // The application's symbol: a rounded tile holding a lens whose left half is
 // grainy and whose right half is smooth.
+// Drawn without clipping, so that the vector copy (an SVG file, whose
+// generator has no clip) is the same drawing as the pixel sizes.
 void AppSymbol(QPainter& p, qreal s)
 {
     QLinearGradient tile(0, 0, 0, s);
@@ -237,24 +242,31 @@ void AppSymbol(QPainter& p, qreal s)
     const qreal r = s * 0.31;
     QPainterPath lens;
     lens.addEllipse(c, r, r);
-    p.save();
-    p.setClipPath(lens);
     QRadialGradient glass(c - QPointF(r * 0.3, r * 0.3), r * 1.4);
     glass.setColorAt(0, QColor(255, 190, 140));
     glass.setColorAt(1, QColor(230, 110, 60));
     p.setBrush(glass);
-    p.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+    p.drawPath(lens);
     unsigned seed = 20261217;
     const qreal g = std::max<qreal>(1.0, s / 48.0);
+    auto inside = [&](qreal x, qreal y) { return (x - c.x()) * (x - c.x()) + (y - c.y()) * (y - c.y()) <= r * r; };
     for (qreal y = c.y() - r; y < c.y() + r; y += g) {
         for (qreal x = c.x() - r; x < c.x(); x += g) {
             seed = seed * 1103515245u + 12345u;
             const int v = int((seed >> 16) % 120);
             p.setBrush(QColor(v + 60, v + 60, v + 60, 110));
-            p.drawRect(QRectF(x, y, g, g));
+            const QRectF cell(x, y, g, g);
+            if (inside(x, y) && inside(x + g, y) && inside(x, y + g) && inside(x + g, y + g)) {
+                p.drawRect(cell);
+            } else {
+                QPainterPath square;
+                square.addRect(cell);
+                const QPainterPath part = lens.intersected(square);
+                if (!part.isEmpty())
+                    p.drawPath(part);
+            }
         }
     }
-    p.restore();
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(240, 240, 245), s * 0.045));
     p.drawEllipse(c, r, r);
@@ -669,6 +681,18 @@ int main(int argc, char** argv)
     // --- Block 3: window icons ---
     for (int size : {16, 32, 48, 64, 128, 256})
         Save(QString("%1x%1").arg(size, 3, 10, QChar('0')), size, size, [size](QPainter& p) { AppSymbol(p, size); });
+    // The same symbol as a vector drawing: the installed icon theme's
+    // scalable size.
+    {
+        QSvgGenerator svg;
+        svg.setFileName(outDir + "/AppIcon.svg");
+        svg.setSize(QSize(256, 256));
+        svg.setViewBox(QRect(0, 0, 256, 256));
+        svg.setTitle("Dovrin");
+        QPainter p(&svg);
+        p.setRenderHint(QPainter::Antialiasing);
+        AppSymbol(p, 256);
+    }
 
     // --- Block 5: the logos ---
     Save("Logo", 300, 96, [](QPainter& p) {

@@ -15,3 +15,19 @@ endif()
 if(TARGET settings_file_hostile AND TARGET Dovrin)
   add_dependencies(settings_file_hostile Dovrin)
 endif()
+# The resources test writes the default presets again with their writer.
+if(TARGET shell_resources AND TARGET WriteDefaultPresets)
+  target_compile_definitions(shell_resources PRIVATE
+    DOVRIN_WRITE_DEFAULT_PRESETS="$<TARGET_FILE:WriteDefaultPresets>")
+  add_dependencies(shell_resources WriteDefaultPresets)
+endif()
+# The installation test installs this tree into a staging folder with
+# cmake --install and starts the installed program.
+if(TARGET install_layout)
+  target_compile_definitions(install_layout PRIVATE DOVRIN_CMAKE_COMMAND="${CMAKE_COMMAND}")
+  foreach(program Dovrin DovrinCL Prerequisites)
+    if(TARGET ${program})
+      add_dependencies(install_layout ${program})
+    endif()
+  endforeach()
+endif()

@@ -12,8 +12,12 @@
 #include "noise/FilterPresetFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QResource>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTranslator>
@@ -22,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -127,19 +132,71 @@ TEST(ShellResources, EveryImageAndTheTranslationLoadBeforeAndAfterStartUp)
 
 TEST(ShellResources, BuildPutsPresetsGuideAndTextsIntoTheResourcesFolder)
 {
-    const QString folder = QStringLiteral(DOVRIN_BINARY_DIR "/gui/Resources");
+    // The build tree has the installed shape: <build>/gui/bin beside
+    // <build>/gui/share/dovrin.
+    const QString folder = QStringLiteral(DOVRIN_BINARY_DIR "/gui/share/dovrin");
     QFile guide(folder + "/Dovrin.pdf");
     ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
     EXPECT_TRUE(guide.read(5) == "%PDF-");
     EXPECT_GT(guide.size(), 10000);
     EXPECT_TRUE(QFile::exists(folder + "/ReadMe.txt"));
     EXPECT_TRUE(QFile::exists(folder + "/WhatsNew.txt"));
-    for (const char* name : {"Standard.dfp", "Light.dfp", "Strong.dfp", "Portrait/Smooth Skin.dfp",
-                             "Landscape/Fine Detail.dfp"}) {
+    const QStringList names = QDir(folder + "/Presets").entryList({"*.dfp"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(names, QStringList({"Default.dfp", "Filter and sharpen image.dfp", "Light noise reduction.dfp",
+                                  "Strong noise reduction.dfp"}));
+    for (const QString& name : names) {
         FilterPreset preset;
         const QString path = folder + "/Presets/" + name;
-        EXPECT_EQ(LoadFilterPreset(preset, QFile::encodeName(path).constData()), 0) << name;
+        EXPECT_EQ(LoadFilterPreset(preset, QFile::encodeName(path).constData()), 0) << qPrintable(name);
     }
+}
+
+// The presets kept in the repository are the preset writer's own output:
+// written again, every file has the same bytes, and nothing is missing or
+// left over on either side.
+TEST(ShellResources, DefaultPresetsAreTheWritersBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess writer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    writer.setProcessEnvironment(environment);
+    writer.start(QStringLiteral(DOVRIN_WRITE_DEFAULT_PRESETS), {dir.path()});
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().constData();
+
+    const QDir kept(QStringLiteral(DOVRIN_SOURCE_DIR "/resources/presets"));
+    const QStringList written = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(kept.entryList(QDir::Files, QDir::Name), written);
+    EXPECT_EQ(written.size(), 4);
+    for (const QString& name : written) {
+        QFile a(dir.path() + "/" + name);
+        QFile b(kept.filePath(name));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << qPrintable(name);
+        EXPECT_TRUE(a.readAll() == b.readAll()) << qPrintable(name);
+    }
+
+    // What the names promise, as the writer sets it: the light preset reduces
+    // every band less, the strong one reduces luminance fully, the sharpening
+    // one sharpens luminance, and each differs from the default in that only.
+    auto load = [&](const char* name) {
+        FilterPreset preset;
+        EXPECT_EQ(LoadFilterPreset(preset, QFile::encodeName(kept.filePath(name)).constData()), 0) << name;
+        return preset;
+    };
+    const FilterPreset standard = load("Default.dfp");
+    const FilterPreset light = load("Light noise reduction.dfp");
+    const FilterPreset strong = load("Strong noise reduction.dfp");
+    const FilterPreset sharpen = load("Filter and sharpen image.dfp");
+    const FilterPreset expected = FilterPreset::Default(1);
+    EXPECT_EQ(std::memcmp(&standard, &expected, sizeof(FilterPreset)), 0);
+    for (int b = 0; b < FilterPreset::BandCount; ++b)
+        EXPECT_LT(light.bandReduction[b], standard.bandReduction[b]);
+    EXPECT_GT(strong.channelReduction[0], standard.channelReduction[0]);
+    EXPECT_EQ(sharpen.channelSharpen[0], 1);
+    EXPECT_EQ(standard.channelSharpen[0], 0);
+    EXPECT_GT(sharpen.bandSharpening[0], 0.0f);
 }
 
 TEST(ShellResources, TranslatorGivesSingularAndPluralTitles)

@@ -188,7 +188,7 @@ TEST(FormMessageBoxes, HelpOpenersHandOverFileWebAndMailUrls)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 
     ASSERT_EQ(catcher.urls.size(), 8);
-    const QString resources = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
+    const QString resources = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/dovrin"));
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(resources + QStringLiteral("/ReadMe.txt")));
     EXPECT_EQ(catcher.urls[1], QUrl::fromLocalFile(resources + QStringLiteral("/WhatsNew.txt")));
     const QString suffix = QString::fromLatin1(WebLinkSuffix());
