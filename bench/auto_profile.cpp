@@ -1,7 +1,7 @@
 // Speed of Auto Profile's analysis on a 12-megapixel 8-bit photograph
 // (4000 x 3000, grey cards and fine texture under noise): the uniform-area
 // search, the build from the chosen area and the check of the built
-// profile against the noise of that area.
+// profile against the noise of that area and of the whole image.
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,7 @@ void BuildAndCheck(benchmark::State& state) {
   image.CopyRect(x, y, w, h, area, BitDepth8);
   for (auto _ : state) {
     engine.BuildProfile(area, 1);
-    if (state.range(0) == 1) benchmark::DoNotOptimize(engine.LimitProfileToNoise());
+    if (state.range(0) == 1) benchmark::DoNotOptimize(engine.LimitProfileToNoise(image));
   }
 }
 // 0: the build alone, 1: the build and the check.

@@ -133,7 +133,7 @@ void FilterOneImage(BatchRunner& runner, const std::string& path, const NoisePro
     // A profile read from texture rather than noise is lowered to the
     // image's own noise before it is used; that earns the warning of an area
     // that is not uniform, unless the search already gave one.
-    if (o.profileMethod == ProfileMethodAutoProfile && turn->engine.LimitProfileToNoise() == 1 &&
+    if (o.profileMethod == ProfileMethodAutoProfile && turn->engine.LimitProfileToNoise(turn->source) == 1 &&
         turn->autoProfileStatus == 0)
         ReportWarning(runner, "Auto profile could not automatically find a uniform area.\nProfile quality may be low.");
     if (o.presetMethod == 1)

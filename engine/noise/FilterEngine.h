@@ -115,13 +115,15 @@ class FilterEngine {
   int32_t FindUniformArea(const Image& image, uint8_t mode, int64_t& x, int64_t& y, int64_t& w, int64_t& h);
   // 1 built, 0 cancelled (the profile then unchanged).
   int32_t BuildProfile(const Image& area, uint8_t resetEqualizer);
-  // Before a profile built from an automatically chosen area (and
-  // fine-tuned) is used: lowers the band levels of each channel whose
-  // finest detail in the area (the profile's sample) is clearly not
-  // Gaussian, to the share that is noise (texture taken for noise). 1 when
-  // it lowered any; the caller then warns as for an area that is not
-  // uniform (FilterEngineProfileGuard.cpp).
-  uint8_t LimitProfileToNoise();
+  // Before a profile built from an automatically chosen area of `image`
+  // (and fine-tuned on it) is used: lowers the band levels of each channel
+  // whose finest detail in the area (the profile's sample) is clearly not
+  // Gaussian, to the share that is noise, and then every band level that
+  // stands clearly above the noise the image's least textured blocks show
+  // (WeakTextureNoise): texture taken for noise. 1 when it lowered any; the
+  // caller then warns as for an area that is not uniform
+  // (FilterEngineProfileGuard.cpp).
+  uint8_t LimitProfileToNoise(const Image& image);
   // Measures the current profile again from its stored sample (profiles of
   // older file formats); results in noise/ProfileRebuild.h.
   int32_t RebuildProfile();

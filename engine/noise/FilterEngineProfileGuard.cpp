@@ -19,6 +19,15 @@
 // Running after fine-tuning, the check sees the profile as the filter will;
 // fine-tuning measured blocks against the unlowered profile, so its
 // equalizer holds ratios near 1 that the lowered levels carry over.
+//
+// Texture can be Gaussian enough to pass that test (grass, gravel, brush
+// strokes), and an area can hold some noise-like texture besides its
+// noise. The second test looks beyond the area: over the whole image the
+// least textured blocks bound the noise of every band from above
+// (WeakTextureNoise), each block against what the profile and its
+// equalizer expect at its brightness. A band level clearly above that
+// bound is lowered to it; the tolerance covers how far blocks of pure
+// noise scatter about the truth.
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +41,7 @@
 #include "noise/MeasureBandStatistics.h"
 #include "noise/NeighbourDifference.h"
 #include "noise/ReferenceDispersion.h"
+#include "noise/WeakTextureNoise.h"
 
 namespace {
 
@@ -51,6 +61,9 @@ constexpr float kMinFactor = 1.0f / 64.0f;
 // How much more of its energy the noise of a real photograph may keep in
 // the coarser bands than white noise does.
 constexpr float kCoarseAllowance = 2.0f;
+// A band level stands clearly above the image's noise when the least
+// textured blocks read below 1 / kBlockMargin of it.
+constexpr float kBlockMargin = 1.15f;
 
 // What Gaussian white noise shows, on the synthetic noise plane cut to the
 // area's side and jittered as 8-bit samples are: the quantile over the RMS
@@ -98,13 +111,11 @@ void ScaleBand(BandStatistics& s, int k, float f) {
   }
 }
 
-}  // namespace
-
-uint8_t FilterEngine::LimitProfileToNoise() {
-  if (profile == nullptr || profile->hasProfile != 1) return 0;
-  NoiseProfile& target = *profile;
+// The first test, on the build area alone: lowers the channels whose finest
+// detail is clearly not Gaussian. True when it lowered any.
+bool LimitToGaussianShare(NoiseProfile& target) {
   Image sample;
-  if (!target.DecodeSampleImage(sample) || sample.width < kMinSide || sample.height < kMinSide) return 0;
+  if (!target.DecodeSampleImage(sample) || sample.width < kMinSide || sample.height < kMinSide) return false;
   const int64_t w = sample.width, h = sample.height, n = w * h;
   const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 0;
   std::vector<float> planes(static_cast<size_t>(6 * n));
@@ -116,7 +127,7 @@ uint8_t FilterEngine::LimitProfileToNoise() {
   GrowingMemoryStack stack;
   std::vector<float> scratch;
   const NoiseShape white = WhiteNoiseShape(std::min(w, h), kFraction, scratch, &stack);
-  if (!(white.quantileRatio > 0.0f)) return 0;
+  if (!(white.quantileRatio > 0.0f)) return false;
   scratch.resize(static_cast<size_t>(2 * n));
   bool lowered = false;
   for (int r = 0; r < kRecords; ++r) {
@@ -145,6 +156,90 @@ uint8_t FilterEngine::LimitProfileToNoise() {
       ScaleBand(stats, k, std::max(factor, kMinFactor));
     }
     lowered = true;
+  }
+  return lowered;
+}
+
+// Lowers, per RGB channel, brightness bin and band, the equalizer's level
+// (scale times band factor) to the bound the quietest spots of that
+// brightness set, with the tolerance for how pure noise scatters about it.
+// Bins without enough blocks take the factor interpolated between their
+// measured neighbours, or of the nearest one outside them. True when any
+// level was lowered.
+bool LimitEqualizerToNoise(const WeakTextureNoise& blocks, ProfileEqualizer& eq) {
+  constexpr int kBins = WeakTextureNoise::kBins;
+  bool lowered = false;
+  for (int c = 0; c < 3; ++c) {
+    float factor[kBins][kBands];
+    bool measured[kBins];
+    int anyMeasured = 0;
+    for (int j = 0; j < kBins; ++j) {
+      measured[j] = false;
+      float f = 1.0f;
+      for (int k = 0; k < kBands; ++k) {
+        const EqPoint& point = eq.points[c][j];
+        const float level = point.scale * point.bandFactor[k];
+        const float bound = blocks.binLevel[c][j][k];
+        if (bound >= 0.0f && level > 0.0f && std::isfinite(level)) {
+          f = std::min(f, bound * kBlockMargin / level);
+          if (k == 0) measured[j] = true;
+        }
+        factor[j][k] = f;
+      }
+      anyMeasured += measured[j] ? 1 : 0;
+    }
+    if (anyMeasured == 0) continue;
+    for (int j = 0; j < kBins; ++j) {
+      if (measured[j]) continue;
+      int below = j - 1, above = j + 1;
+      while (below >= 0 && !measured[below]) --below;
+      while (above < kBins && !measured[above]) ++above;
+      for (int k = 0; k < kBands; ++k) {
+        if (below < 0) {
+          factor[j][k] = factor[above][k];
+        } else if (above >= kBins) {
+          factor[j][k] = factor[below][k];
+        } else {
+          const float t = static_cast<float>(j - below) / static_cast<float>(above - below);
+          factor[j][k] = factor[below][k] + t * (factor[above][k] - factor[below][k]);
+        }
+      }
+    }
+    for (int j = 0; j < kBins; ++j)
+      for (int k = 0; k < kBands; ++k) {
+        if (!(factor[j][k] < 1.0f)) continue;
+        eq.points[c][j].bandFactor[k] *= std::max(factor[j][k], kMinFactor);
+        lowered = true;
+      }
+  }
+  return lowered;
+}
+
+}  // namespace
+
+uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
+  if (profile == nullptr || profile->hasProfile != 1) return 0;
+  NoiseProfile& target = *profile;
+  bool lowered = LimitToGaussianShare(target);
+  // The bound from the whole image, against the profile as lowered so far.
+  WeakTextureNoise blocks;
+  if (blocks.Measure(*this, image)) {
+    if (LimitEqualizerToNoise(blocks, target.equalizer)) lowered = true;
+    // The working channels against the corrected curves: what is left
+    // above the bound is colour texture the RGB curves do not carry.
+    float ratio[kRecords][kBands];
+    blocks.RecordRatios(*this, ratio);
+    for (int r = 3; r < kRecords; ++r) {
+      // Texture weighs more, not less, in the coarser bands: each is lowered
+      // at least as much as the finer ones.
+      float factor = 1.0f;
+      for (int k = 0; k < kBands; ++k) {
+        if (ratio[r][k] >= 0.0f) factor = std::min(factor, ratio[r][k] * kBlockMargin);
+        if (!(factor < 1.0f)) continue;
+        ScaleBand(target.bandStats[r], k, std::max(factor, kMinFactor));
+        lowered = true;
+      }
+    }
   }
   if (lowered) target.UpdateChecksum();
   return lowered ? 1 : 0;

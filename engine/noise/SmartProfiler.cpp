@@ -115,7 +115,7 @@ void SmartProfiler::RunAutoProfile(int64_t searchVolume, int64_t tuneVolume)
         // A profile read from texture rather than noise is lowered to the
         // image's own noise and counts as one from an area that is not
         // uniform.
-        else if (tuned && engine->LimitProfileToNoise() == 1 && autoStatus != AutoNotUniform)
+        else if (tuned && engine->LimitProfileToNoise(*image) == 1 && autoStatus != AutoNotUniform)
             autoStatus = AutoNotUniform;
     }
     OnStageEnd();

@@ -284,7 +284,7 @@ void DNThread::runAutoProfile()
     // A profile read from texture rather than noise is lowered to the
     // image's own noise, as the command-line program does.
     if (succeededFlag && !stopRequestedFlag.load())
-        engine.LimitProfileToNoise();
+        engine.LimitProfileToNoise(*wholeImage);
     endStep();
     succeededFlag = succeededFlag && !stopRequestedFlag.load();
     if (!succeededFlag)
@@ -359,7 +359,7 @@ void DNThread::runCombined()
             ok = engine.AutoFineTune(*image, doBuild ? 0 : 1, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
         // After an Auto Profile, a profile read from texture is lowered to
         // the image's noise; it then counts as one from a non-uniform area.
-        if (ok && doBuild && !stopRequestedFlag.load() && engine.LimitProfileToNoise() == 1
+        if (ok && doBuild && !stopRequestedFlag.load() && engine.LimitProfileToNoise(*image) == 1
             && profilingCodeValue == 0)
             profilingCodeValue = 4;
         endStep();

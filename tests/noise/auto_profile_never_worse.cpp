@@ -96,12 +96,14 @@ TEST(AutoProfileNeverWorse, NeighbourDifferencesTellTextureFromNoise) {
   EXPECT_EQ(MeasureNeighbourDifferences(holes.ptr(), 1, h, 0.5f, 1.0f, scratch.data()).quantile, -1.0f);
 }
 
-// Nothing to check without a built profile and its sample.
+// Nothing to check without a built profile.
 TEST(AutoProfileNeverWorse, CheckNeedsABuiltProfile) {
+  Image image;
+  ASSERT_TRUE(image.Allocate(256, 256, BitDepth8, false, false, false));
   autoprofile::Run run;
-  EXPECT_EQ(run.engine.LimitProfileToNoise(), 0);
+  EXPECT_EQ(run.engine.LimitProfileToNoise(image), 0);
   FilterEngine bare;
-  EXPECT_EQ(bare.LimitProfileToNoise(), 0);
+  EXPECT_EQ(bare.LimitProfileToNoise(image), 0);
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST(ProfilePageAutoProfile, TexturedAreaIsLimitedToNoiseLikeTheCommandLine)
     ASSERT_EQ(engine.BuildProfile(areaImage, 1), 1);
     ASSERT_NE(engine.AutoFineTune(*task.source(), 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     NoiseProfile unlimited = reference;
-    ASSERT_EQ(engine.LimitProfileToNoise(), 1);
+    ASSERT_EQ(engine.LimitProfileToNoise(*task.source()), 1);
 
     float desktop = 0, limited = 0, before = 0, bands[4], c0, c1, c2;
     task.profile()->NoiseLevels(desktop, bands, c0, c1, c2);

@@ -21,7 +21,7 @@ bool AutoProfile(Run& run, const Image& image, uint8_t mode, bool fineTune, bool
   // As the command-line program does: calibration targets are taken as
   // they are.
   if (mode != 1) {
-    run.limited = run.engine.LimitProfileToNoise();
+    run.limited = run.engine.LimitProfileToNoise(image);
     if (run.limited == 1) run.status = 3;
   }
   const ImageBitDepth depth = outDepth < 0 ? image.bitDepth : static_cast<ImageBitDepth>(outDepth);

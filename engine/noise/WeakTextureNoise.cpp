@@ -1,0 +1,261 @@
+#include "noise/WeakTextureNoise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/ColourSpace.h"
+#include "core/GrowingMemoryStack.h"
+#include "core/Image.h"
+#include "noise/EqualizerOps.h"
+#include "noise/FilterChannelBands.h"
+#include "noise/FilterEngine.h"
+#include "noise/MeasureBandStatistics.h"
+#include "noise/NoiseMaps.h"
+#include "noise/PyramidGeometry.h"
+#include "noise/ReferenceDispersion.h"
+
+namespace {
+
+constexpr int64_t kSide = WeakTextureNoise::kBlockSide;
+constexpr int64_t kArea = kSide * kSide;
+constexpr int64_t kSyntheticSide = 256;
+
+const PyramidGeometry& BlockGeometry() {
+  static const PyramidGeometry g = [] {
+    PyramidGeometry geometry;
+    PyramidGeometry::Compute(geometry, kSide, kSide);
+    return geometry;
+  }();
+  return g;
+}
+
+// The noise the equalizer expects at `level` in band b, relative to the
+// profile's band level: the interpolation the filter's noise curves use.
+float EqualizerLevel(const ProfileEqualizer& eq, int c, int b, float level) {
+  const float position = std::clamp(level, 0.0f, 256.0f) * 0.03125f;
+  const int e = std::min(static_cast<int>(position), 7);
+  const float t = position - static_cast<float>(e);
+  const float lower = eq.points[c][e].scale * eq.points[c][e].bandFactor[b];
+  const float upper = eq.points[c][e + 1].scale * eq.points[c][e + 1].bandFactor[b];
+  return lower + t * (upper - lower);
+}
+
+}  // namespace
+
+int64_t WeakTextureNoise::WorkFloats() { return 6 * kArea; }
+
+void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands],
+                                       float* scratch) {
+  const PyramidGeometry& g = BlockGeometry();
+  InnerRegions inner;
+  ComputeInnerRegions(inner, g, kLocalRadius + 1, 8);
+  float* xa = scratch;
+  float* xb = scratch + kArea;
+  float* band = scratch + 2 * kArea;
+  float* blur = scratch + 3 * kArea;
+  float* up = scratch + 4 * kArea;
+  float* rowsum = scratch + 5 * kArea;
+  const float* x = block;
+  for (int k = 0; k < kBands; ++k) {
+    counts[k] = 0;
+    const int64_t w = g.width[k], h = g.height[k];
+    if (w < kMinPlaneSide || h < kMinPlaneSide || g.width[k + 1] < 1 || g.height[k + 1] < 1) continue;
+    float* next = x == xa ? xb : xa;
+    SplitBand(g, k, x, band, next, blur, up);
+    x = next;
+    // Squares summed along rows over the window, then down the columns at
+    // the kept samples: the local RMS of the band around each of them.
+    const int64_t r = kLocalRadius;
+    for (int64_t y = 0; y < h; ++y)
+      for (int64_t i = r; i + r < w; ++i) {
+        float sum = 0.0f;
+        for (int64_t d = -r; d <= r; ++d) sum += band[y * w + i + d] * band[y * w + i + d];
+        rowsum[y * w + i] = sum;
+      }
+    const LevelRegion& region = inner.level[k];
+    const int64_t step = k == 0 ? 2 : 1;
+    const float norm = 1.0f / static_cast<float>((2 * r + 1) * (2 * r + 1));
+    for (int64_t y = region.rowStart; y < region.rowStart + region.rows; y += step)
+      for (int64_t i = region.columnStart; i < region.columnStart + region.columns; i += step) {
+        if (y < r || y + r >= h || i < r || i + r >= w) continue;
+        float sum = 0.0f;
+        for (int64_t d = -r; d <= r; ++d) sum += rowsum[(y + d) * w + i];
+        const float level = std::sqrt(sum * norm);
+        if (std::isfinite(level)) out[k][counts[k]++] = level;
+      }
+  }
+}
+
+const float* WeakTextureNoise::GaussianMeanPerQuantile() {
+  static const std::vector<float> factors = [] {
+    std::vector<float> f(kBands, -1.0f);
+    std::vector<float> plane(static_cast<size_t>(kSyntheticSide * kSyntheticSide));
+    FillSyntheticNoisePlane(plane.data());
+    GrowingMemoryStack stack;
+    BandStatistics whole;
+    MeasureBandStatistics(plane.data(), kSyntheticSide, kSyntheticSide, whole, kBands, 0, &stack);
+    // The quantile over the local levels of every block of the plane.
+    constexpr int64_t blocks = (kSyntheticSide / kSide) * (kSyntheticSide / kSide);
+    std::vector<float> pool(static_cast<size_t>(kBands * blocks * kLevelsPerBand));
+    int64_t filled[kBands] = {};
+    std::vector<float> block(static_cast<size_t>(kArea));
+    std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
+    for (int64_t by = 0; by + kSide <= kSyntheticSide; by += kSide)
+      for (int64_t bx = 0; bx + kSide <= kSyntheticSide; bx += kSide) {
+        for (int64_t y = 0; y < kSide; ++y)
+          std::copy_n(plane.data() + (by + y) * kSyntheticSide + bx, kSide, block.data() + y * kSide);
+        float* out[kBands];
+        for (int k = 0; k < kBands; ++k) out[k] = pool.data() + k * blocks * kLevelsPerBand + filled[k];
+        int64_t counts[kBands];
+        BlockBandLevels(block.data(), out, counts, scratch.data());
+        for (int k = 0; k < kBands; ++k) filled[k] += counts[k];
+      }
+    for (int k = 0; k < kBands; ++k) {
+      const float mean = whole[BandStatistics::Mean(k)];
+      if (filled[k] == 0 || !(mean > 0.0f)) continue;
+      float* v = pool.data() + k * blocks * kLevelsPerBand;
+      float* q = v + static_cast<int64_t>(static_cast<float>(filled[k]) * kQuantile);
+      std::nth_element(v, q, v + filled[k]);
+      if (*q > 0.0f) f[k] = mean / *q;
+    }
+    return f;
+  }();
+  return factors.data();
+}
+
+namespace {
+
+// The kQuantile quantile of n values (reordered), times nothing: -1 when
+// there are none.
+float LowQuantile(float* v, int64_t n) {
+  if (n <= 0) return -1.0f;
+  float* q = v + static_cast<int64_t>(static_cast<float>(n) * WeakTextureNoise::kQuantile);
+  std::nth_element(v, q, v + n);
+  return *q;
+}
+
+}  // namespace
+
+bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
+  for (auto& channel : binLevel)
+    for (auto& bin : channel)
+      for (float& v : bin) v = -1.0f;
+  blocksUsed = 0;
+  blocks.clear();
+  pool.clear();
+  const NoiseProfile* profile = engine.profile;
+  if (profile == nullptr || profile->hasProfile != 1 || !image.HoldsPixels()) return false;
+  const int64_t columns = image.width / kSide, rows = image.height / kSide;
+  const int64_t total = columns * rows;
+  if (total < kMinBlocks) return false;
+  const int32_t space = IsValidColourSpace(profile->colourSpace) ? profile->colourSpace : 0;
+  const float* gaussian = GaussianMeanPerQuantile();
+
+  // Levels are kept over the profile's band means, so that every later
+  // comparison is a plain ratio.
+  float scale[kRecords][kBands];
+  for (int r = 0; r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) {
+      const float mean = profile->bandStats[r][BandStatistics::Mean(k)];
+      scale[r][k] = mean > 0.0f && std::isfinite(mean) && gaussian[k] > 0.0f ? gaussian[k] / mean : -1.0f;
+    }
+
+  const int64_t count = std::min(total, kMaxBlocks);
+  room = count * kLevelsPerBand;
+  pool.assign(static_cast<size_t>(kRecords * kBands * room), 0.0f);
+  blocks.reserve(static_cast<size_t>(count));
+  int64_t filled[kRecords][kBands] = {};
+  std::vector<float> planes(static_cast<size_t>(6 * kArea));
+  std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
+  float* p[6];
+  for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * kArea;
+  Image cut;
+  for (int64_t i = 0; i < count; ++i) {
+    // Evenly over the grid in row-major order.
+    const int64_t index = i * total / count;
+    const int64_t bx = (index % columns) * kSide, by = (index / columns) * kSide;
+    if (!image.CopyRect(bx, by, kSide, kSide, cut, image.bitDepth)) continue;
+    bool clipped[3];
+    cut.DominantLevelFlags(clipped[0], clipped[1], clipped[2]);
+    if (clipped[0] || clipped[1] || clipped[2]) continue;
+    cut.CopyToFloat(p[0], p[1], p[2]);
+    Block block{};
+    bool finite = true;
+    for (int c = 0; c < 3; ++c) {
+      double sum = 0.0;
+      for (int64_t j = 0; j < kArea; ++j) sum += p[c][j];
+      block.mean[c] = static_cast<float>(sum / double(kArea));
+      finite = finite && std::isfinite(block.mean[c]);
+    }
+    if (!finite) continue;
+    ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
+    for (int r = 0; r < kRecords; ++r) {
+      float* out[kBands];
+      for (int k = 0; k < kBands; ++k) out[k] = pool.data() + (r * kBands + k) * room + filled[r][k];
+      int64_t counts[kBands];
+      BlockBandLevels(p[r], out, counts, scratch.data());
+      for (int k = 0; k < kBands; ++k) {
+        block.start[r][k] = filled[r][k];
+        block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
+        for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];
+        filled[r][k] += block.count[r][k];
+      }
+    }
+    blocks.push_back(block);
+  }
+  blocksUsed = static_cast<int64_t>(blocks.size());
+  if (blocksUsed < kMinBlocks) return false;
+
+  // Per RGB channel and brightness bin: the quantile over the bin's blocks.
+  std::vector<float> gather;
+  for (int c = 0; c < 3; ++c)
+    for (int64_t bin = 0; bin < kBins; ++bin)
+      for (int k = 0; k < kBands; ++k) {
+        gather.clear();
+        int64_t members = 0;
+        const float* values = pool.data() + (c * kBands + k) * room;
+        for (const Block& b : blocks) {
+          if (BrightnessBin(b.mean[c]) != bin || b.count[c][k] == 0) continue;
+          ++members;
+          gather.insert(gather.end(), values + b.start[c][k], values + b.start[c][k] + b.count[c][k]);
+        }
+        if (members >= kMinBlocks) binLevel[c][bin][k] = LowQuantile(gather.data(), static_cast<int64_t>(gather.size()));
+      }
+  return true;
+}
+
+void WeakTextureNoise::RecordRatios(const FilterEngine& engine, float ratio[kRecords][kBands]) const {
+  for (int r = 0; r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) ratio[r][k] = -1.0f;
+  const NoiseProfile* profile = engine.profile;
+  if (profile == nullptr || blocks.empty()) return;
+  float weights[kBands][3][3];
+  for (int k = 0; k < kBands; ++k) NoiseMapBandWeights(engine, k, weights[k]);
+  std::vector<float> gather;
+  for (int r = 0; r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) {
+      gather.clear();
+      const float* values = pool.data() + (r * kBands + k) * room;
+      for (const Block& b : blocks) {
+        // What the equalizer expects at the block's brightness; the working
+        // channels mix the RGB curves as the filter's noise maps do.
+        float relative;
+        if (r < 3) {
+          relative = EqualizerLevel(profile->equalizer, r, k, b.mean[r]);
+        } else {
+          float power = 0.0f;
+          for (int c = 0; c < 3; ++c) {
+            const float e = EqualizerLevel(profile->equalizer, c, k, b.mean[c]);
+            power += weights[k][r - 3][c] * e * e;
+          }
+          relative = std::sqrt(power);
+        }
+        // A block the profile expects no noise in says nothing about it.
+        if (!(relative > 0.0f) || !std::isfinite(relative)) continue;
+        const float inverse = 1.0f / relative;
+        for (int64_t j = 0; j < b.count[r][k]; ++j) gather.push_back(values[b.start[r][k] + j] * inverse);
+      }
+      ratio[r][k] = LowQuantile(gather.data(), static_cast<int64_t>(gather.size()));
+    }
+}

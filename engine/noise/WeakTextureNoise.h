@@ -1,0 +1,84 @@
+#pragma once
+// The noise of a whole photograph by band and brightness, read from its
+// least textured spots, in the units of a profile's band levels.
+//
+// Texture and noise are independent, so texture only ever adds to the band
+// energy around a sample: over many spots the quietest ones bound the noise
+// from above, and the bound is close wherever the picture has some smooth
+// spots at all. Where texture covers everything the bound stays above the
+// noise, never below it, so a level lowered to it errs toward filtering too
+// little. The image is read in blocks spread evenly over it; in each block
+// every band of the filter's own decomposition gives the local RMS around
+// its samples, the quantity a profile's band means summarise, and a low
+// quantile of these over many blocks is turned into a mean level by the
+// ratio Gaussian noise shows between the two. Camera noise depends on
+// brightness, so the RGB channels are read per brightness bin of the
+// profile's equalizer; the working channels against what the profile and
+// its equalizer expect at each block's brightness.
+
+#include <cstdint>
+#include <vector>
+
+#include "noise/NoiseProfile.h"
+
+class FilterEngine;
+class Image;
+
+class WeakTextureNoise {
+ public:
+  static constexpr int kBands = 4;
+  static constexpr int kRecords = NoiseProfile::BandStatisticsCount;
+  static constexpr int kBins = 9;
+  // Blocks of this side; at most kMaxBlocks of them, spread evenly over the
+  // image, are read.
+  static constexpr int64_t kBlockSide = 64;
+  static constexpr int64_t kMaxBlocks = 400;
+  // An estimate needs this many unclipped blocks (in a brightness bin, for
+  // the per-bin levels).
+  static constexpr int64_t kMinBlocks = 4;
+  // The share of local windows read as the noise: low enough to find the
+  // smooth spots of a mostly textured picture, high enough that a few
+  // samples cannot decide alone.
+  static constexpr float kQuantile = 0.01f;
+  static constexpr int64_t kLocalRadius = 3;
+  static constexpr int64_t kLevelsPerBand = kBlockSide * kBlockSide / 4;
+
+  // Reads `image` in blocks against the current profile of `engine` (its
+  // band means and colour space). False when there is no built profile or
+  // fewer than kMinBlocks unclipped blocks; nothing is then measured.
+  bool Measure(const FilterEngine& engine, const Image& image);
+
+  // [RGB channel][brightness bin][band]: the noise over the profile's band
+  // mean of that channel, to be compared with the equalizer's scale times
+  // band factor; -1 where the bin has too few blocks.
+  float binLevel[3][kBins][kBands];
+  int64_t blocksUsed = 0;
+
+  // [record: R, G, B, working channels 0-2][band]: the noise over what the
+  // profile, with its equalizer as it is now, expects at each block's
+  // brightness; -1 where not measured.
+  void RecordRatios(const FilterEngine& engine, float ratio[kRecords][kBands]) const;
+
+  // The mean local RMS of Gaussian noise in band k, as a profile stores it,
+  // is this many times the kQuantile quantile of its local levels measured
+  // as here; measured once per process on the synthetic noise plane.
+  static const float* GaussianMeanPerQuantile();
+  // Writes to out[k] the local RMS (window 2 kLocalRadius + 1) of band k of
+  // a kBlockSide square plane at the samples of the inner region (every
+  // other one in band 0), at most kLevelsPerBand per band; counts[k] says
+  // how many. scratch: WorkFloats() floats.
+  static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch);
+  static int64_t WorkFloats();
+
+ private:
+  struct Block {
+    float mean[3];
+    int64_t start[kRecords][kBands];
+    int64_t count[kRecords][kBands];
+  };
+  // Local levels over the profile's band mean, times the Gaussian factor:
+  // per record and band, block after block.
+  std::vector<float> pool;
+  std::vector<Block> blocks;
+  int64_t room = 0;  // pool floats per record and band
+};
