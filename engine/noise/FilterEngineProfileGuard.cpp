@@ -160,12 +160,33 @@ bool LimitToGaussianShare(NoiseProfile& target) {
   return lowered;
 }
 
+// Whether the quiet spots show any level of the profile clearly too high: in
+// an RGB channel at some brightness (against the equalizer's scale times
+// band factor) or in a working channel (ratio against what the profile
+// expects). Only then has the build read texture as noise.
+bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq,
+                     const WeakTextureNoise::Estimate ratio[kRecords][kBands]) {
+  for (int c = 0; c < 3; ++c)
+    for (int j = 0; j < WeakTextureNoise::kBins; ++j)
+      for (int k = 0; k < kBands; ++k) {
+        const float level = eq.points[c][j].scale * eq.points[c][j].bandFactor[k];
+        const float quiet = blocks.bin[c][j][k].quiet;
+        if (quiet >= 0.0f && quiet * kBlockMargin < level) return true;
+      }
+  for (int r = 0; r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) {
+      const float quiet = ratio[r][k].quiet;
+      if (quiet >= 0.0f && quiet * kBlockMargin < 1.0f) return true;
+    }
+  return false;
+}
+
 // Lowers, per RGB channel, brightness bin and band, the equalizer's level
-// (scale times band factor) to the bound the quietest spots of that
-// brightness set, with the tolerance for how pure noise scatters about it.
-// Bins without enough blocks take the factor interpolated between their
-// measured neighbours, or of the nearest one outside them. True when any
-// level was lowered.
+// (scale times band factor) to the bound the quiet spots of that brightness
+// set, with the tolerance for how pure noise scatters about it. Bins without
+// enough blocks take the factor interpolated between their measured
+// neighbours, or of the nearest one outside them. True when any level was
+// lowered.
 bool LimitEqualizerToNoise(const WeakTextureNoise& blocks, ProfileEqualizer& eq) {
   constexpr int kBins = WeakTextureNoise::kBins;
   bool lowered = false;
@@ -179,9 +200,9 @@ bool LimitEqualizerToNoise(const WeakTextureNoise& blocks, ProfileEqualizer& eq)
       for (int k = 0; k < kBands; ++k) {
         const EqPoint& point = eq.points[c][j];
         const float level = point.scale * point.bandFactor[k];
-        const float bound = blocks.binLevel[c][j][k];
-        if (bound >= 0.0f && level > 0.0f && std::isfinite(level)) {
-          f = std::min(f, bound * kBlockMargin / level);
+        const WeakTextureNoise::Estimate& e = blocks.bin[c][j][k];
+        if (e.quiet >= 0.0f && level > 0.0f && std::isfinite(level)) {
+          f = std::min(f, e.bound * kBlockMargin / level);
           if (k == 0) measured[j] = true;
         }
         factor[j][k] = f;
@@ -224,20 +245,26 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // The bound from the whole image, against the profile as lowered so far.
   WeakTextureNoise blocks;
   if (blocks.Measure(*this, image)) {
-    if (LimitEqualizerToNoise(blocks, target.equalizer)) lowered = true;
-    // The working channels against the corrected curves: what is left
-    // above the bound is colour texture the RGB curves do not carry.
-    float ratio[kRecords][kBands];
+    WeakTextureNoise::Estimate ratio[kRecords][kBands];
     blocks.RecordRatios(*this, ratio);
-    for (int r = 3; r < kRecords; ++r) {
-      // Texture weighs more, not less, in the coarser bands: each is lowered
-      // at least as much as the finer ones.
-      float factor = 1.0f;
-      for (int k = 0; k < kBands; ++k) {
-        if (ratio[r][k] >= 0.0f) factor = std::min(factor, ratio[r][k] * kBlockMargin);
-        if (!(factor < 1.0f)) continue;
-        ScaleBand(target.bandStats[r], k, std::max(factor, kMinFactor));
-        lowered = true;
+    // A profile whose levels all stand within the quiet spots' reach is left
+    // as built. One that read texture as noise anywhere is doubtful
+    // throughout: every level is brought down to its bound.
+    if (lowered || TextureEvidence(blocks, target.equalizer, ratio)) {
+      if (LimitEqualizerToNoise(blocks, target.equalizer)) lowered = true;
+      // The working channels against the corrected curves: what is left
+      // above the bound is colour texture the RGB curves do not carry.
+      blocks.RecordRatios(*this, ratio);
+      for (int r = 3; r < kRecords; ++r) {
+        // Texture weighs more, not less, in the coarser bands: each is
+        // lowered at least as much as the finer ones.
+        float factor = 1.0f;
+        for (int k = 0; k < kBands; ++k) {
+          if (ratio[r][k].bound >= 0.0f) factor = std::min(factor, ratio[r][k].bound * kBlockMargin);
+          if (!(factor < 1.0f)) continue;
+          ScaleBand(target.bandStats[r], k, std::max(factor, kMinFactor));
+          lowered = true;
+        }
       }
     }
   }

@@ -87,15 +87,30 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
   }
 }
 
-const float* WeakTextureNoise::GaussianMeanPerQuantile() {
-  static const std::vector<float> factors = [] {
-    std::vector<float> f(kBands, -1.0f);
+namespace {
+
+// The kQuantile and kSpreadQuantile quantiles of n values (reordered).
+void LowAndSpread(float* v, int64_t n, float& low, float& spread) {
+  float* q = v + static_cast<int64_t>(static_cast<float>(n) * WeakTextureNoise::kQuantile);
+  std::nth_element(v, q, v + n);
+  low = *q;
+  float* m = v + static_cast<int64_t>(static_cast<float>(n) * WeakTextureNoise::kSpreadQuantile);
+  std::nth_element(q, m, v + n);
+  spread = *m;
+}
+
+}  // namespace
+
+const WeakTextureNoise::GaussianShape& WeakTextureNoise::Gaussian() {
+  static const GaussianShape shape = [] {
+    GaussianShape g;
+    for (int k = 0; k < kBands; ++k) g.meanPerQuantile[k] = g.width[k] = -1.0f;
     std::vector<float> plane(static_cast<size_t>(kSyntheticSide * kSyntheticSide));
     FillSyntheticNoisePlane(plane.data());
     GrowingMemoryStack stack;
     BandStatistics whole;
     MeasureBandStatistics(plane.data(), kSyntheticSide, kSyntheticSide, whole, kBands, 0, &stack);
-    // The quantile over the local levels of every block of the plane.
+    // The local levels of every block of the plane.
     constexpr int64_t blocks = (kSyntheticSide / kSide) * (kSyntheticSide / kSide);
     std::vector<float> pool(static_cast<size_t>(kBands * blocks * kLevelsPerBand));
     int64_t filled[kBands] = {};
@@ -114,33 +129,34 @@ const float* WeakTextureNoise::GaussianMeanPerQuantile() {
     for (int k = 0; k < kBands; ++k) {
       const float mean = whole[BandStatistics::Mean(k)];
       if (filled[k] == 0 || !(mean > 0.0f)) continue;
-      float* v = pool.data() + k * blocks * kLevelsPerBand;
-      float* q = v + static_cast<int64_t>(static_cast<float>(filled[k]) * kQuantile);
-      std::nth_element(v, q, v + filled[k]);
-      if (*q > 0.0f) f[k] = mean / *q;
+      float low, spread;
+      LowAndSpread(pool.data() + k * blocks * kLevelsPerBand, filled[k], low, spread);
+      if (!(low > 0.0f)) continue;
+      g.meanPerQuantile[k] = mean / low;
+      g.width[k] = spread / low;
     }
-    return f;
+    return g;
   }();
-  return factors.data();
+  return shape;
 }
 
-namespace {
-
-// The kQuantile quantile of n values (reordered), times nothing: -1 when
-// there are none.
-float LowQuantile(float* v, int64_t n) {
-  if (n <= 0) return -1.0f;
-  float* q = v + static_cast<int64_t>(static_cast<float>(n) * WeakTextureNoise::kQuantile);
-  std::nth_element(v, q, v + n);
-  return *q;
+WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int band) {
+  Estimate e;
+  if (n <= 0) return e;
+  float low, spread;
+  LowAndSpread(values, n, low, spread);
+  e.quiet = e.bound = low;
+  const float width = Gaussian().width[band];
+  if (!(low > 0.0f) || !(width > 0.0f)) return e;
+  const float doubt = spread / low / (width * kWidthTolerance);
+  if (doubt > 1.0f) e.bound = low / doubt;
+  return e;
 }
-
-}  // namespace
 
 bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
-  for (auto& channel : binLevel)
-    for (auto& bin : channel)
-      for (float& v : bin) v = -1.0f;
+  for (auto& channel : bin)
+    for (auto& level : channel)
+      for (Estimate& e : level) e = Estimate();
   blocksUsed = 0;
   blocks.clear();
   pool.clear();
@@ -150,7 +166,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   const int64_t total = columns * rows;
   if (total < kMinBlocks) return false;
   const int32_t space = IsValidColourSpace(profile->colourSpace) ? profile->colourSpace : 0;
-  const float* gaussian = GaussianMeanPerQuantile();
+  const float* gaussian = Gaussian().meanPerQuantile;
 
   // Levels are kept over the profile's band means, so that every later
   // comparison is a plain ratio.
@@ -210,24 +226,24 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   // Per RGB channel and brightness bin: the quantile over the bin's blocks.
   std::vector<float> gather;
   for (int c = 0; c < 3; ++c)
-    for (int64_t bin = 0; bin < kBins; ++bin)
+    for (int64_t j = 0; j < kBins; ++j)
       for (int k = 0; k < kBands; ++k) {
         gather.clear();
         int64_t members = 0;
         const float* values = pool.data() + (c * kBands + k) * room;
         for (const Block& b : blocks) {
-          if (BrightnessBin(b.mean[c]) != bin || b.count[c][k] == 0) continue;
+          if (BrightnessBin(b.mean[c]) != j || b.count[c][k] == 0) continue;
           ++members;
           gather.insert(gather.end(), values + b.start[c][k], values + b.start[c][k] + b.count[c][k]);
         }
-        if (members >= kMinBlocks) binLevel[c][bin][k] = LowQuantile(gather.data(), static_cast<int64_t>(gather.size()));
+        if (members >= kMinBlocks) bin[c][j][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
       }
   return true;
 }
 
-void WeakTextureNoise::RecordRatios(const FilterEngine& engine, float ratio[kRecords][kBands]) const {
+void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands]) const {
   for (int r = 0; r < kRecords; ++r)
-    for (int k = 0; k < kBands; ++k) ratio[r][k] = -1.0f;
+    for (int k = 0; k < kBands; ++k) ratio[r][k] = Estimate();
   const NoiseProfile* profile = engine.profile;
   if (profile == nullptr || blocks.empty()) return;
   float weights[kBands][3][3];
@@ -256,6 +272,6 @@ void WeakTextureNoise::RecordRatios(const FilterEngine& engine, float ratio[kRec
         const float inverse = 1.0f / relative;
         for (int64_t j = 0; j < b.count[r][k]; ++j) gather.push_back(values[b.start[r][k] + j] * inverse);
       }
-      ratio[r][k] = LowQuantile(gather.data(), static_cast<int64_t>(gather.size()));
+      ratio[r][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
     }
 }

@@ -41,6 +41,8 @@ class WeakTextureNoise {
   // samples cannot decide alone.
   static constexpr float kQuantile = 0.01f;
   static constexpr int64_t kLocalRadius = 3;
+  static constexpr float kWidthTolerance = 1.2f;
+  static constexpr float kSpreadQuantile = 0.1f;
   static constexpr int64_t kLevelsPerBand = kBlockSide * kBlockSide / 4;
 
   // Reads `image` in blocks against the current profile of `engine` (its
@@ -48,21 +50,39 @@ class WeakTextureNoise {
   // fewer than kMinBlocks unclipped blocks; nothing is then measured.
   bool Measure(const FilterEngine& engine, const Image& image);
 
+  // What the quiet spots say, -1 where not measured: `quiet` their
+  // kQuantile quantile, the plain evidence that a level is too high; `bound`
+  // the noise level to lower such a level to, below `quiet` where the spots
+  // spread wider than noise alone (texture fills the quiet end too).
+  struct Estimate {
+    float quiet = -1.0f;
+    float bound = -1.0f;
+  };
   // [RGB channel][brightness bin][band]: the noise over the profile's band
   // mean of that channel, to be compared with the equalizer's scale times
   // band factor; -1 where the bin has too few blocks.
-  float binLevel[3][kBins][kBands];
+  Estimate bin[3][kBins][kBands];
   int64_t blocksUsed = 0;
 
   // [record: R, G, B, working channels 0-2][band]: the noise over what the
   // profile, with its equalizer as it is now, expects at each block's
   // brightness; -1 where not measured.
-  void RecordRatios(const FilterEngine& engine, float ratio[kRecords][kBands]) const;
+  void RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands]) const;
 
-  // The mean local RMS of Gaussian noise in band k, as a profile stores it,
-  // is this many times the kQuantile quantile of its local levels measured
-  // as here; measured once per process on the synthetic noise plane.
-  static const float* GaussianMeanPerQuantile();
+  // Gaussian noise in band k, measured as here once per process on the
+  // synthetic noise plane: its mean local RMS, as a profile stores it, over
+  // the kQuantile quantile of its local levels, and the median of the local
+  // levels over that quantile (how far they spread).
+  struct GaussianShape {
+    float meanPerQuantile[kBands];
+    float width[kBands];
+  };
+  static const GaussianShape& Gaussian();
+  // The estimate of band k from n local levels (reordered): their
+  // kQuantile quantile, and the bound, lower by as much as they spread wider
+  // than noise alone does (beyond kWidthTolerance, which covers noise that
+  // demosaicing made correlated).
+  static Estimate Bound(float* values, int64_t n, int band);
   // Writes to out[k] the local RMS (window 2 kLocalRadius + 1) of band k of
   // a kBlockSide square plane at the samples of the inner region (every
   // other one in band 0), at most kLevelsPerBand per band; counts[k] says
