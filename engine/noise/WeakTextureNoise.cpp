@@ -148,8 +148,11 @@ WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int
   e.quiet = e.bound = low;
   const float width = Gaussian().width[band];
   if (!(low > 0.0f) || !(width > 0.0f)) return e;
+  // Wider than noise alone spreads: texture fills the quiet end too, the
+  // more the wider, and the noise may lie anywhere below. The bound errs
+  // low: the square of how much wider below the low quantile.
   const float doubt = spread / low / (width * kWidthTolerance);
-  if (doubt > 1.0f) e.bound = low / doubt;
+  if (doubt > 1.0f) e.bound = low / (doubt * doubt);
   return e;
 }
 

@@ -79,9 +79,9 @@ class WeakTextureNoise {
   };
   static const GaussianShape& Gaussian();
   // The estimate of band k from n local levels (reordered): their
-  // kQuantile quantile, and the bound, lower by as much as they spread wider
-  // than noise alone does (beyond kWidthTolerance, which covers noise that
-  // demosaicing made correlated).
+  // kQuantile quantile, and the bound, lower by the square of how much they
+  // spread wider than noise alone does (beyond kWidthTolerance, which covers
+  // noise that demosaicing made correlated).
   static Estimate Bound(float* values, int64_t n, int band);
   // Writes to out[k] the local RMS (window 2 kLocalRadius + 1) of band k of
   // a kBlockSide square plane at the samples of the inner region (every
