@@ -254,7 +254,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       if (LimitEqualizerToNoise(blocks, target.equalizer)) lowered = true;
       // The working channels against the corrected curves: what is left
       // above the bound is colour texture the RGB curves do not carry.
-      blocks.RecordRatios(*this, ratio);
+      blocks.RecordRatios(*this, ratio, 3);
       for (int r = 3; r < kRecords; ++r) {
         // Texture weighs more, not less, in the coarser bands: each is
         // lowered at least as much as the finer ones.

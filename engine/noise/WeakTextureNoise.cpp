@@ -89,14 +89,15 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
 
 namespace {
 
-// The kQuantile and kSpreadQuantile quantiles of n values (reordered).
+// The kQuantile and kSpreadQuantile quantiles of n values (reordered): the
+// higher one first, so that the lower one is sought in its small part only.
 void LowAndSpread(float* v, int64_t n, float& low, float& spread) {
-  float* q = v + static_cast<int64_t>(static_cast<float>(n) * WeakTextureNoise::kQuantile);
-  std::nth_element(v, q, v + n);
-  low = *q;
   float* m = v + static_cast<int64_t>(static_cast<float>(n) * WeakTextureNoise::kSpreadQuantile);
-  std::nth_element(q, m, v + n);
+  std::nth_element(v, m, v + n);
   spread = *m;
+  float* q = v + static_cast<int64_t>(static_cast<float>(n) * WeakTextureNoise::kQuantile);
+  std::nth_element(v, q, m + 1);
+  low = *q;
 }
 
 }  // namespace
@@ -112,7 +113,8 @@ const WeakTextureNoise::GaussianShape& WeakTextureNoise::Gaussian() {
     MeasureBandStatistics(plane.data(), kSyntheticSide, kSyntheticSide, whole, kBands, 0, &stack);
     // The local levels of every block of the plane.
     constexpr int64_t blocks = (kSyntheticSide / kSide) * (kSyntheticSide / kSide);
-    std::vector<float> pool(static_cast<size_t>(kBands * blocks * kLevelsPerBand));
+    constexpr int64_t most = kArea / 4;  // at least LevelsPerBand(k) for every k
+    std::vector<float> pool(static_cast<size_t>(kBands * blocks * most));
     int64_t filled[kBands] = {};
     std::vector<float> block(static_cast<size_t>(kArea));
     std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
@@ -121,7 +123,7 @@ const WeakTextureNoise::GaussianShape& WeakTextureNoise::Gaussian() {
         for (int64_t y = 0; y < kSide; ++y)
           std::copy_n(plane.data() + (by + y) * kSyntheticSide + bx, kSide, block.data() + y * kSide);
         float* out[kBands];
-        for (int k = 0; k < kBands; ++k) out[k] = pool.data() + k * blocks * kLevelsPerBand + filled[k];
+        for (int k = 0; k < kBands; ++k) out[k] = pool.data() + k * blocks * most + filled[k];
         int64_t counts[kBands];
         BlockBandLevels(block.data(), out, counts, scratch.data());
         for (int k = 0; k < kBands; ++k) filled[k] += counts[k];
@@ -130,7 +132,7 @@ const WeakTextureNoise::GaussianShape& WeakTextureNoise::Gaussian() {
       const float mean = whole[BandStatistics::Mean(k)];
       if (filled[k] == 0 || !(mean > 0.0f)) continue;
       float low, spread;
-      LowAndSpread(pool.data() + k * blocks * kLevelsPerBand, filled[k], low, spread);
+      LowAndSpread(pool.data() + k * blocks * most, filled[k], low, spread);
       if (!(low > 0.0f)) continue;
       g.meanPerQuantile[k] = mean / low;
       g.width[k] = spread / low;
@@ -162,7 +164,6 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
       for (Estimate& e : level) e = Estimate();
   blocksUsed = 0;
   blocks.clear();
-  pool.clear();
   const NoiseProfile* profile = engine.profile;
   if (profile == nullptr || profile->hasProfile != 1 || !image.HoldsPixels()) return false;
   const int64_t columns = image.width / kSide, rows = image.height / kSide;
@@ -181,8 +182,15 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
     }
 
   const int64_t count = std::min(total, kMaxBlocks);
-  room = count * kLevelsPerBand;
-  pool.assign(static_cast<size_t>(kRecords * kBands * room), 0.0f);
+  // Each record and band gets room for its largest share from every block;
+  // the pool is written before it is read, so it is not cleared.
+  int64_t size = 0;
+  for (int r = 0; r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) {
+      base[r][k] = size;
+      size += count * LevelsPerBand(k);
+    }
+  if (static_cast<int64_t>(pool.size()) < size) pool.resize(static_cast<size_t>(size));
   blocks.reserve(static_cast<size_t>(count));
   int64_t filled[kRecords][kBands] = {};
   std::vector<float> planes(static_cast<size_t>(6 * kArea));
@@ -211,7 +219,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
     ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
     for (int r = 0; r < kRecords; ++r) {
       float* out[kBands];
-      for (int k = 0; k < kBands; ++k) out[k] = pool.data() + (r * kBands + k) * room + filled[r][k];
+      for (int k = 0; k < kBands; ++k) out[k] = pool.data() + base[r][k] + filled[r][k];
       int64_t counts[kBands];
       BlockBandLevels(p[r], out, counts, scratch.data());
       for (int k = 0; k < kBands; ++k) {
@@ -233,7 +241,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
       for (int k = 0; k < kBands; ++k) {
         gather.clear();
         int64_t members = 0;
-        const float* values = pool.data() + (c * kBands + k) * room;
+        const float* values = pool.data() + base[c][k];
         for (const Block& b : blocks) {
           if (BrightnessBin(b.mean[c]) != j || b.count[c][k] == 0) continue;
           ++members;
@@ -244,7 +252,8 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   return true;
 }
 
-void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands]) const {
+void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands],
+                                    int firstRecord) const {
   for (int r = 0; r < kRecords; ++r)
     for (int k = 0; k < kBands; ++k) ratio[r][k] = Estimate();
   const NoiseProfile* profile = engine.profile;
@@ -252,10 +261,10 @@ void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[k
   float weights[kBands][3][3];
   for (int k = 0; k < kBands; ++k) NoiseMapBandWeights(engine, k, weights[k]);
   std::vector<float> gather;
-  for (int r = 0; r < kRecords; ++r)
+  for (int r = std::max(firstRecord, 0); r < kRecords; ++r)
     for (int k = 0; k < kBands; ++k) {
       gather.clear();
-      const float* values = pool.data() + (r * kBands + k) * room;
+      const float* values = pool.data() + base[r][k];
       for (const Block& b : blocks) {
         // What the equalizer expects at the block's brightness; the working
         // channels mix the RGB curves as the filter's noise maps do.

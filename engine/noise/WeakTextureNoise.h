@@ -43,7 +43,11 @@ class WeakTextureNoise {
   static constexpr int64_t kLocalRadius = 3;
   static constexpr float kWidthTolerance = 1.2f;
   static constexpr float kSpreadQuantile = 0.1f;
-  static constexpr int64_t kLevelsPerBand = kBlockSide * kBlockSide / 4;
+  // Most local levels one block gives in band k (every other sample in
+  // band 0).
+  static constexpr int64_t LevelsPerBand(int k) {
+    return (kBlockSide >> k) * (kBlockSide >> k) / (k == 0 ? 4 : 1);
+  }
 
   // Reads `image` in blocks against the current profile of `engine` (its
   // band means and colour space). False when there is no built profile or
@@ -66,8 +70,9 @@ class WeakTextureNoise {
 
   // [record: R, G, B, working channels 0-2][band]: the noise over what the
   // profile, with its equalizer as it is now, expects at each block's
-  // brightness; -1 where not measured.
-  void RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands]) const;
+  // brightness; -1 where not measured (and in the records before
+  // firstRecord, which are not read).
+  void RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands], int firstRecord = 0) const;
 
   // Gaussian noise in band k, measured as here once per process on the
   // synthetic noise plane: its mean local RMS, as a profile stores it, over
@@ -85,7 +90,7 @@ class WeakTextureNoise {
   static Estimate Bound(float* values, int64_t n, int band);
   // Writes to out[k] the local RMS (window 2 kLocalRadius + 1) of band k of
   // a kBlockSide square plane at the samples of the inner region (every
-  // other one in band 0), at most kLevelsPerBand per band; counts[k] says
+  // other one in band 0), at most LevelsPerBand(k) per band; counts[k] says
   // how many. scratch: WorkFloats() floats.
   static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch);
   static int64_t WorkFloats();
@@ -100,5 +105,5 @@ class WeakTextureNoise {
   // per record and band, block after block.
   std::vector<float> pool;
   std::vector<Block> blocks;
-  int64_t room = 0;  // pool floats per record and band
+  int64_t base[kRecords][kBands] = {};  // where each record and band begins in the pool
 };
