@@ -160,12 +160,13 @@ bool LimitToGaussianShare(NoiseProfile& target) {
   return lowered;
 }
 
-// Whether the quiet spots show any level of the profile clearly too high: in
+// Whether the quiet spots show any level of the profile clearly too high in
 // an RGB channel at some brightness (against the equalizer's scale times
-// band factor) or in a working channel (ratio against what the profile
-// expects). Only then has the build read texture as noise.
-bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq,
-                     const WeakTextureNoise::Estimate ratio[kRecords][kBands]) {
+// band factor). Only then has the build read texture as noise. The working
+// channels are no witness: compressed photographs keep their colour
+// difference noise in patches (subsampled, quantised in blocks), so their
+// quiet spots read low without any texture in the profile.
+bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq) {
   for (int c = 0; c < 3; ++c)
     for (int j = 0; j < WeakTextureNoise::kBins; ++j)
       for (int k = 0; k < kBands; ++k) {
@@ -173,11 +174,6 @@ bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq,
         const float quiet = blocks.bin[c][j][k].quiet;
         if (quiet >= 0.0f && quiet * kBlockMargin < level) return true;
       }
-  for (int r = 0; r < kRecords; ++r)
-    for (int k = 0; k < kBands; ++k) {
-      const float quiet = ratio[r][k].quiet;
-      if (quiet >= 0.0f && quiet * kBlockMargin < 1.0f) return true;
-    }
   return false;
 }
 
@@ -244,27 +240,24 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   bool lowered = LimitToGaussianShare(target);
   // The bound from the whole image, against the profile as lowered so far.
   WeakTextureNoise blocks;
-  if (blocks.Measure(*this, image)) {
+  // A profile whose levels all stand within the quiet spots' reach is left
+  // as built. One that read texture as noise anywhere is doubtful
+  // throughout: every level is brought down to its bound.
+  if (blocks.Measure(*this, image) && (lowered || TextureEvidence(blocks, target.equalizer))) {
+    if (LimitEqualizerToNoise(blocks, target.equalizer)) lowered = true;
+    // The working channels against the corrected curves: what is left above
+    // the bound is colour texture the RGB curves do not carry.
     WeakTextureNoise::Estimate ratio[kRecords][kBands];
-    blocks.RecordRatios(*this, ratio);
-    // A profile whose levels all stand within the quiet spots' reach is left
-    // as built. One that read texture as noise anywhere is doubtful
-    // throughout: every level is brought down to its bound.
-    if (lowered || TextureEvidence(blocks, target.equalizer, ratio)) {
-      if (LimitEqualizerToNoise(blocks, target.equalizer)) lowered = true;
-      // The working channels against the corrected curves: what is left
-      // above the bound is colour texture the RGB curves do not carry.
-      blocks.RecordRatios(*this, ratio, 3);
-      for (int r = 3; r < kRecords; ++r) {
-        // Texture weighs more, not less, in the coarser bands: each is
-        // lowered at least as much as the finer ones.
-        float factor = 1.0f;
-        for (int k = 0; k < kBands; ++k) {
-          if (ratio[r][k].bound >= 0.0f) factor = std::min(factor, ratio[r][k].bound * kBlockMargin);
-          if (!(factor < 1.0f)) continue;
-          ScaleBand(target.bandStats[r], k, std::max(factor, kMinFactor));
-          lowered = true;
-        }
+    blocks.RecordRatios(*this, ratio, 3);
+    for (int r = 3; r < kRecords; ++r) {
+      // Texture weighs more, not less, in the coarser bands: each is lowered
+      // at least as much as the finer ones.
+      float factor = 1.0f;
+      for (int k = 0; k < kBands; ++k) {
+        if (ratio[r][k].bound >= 0.0f) factor = std::min(factor, ratio[r][k].bound * kBlockMargin);
+        if (!(factor < 1.0f)) continue;
+        ScaleBand(target.bandStats[r], k, std::max(factor, kMinFactor));
+        lowered = true;
       }
     }
   }

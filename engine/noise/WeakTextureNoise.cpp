@@ -144,7 +144,9 @@ const WeakTextureNoise::GaussianShape& WeakTextureNoise::Gaussian() {
 
 WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int band) {
   Estimate e;
-  if (n <= 0) return e;
+  // A low quantile needs enough levels below it to be more than the chance
+  // of a few samples.
+  if (n < kMinLevels) return e;
   float low, spread;
   LowAndSpread(values, n, low, spread);
   e.quiet = e.bound = low;

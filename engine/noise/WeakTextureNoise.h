@@ -40,6 +40,9 @@ class WeakTextureNoise {
   // smooth spots of a mostly textured picture, high enough that a few
   // samples cannot decide alone.
   static constexpr float kQuantile = 0.01f;
+  // Fewer local levels than this (for a band, in a bin or over the image)
+  // give no estimate: ten of them below the quantile at least.
+  static constexpr int64_t kMinLevels = 1000;
   static constexpr int64_t kLocalRadius = 3;
   static constexpr float kWidthTolerance = 1.2f;
   static constexpr float kSpreadQuantile = 0.1f;
@@ -86,7 +89,8 @@ class WeakTextureNoise {
   // The estimate of band k from n local levels (reordered): their
   // kQuantile quantile, and the bound, lower by the square of how much they
   // spread wider than noise alone does (beyond kWidthTolerance, which covers
-  // noise that demosaicing made correlated).
+  // noise that demosaicing made correlated); -1 for both from fewer than
+  // kMinLevels levels.
   static Estimate Bound(float* values, int64_t n, int band);
   // Writes to out[k] the local RMS (window 2 kLocalRadius + 1) of band k of
   // a kBlockSide square plane at the samples of the inner region (every
