@@ -23,11 +23,16 @@
 // Texture can be Gaussian enough to pass that test (grass, gravel, brush
 // strokes), and an area can hold some noise-like texture besides its
 // noise. The second test looks beyond the area: over the whole image the
-// least textured blocks bound the noise of every band from above
-// (WeakTextureNoise), each block against what the profile and its
-// equalizer expect at its brightness. A band level clearly above that
-// bound is lowered to it; the tolerance covers how far blocks of pure
-// noise scatter about the truth.
+// quietest spots bound the noise of every band from above, per RGB channel
+// and brightness bin (WeakTextureNoise). When some level of the profile
+// stands clearly above its bound (the tolerance covers how far pure noise
+// scatters), or the first test lowered it, the build has read texture as
+// noise and every level is doubtful: the equalizer's levels are brought
+// down to the bounds bin by bin, band by band, and the working channels'
+// band levels to theirs. The bound errs low where the quiet spots spread
+// wider than noise, so a picture textured everywhere is filtered too little
+// rather than smoothed. A profile within reach of every bound stays exactly
+// as built.
 
 #include <algorithm>
 #include <cmath>

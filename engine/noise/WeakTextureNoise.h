@@ -43,9 +43,14 @@ class WeakTextureNoise {
   // Fewer local levels than this (for a band, in a bin or over the image)
   // give no estimate: ten of them below the quantile at least.
   static constexpr int64_t kMinLevels = 1000;
+  // Local levels are the RMS over windows of 2 kLocalRadius + 1 samples a
+  // side, of each band at its own resolution.
   static constexpr int64_t kLocalRadius = 3;
-  static constexpr float kWidthTolerance = 1.2f;
+  // How wide the quiet end spreads: the kSpreadQuantile quantile over the
+  // kQuantile one. Camera noise, correlated by demosaicing, spreads up to
+  // kWidthTolerance times wider than white noise.
   static constexpr float kSpreadQuantile = 0.1f;
+  static constexpr float kWidthTolerance = 1.2f;
   // Most local levels one block gives in band k (every other sample in
   // band 0).
   static constexpr int64_t LevelsPerBand(int k) {
@@ -79,8 +84,8 @@ class WeakTextureNoise {
 
   // Gaussian noise in band k, measured as here once per process on the
   // synthetic noise plane: its mean local RMS, as a profile stores it, over
-  // the kQuantile quantile of its local levels, and the median of the local
-  // levels over that quantile (how far they spread).
+  // the kQuantile quantile of its local levels, and the kSpreadQuantile
+  // quantile over the kQuantile one (how wide its quiet end spreads).
   struct GaussianShape {
     float meanPerQuantile[kBands];
     float width[kBands];
