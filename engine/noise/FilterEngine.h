@@ -118,11 +118,11 @@ class FilterEngine {
   // Before a profile built from an automatically chosen area of `image`
   // (and fine-tuned on it) is used: lowers the band levels of each channel
   // whose finest detail in the area (the profile's sample) is clearly not
-  // Gaussian, to the share that is noise, and then every band level that
-  // stands clearly above the noise the image's least textured blocks show
-  // (WeakTextureNoise): texture taken for noise. 1 when it lowered any; the
-  // caller then warns as for an area that is not uniform
-  // (FilterEngineProfileGuard.cpp).
+  // Gaussian, to the share that is noise, and then, when any level stands
+  // clearly above the noise the image's quietest spots show at its
+  // brightness (WeakTextureNoise), every equalizer and band level to that
+  // bound: texture taken for noise. 1 when it lowered any; the caller then
+  // warns as for an area that is not uniform (FilterEngineProfileGuard.cpp).
   uint8_t LimitProfileToNoise(const Image& image);
   // Measures the current profile again from its stored sample (profiles of
   // older file formats); results in noise/ProfileRebuild.h.
