@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/Image.h"
 #include "noise/EqualizerOps.h"
@@ -179,6 +180,34 @@ TEST(WeakTextureNoise, ProfileFromTextureComesDownToTheNoise) {
     ASSERT_TRUE(fur.engine.Filter(*image, fur.output, BitDepthFloat));
     EXPECT_GE(textured::Psnr(fur.output, clean), textured::Psnr(*image, clean)) << "contrast " << k;
   }
+}
+
+// The bound from a set of local levels: none from too few, the low quantile
+// itself where they spread no wider than noise, and lower than it by the
+// square of the excess where they spread wider (texture in the quiet end).
+TEST(WeakTextureNoise, BoundErrsLowWhereTheQuietEndSpreadsWide) {
+  const int64_t n = WeakTextureNoise::kMinLevels;
+  std::vector<float> few(static_cast<size_t>(n - 1), 1.0f);
+  EXPECT_EQ(WeakTextureNoise::Bound(few.data(), n - 1, 0).quiet, -1.0f);
+  EXPECT_EQ(WeakTextureNoise::Bound(few.data(), n - 1, 0).bound, -1.0f);
+
+  // Narrow: levels between 1 and 1.05, in a scrambled order.
+  std::vector<float> narrow(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) narrow[static_cast<size_t>(i)] = 1.0f + 0.05f * float((i * 37) % n) / float(n);
+  const WeakTextureNoise::Estimate e = WeakTextureNoise::Bound(narrow.data(), n, 0);
+  EXPECT_NEAR(e.quiet, 1.0f, 0.01f);
+  EXPECT_EQ(e.bound, e.quiet);
+
+  // Wide: from 1 to 11, so the spread quantile stands at 2 and the low one
+  // at 1.1, far wider than the noise's own spread.
+  const float width = WeakTextureNoise::Gaussian().width[0] * WeakTextureNoise::kWidthTolerance;
+  ASSERT_LT(width, 1.8f) << "Gaussian noise spreads narrowly";
+  std::vector<float> wide(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) wide[static_cast<size_t>(i)] = 1.0f + 10.0f * float((i * 37) % n) / float(n);
+  const WeakTextureNoise::Estimate w = WeakTextureNoise::Bound(wide.data(), n, 0);
+  EXPECT_NEAR(w.quiet, 1.1f, 0.02f);
+  const float excess = 2.0f / 1.1f / width;
+  EXPECT_NEAR(w.bound, w.quiet / (excess * excess), 0.05f * w.bound);
 }
 
 TEST(WeakTextureNoise, RefusesWhatItCannotRead) {
