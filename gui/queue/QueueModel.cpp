@@ -370,6 +370,10 @@ void QueueModel::createTasks(const QStringList& files, const InitTaskParams& par
             else
                 refreshTask(task);
             rows << rowOf(task);
+            // Added, with something the user must know (a refused automatic
+            // save).
+            if (!error.message.isEmpty())
+                errors << error;
         }
     }
     if (reusedEditor != nullptr && reusedEditor->HasSrcImage()) {

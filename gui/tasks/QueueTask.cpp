@@ -21,6 +21,7 @@
 #include "tasks/FreqImage.h"
 #include "tasks/SwapFolder.h"
 #include "tasks/JobOptions.h"
+#include "tasks/SourceFiles.h"
 #include "widgets/MessageBoxes.h"
 
 using Dovrin::ImageIO;
@@ -364,6 +365,16 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
         }
     }
     output.setSaveParams(save);
+    // An output that would be saved onto an input image is not saved
+    // automatically; the user hears of it, and the task stays.
+    const QString refused = output.takeAutoSaveRefusal();
+    if (!refused.isEmpty()) {
+        const QString message = SourceFiles::AutoSaveRefusedText({refused});
+        if (collectMessages)
+            messages << message;
+        else
+            ShowError(message);
+    }
 
     // Profile.
     int method = params.profileMethod;
@@ -477,6 +488,9 @@ int QueueTask::InitFromStartup(const StartupRequest& request, int index)
         save.fileName = request.outputFile;
         save.fileNameSet = true;
         output.setSaveParams(save);
+        const QString refused = output.takeAutoSaveRefusal();
+        if (!refused.isEmpty())
+            ShowError(SourceFiles::AutoSaveRefusedText({refused}));
     }
     return result;
 }
@@ -557,7 +571,7 @@ void QueueTask::NotifySourceChanged(bool lost)
             if (lost) {
                 ClearProfileMarkers();
                 wholeSave = false;
-                srcPath.clear();
+                setSourcePath(QString());
                 clipboardSource = false;
                 thumb.setSource(ImageFileInfo(), src, false);
                 output.onSrcImageChanged();
