@@ -31,3 +31,8 @@ if(TARGET install_layout)
     endif()
   endforeach()
 endif()
+# The refusal to overwrite a source is checked in both programs.
+if(TARGET desktop_never_overwrites_source AND TARGET DovrinCL AND TARGET Dovrin)
+  add_dependencies(desktop_never_overwrites_source DovrinCL Dovrin)
+  target_compile_definitions(desktop_never_overwrites_source PRIVATE DOVRINCL_PATH="$<TARGET_FILE:DovrinCL>")
+endif()
