@@ -37,8 +37,9 @@ public:
     }
     ~WorkingFolder()
     {
-        if (!previous.empty())
+        if (!previous.empty()) {
             EXPECT_EQ(chdir(previous.c_str()), 0);
+        }
     }
 
 private:
