@@ -91,8 +91,10 @@ QString AutoSaveRefusedText(const QStringList& files)
                      "is not saved automatically.")
                 : Tr("These files are input images of tasks.\nDovrin has NOT overwritten them, and these output "
                      "images are not saved automatically.");
-    text += Tr("\n\nPlease set an output file name suffix or another output folder in Preferences, or save the "
-               "output image under another name.");
+    text += one ? Tr("\n\nPlease set an output file name suffix or another output folder in Preferences, or save "
+                     "the output image under another name.")
+                : Tr("\n\nPlease set an output file name suffix or another output folder in Preferences, or save "
+                     "the output images under other names.");
     return text;
 }
 

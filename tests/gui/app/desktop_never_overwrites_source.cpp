@@ -367,7 +367,8 @@ TEST(NeverOverwriteCli, DovrinClStillRefusesItsInputAndAHardLinkToIt)
     ASSERT_TRUE(WriteNoisyPng(img, 384, 256, 10.0, 11));
     const QByteArray before = Contents(img);
 
-    CliRun run = RunCli(folder.path(), QString(), {QStringLiteral("-ap"), QStringLiteral("-f=png"), QStringLiteral("img.png")});
+    const QStringList arguments = {QStringLiteral("-ap"), QStringLiteral("-f=png"), QStringLiteral("img.png")};
+    CliRun run = RunCli(folder.path(), QString(), arguments);
     EXPECT_EQ(run.exitCode, 2) << qPrintable(run.out);
     EXPECT_TRUE(run.out.contains(QStringLiteral("The file is an input image of this run.")) &&
                 run.out.contains(QStringLiteral("Dovrin has NOT overwritten it.")))
@@ -377,7 +378,7 @@ TEST(NeverOverwriteCli, DovrinClStillRefusesItsInputAndAHardLinkToIt)
     // The output name (suffix "_f") is a hard link to the input.
     const QString linked = folder.path() + QStringLiteral("/img_f.png");
     ASSERT_EQ(link(QFile::encodeName(img).constData(), QFile::encodeName(linked).constData()), 0);
-    run = RunCli(folder.path(), QStringLiteral("_f"), {QStringLiteral("-ap"), QStringLiteral("-f=png"), QStringLiteral("img.png")});
+    run = RunCli(folder.path(), QStringLiteral("_f"), arguments);
     EXPECT_EQ(run.exitCode, 2) << qPrintable(run.out);
     EXPECT_TRUE(run.out.contains(QStringLiteral("The file is an input image of this run."))) << qPrintable(run.out);
     EXPECT_EQ(Contents(img), before);
@@ -385,39 +386,6 @@ TEST(NeverOverwriteCli, DovrinClStillRefusesItsInputAndAHardLinkToIt)
 }
 
 // ---- the program itself -----------------------------------------------------
-
-// Runs the built Dovrin on the offscreen platform with `home` as its user:
-// the screenshot hook answers its boxes, waits until the queue is idle and
-// closes it normally. Returns the exit status (-1 on a time-out, -2 on a
-// crash).
-int RunDesktop(const QString& home, const QStringList& arguments, QString& output)
-{
-    const QString runtime = home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XDG_CONFIG_DIRS"));
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("DOVRIN_SCREENSHOT"), home + QStringLiteral("/window.png"));
-    environment.insert(QStringLiteral("DOVRIN_SCREENSHOT_WAIT"), QStringLiteral("0"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(screenshot_run::Program, arguments);
-    if (!process.waitForFinished(240000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    output = QString::fromLocal8Bit(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-}
 
 // `Dovrin a.png` with automatic saving, overwriting allowed and an empty
 // suffix: the source stays as it was. The same run with a suffix saves
@@ -449,7 +417,7 @@ TEST(NeverOverwriteProgram, TheDesktopProgramStartedOnAnImageLeavesItAsItWas)
             settings.setValue(QStringLiteral("DefPresetMethod"), 0);
         }
         QString output;
-        EXPECT_EQ(RunDesktop(home, {image}, output), 0) << qPrintable(output);
+        EXPECT_EQ(screenshot_run::RunOffscreen(home, {image}, &output), 0) << qPrintable(output);
         EXPECT_EQ(Contents(image), before);
         // The settings were read as written (and saved back so).
         QSettings settings(settingsFile, QSettings::IniFormat);

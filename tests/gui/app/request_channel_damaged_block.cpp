@@ -4,8 +4,10 @@
 // saves the settings and the profile matcher's cache.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
+#include <QThread>
 
 #include <functional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "app/DesktopSession.h"
 #include "app/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
+#include "app/ScreenshotRun.h"
 #include "app/ShellTestEnv.h"
 #include "app/StartupRequest.h"
 #include "app/SystemSetup.h"
@@ -170,6 +173,40 @@ TEST(DamagedBlock, TheProgramQuitsNormallyAndSavesItsSettingsAndCache)
             ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
             EXPECT_GT(cache.size(), 0);
         }
+    }
+}
+
+// The program itself: its block is cut to nothing, grown or replaced while
+// it shows its window; it ends normally and leaves its settings behind.
+TEST(DamagedBlock, TheProgramWithItsBlockDamagedWhileItRunsEndsNormally)
+{
+    ASSERT_TRUE(QFile::exists(screenshot_run::Program)) << qPrintable(screenshot_run::Program);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<Damage> damages = Damages();
+    for (const Damage& damage : {damages[0], damages[3], damages[4]}) {
+        SCOPED_TRACE(damage.name);
+        const QString home = dir.path() + QStringLiteral("/") + QString::fromLatin1(damage.name).replace(' ', '-');
+        bool damaged = false;
+        QString output;
+        const int status = screenshot_run::RunOffscreen(
+            home, {}, &output, QStringLiteral("2"), [&](const QString& runtime) {
+                // The block exists once the queue controller does.
+                const std::string block =
+                    QFile::encodeName(runtime + QStringLiteral("/DOVRIN.SHARED_MEMORY")).toStdString();
+                QElapsedTimer waited;
+                waited.start();
+                struct stat st {};
+                while (waited.elapsed() < 60000 &&
+                       (stat(block.c_str(), &st) != 0 || st.st_size != off_t(RequestChannel::BlockSize)))
+                    QThread::msleep(20);
+                damaged = damage.apply(block);
+            });
+        EXPECT_TRUE(damaged);
+        EXPECT_EQ(status, 0) << qPrintable(output);
+        QSettings settings(home + QStringLiteral("/.config/org.dovrin/Dovrin SL.conf"), QSettings::IniFormat);
+        EXPECT_EQ(settings.value(QStringLiteral("StartCount")).toInt(), 1);
+        EXPECT_TRUE(settings.contains(QStringLiteral("JobWin")));
     }
 }
 
