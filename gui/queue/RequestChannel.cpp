@@ -303,8 +303,8 @@ bool RequestChannel::poll(Request& out)
         return false;
     }
     if (st.st_nlink == 0 || !namesSameObject(fd)) {
-        // Removed from under us (by hand, say): senders reach only a new
-        // object at the name now, so attach that one (or make it).
+        // Removed or replaced from under us (by hand, say): senders reach
+        // only the object at the name now, so attach that one (or make it).
         closeBlock();
         owner = false;
         openBlock();
