@@ -366,14 +366,13 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
     }
     output.setSaveParams(save);
     // An output that would be saved onto an input image is not saved
-    // automatically; the user hears of it, and the task stays.
-    const QString refused = output.takeAutoSaveRefusal();
-    if (!refused.isEmpty()) {
-        const QString message = SourceFiles::AutoSaveRefusedText({refused});
-        if (collectMessages)
-            messages << message;
-        else
-            ShowError(message);
+    // automatically; the user hears of it, and the task stays. Without
+    // collected messages (the start images) the caller takes the refusal,
+    // to tell of every start image in one box.
+    if (collectMessages) {
+        const QString refused = output.takeAutoSaveRefusal();
+        if (!refused.isEmpty())
+            messages << SourceFiles::AutoSaveRefusedText({refused});
     }
 
     // Profile.
@@ -488,9 +487,6 @@ int QueueTask::InitFromStartup(const StartupRequest& request, int index)
         save.fileName = request.outputFile;
         save.fileNameSet = true;
         output.setSaveParams(save);
-        const QString refused = output.takeAutoSaveRefusal();
-        if (!refused.isEmpty())
-            ShowError(SourceFiles::AutoSaveRefusedText({refused}));
     }
     return result;
 }

@@ -152,12 +152,27 @@ TEST_F(NeverOverwrite, AStartImageWithAutoSaveOntoItselfIsFilteredNotSavedAndThe
     int code = 0;
     ASSERT_NE(manager->createInitialTasks(&request, code), nullptr);
     ASSERT_EQ(code, 0);
+    ASSERT_EQ(responder->boxes.size(), 1);
     EXPECT_TRUE(boxSays(RefusedAutoSave));
     EXPECT_TRUE(boxSays(a));
     ASSERT_TRUE(WaitUntil([this] { return allDone(); }));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(task(0)->State(), Done);
     expectSourcesUntouched();
+    EXPECT_FALSE(task(0)->outputImage()->saveFailed());
+
+    // Several start images: one box names them all.
+    responder->boxes.clear();
+    const QString c = source(QStringLiteral("c.png"), 11);
+    const QString d = source(QStringLiteral("d.png"), 12);
+    StartupRequest several;
+    several.present = true;
+    several.files = QStringList{c, d};
+    ASSERT_NE(manager->model()->createTasksFromStartup(several, code), nullptr);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(responder->boxes.size(), 1);
+    EXPECT_TRUE(boxSays(RefusedAutoSaves));
+    EXPECT_TRUE(boxSays(c) && boxSays(d));
 
     // An output file named by the request that is the image itself, by
     // another spelling, is refused the same way.
@@ -171,8 +186,9 @@ TEST_F(NeverOverwrite, AStartImageWithAutoSaveOntoItselfIsFilteredNotSavedAndThe
     ASSERT_TRUE(QDir(images.path()).mkpath(QStringLiteral("sub")));
     ASSERT_NE(manager->model()->createTasksFromStartup(named, code), nullptr);
     ASSERT_EQ(code, 0);
+    ASSERT_EQ(responder->boxes.size(), 1);
     EXPECT_TRUE(boxSays(RefusedAutoSave));
-    EXPECT_FALSE(task(1)->outputImage()->autoSaveOn());
+    EXPECT_FALSE(task(3)->outputImage()->autoSaveOn());
     manager->resumeAll();
     ASSERT_TRUE(WaitUntil([this] { return allDone(); }));
     ASSERT_TRUE(waitIdle());
