@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
+#include "core/FileIdentity.h"
+
 namespace Dovrin {
 
 bool OutputGuard::Identify(const std::string& path, FileId& id)
 {
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0)
+    // The identity the desktop program compares its outputs by, too.
+    const FileIdentity file = IdentifyFile(path);
+    if (!file.exists)
         return false;
-    id = FileId(static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+    id = FileId(file.device, file.inode);
     return true;
 }
 

@@ -42,6 +42,7 @@ const char* SaveReason(int32_t code) {
         return "Specified file already exists on the hard drive.\nDovrin has NOT overwritten it (according to "
                "settings in Preferences).";
     case 8: return "Specified file type is not recognized. The file should be a JPEG, TIFF or PNG.";
+    case 10: return "The file is an input image of a task.\nDovrin has NOT overwritten it.";
     default: return "";
     }
 }

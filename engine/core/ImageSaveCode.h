@@ -14,7 +14,9 @@ enum ImageSaveCode : int32_t {
     SaveEncoderFailed = 5,   // the encoder failed; the old file is untouched
     SaveExists = 6,          // the file exists and overwriting was not allowed
     SaveUnknownType = 8,     // the extension names no known type
-    SaveCancelled = 9        // stopped because cancelSave was set
+    SaveCancelled = 9,       // stopped because cancelSave was set
+    SaveReplacesSource = 10  // has a text, never produced by saving: the file
+                             // is an image being worked on, refused before saving
 };
 
 }  // namespace Dovrin

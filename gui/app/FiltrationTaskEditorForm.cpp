@@ -7,6 +7,7 @@
 #include "app/SettingsStore.h"
 #include "core/ImageFileType.h"
 #include "core/ImageIO.h"
+#include "core/ProcessorCount.h"
 #include "editor/CommonEditorPage.h"
 #include "editor/CommonToolbar.h"
 #include "editor/NavigatorSidePanel.h"
@@ -32,7 +33,9 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 FiltrationTaskEditorForm* gMainWindow = nullptr;
 
@@ -297,8 +300,9 @@ QString FiltrationTaskEditorForm::composeTitle(int threads, int gpus, bool onlyG
         title += imageName + QStringLiteral(" - ");
     title += QStringLiteral("Dovrin");
     title += QStringLiteral(" (") + QStringLiteral("64") + tr("-bit") + QStringLiteral("; ");
+    // At least one thread always works, whatever a caller passes.
     const QString gpuText = tr("%n GPU(s)", nullptr, gpus);
-    QString threadText = tr("%n CPU core(s)", nullptr, threads);
+    QString threadText = tr("%n CPU core(s)", nullptr, std::max(1, threads));
     if (gpus > 0) {
         if (onlyGpu)
             threadText = gpuText;
@@ -323,7 +327,9 @@ QString FiltrationTaskEditorForm::windowTitleText()
     const GPUSettings& gpu = ActiveGPUSettings;
     // No usable device, no GPU text, whatever the settings name.
     const int gpus = gpu.enabled && gpu.deviceCount > 0 ? std::min<int>(gpu.devicesInUse, gpu.deviceCount) : 0;
-    const int threads = gOptions != nullptr ? gOptions->numThreads : 1;
+    // What the engine really uses (the setting bounded to the processors
+    // when it was applied), not the raw "NumThreads" value.
+    const int threads = int(std::clamp<std::int64_t>(WorkerThreadCount.load(), 1, MaxWorkerThreads));
     QString title = composeTitle(threads, gpus, gpu.useOnlyGPU != 0, progress, name);
     if (!titleInfo.isEmpty() && titleValue < 0)
         title += QStringLiteral(" - ") + titleInfo;

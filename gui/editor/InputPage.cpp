@@ -14,6 +14,7 @@
 #include "editor/InputPageSidePanel.h"
 #include "editor/InputPageToolbar.h"
 #include "queue/QueueManager.h"
+#include "tasks/SourceFiles.h"
 #include "tasks/DVTask.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MessageBoxes.h"
@@ -139,6 +140,11 @@ void InputPage::openImageFiles(QStringList files)
         editorForm->emitSrcImageChanged();
         if (gOpenSaveDirs)
             gOpenSaveDirs->setImageOpenDir(QFileInfo(path).absolutePath());
+        // The proposed output name is the image itself (an empty suffix):
+        // it is not saved there automatically, and the user hears why.
+        const QString refused = task->outputImage()->takeAutoSaveRefusal();
+        if (!refused.isEmpty())
+            ShowError(SourceFiles::AutoSaveRefusedText({refused}));
         files.removeAt(i);
         break;
     }

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include "core/FileIdentity.h"
+#include "tasks/SourceFiles.h"
+
 namespace {
 
 QString Tr(const char* text)
@@ -174,6 +177,13 @@ QString ChannelRequest::refusal(bool allowOverwriting) const
         const bool exists = StatPath(outputFileName, st);
         if (!exists && QFileInfo(outputFileName).isSymLink())
             return Tr("The requested output file exists and is not a regular file: %1").arg(outputFileName);
+        // The input itself, by any name or link, or the source of a queued
+        // task: a result never replaces an image that is worked on.
+        const std::string input = QFile::encodeName(inputPath).toStdString();
+        if (Dovrin::SameFile(input, QFile::encodeName(outputFileName).toStdString()) ||
+            SourceFiles::IsSource(outputFileName))
+            return Tr("The requested output file is an input image: %1\nDovrin has NOT overwritten it.")
+                .arg(outputFileName);
         if (exists) {
             if (!S_ISREG(st.st_mode))
                 return Tr("The requested output file exists and is not a regular file: %1").arg(outputFileName);

@@ -51,6 +51,7 @@ struct ChannelRequest {
     // (TIFF, JPEG, PNG); a profile or preset empty or an absolute path to
     // an existing regular ".dnp" or ".dfp" file; an output empty or an
     // absolute path with an image extension in an existing folder, naming
-    // no existing file unless `allowOverwriting`.
+    // neither the input nor the source of a task (by file identity) nor,
+    // unless `allowOverwriting`, any other existing file.
     QString refusal(bool allowOverwriting) const;
 };

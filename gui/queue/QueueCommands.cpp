@@ -22,6 +22,7 @@
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"
 #include "tasks/QueueTask.h"
+#include "tasks/SourceFiles.h"
 #include "tasks/SwapManager.h"
 #include "tasks/JobOptions.h"
 #include "widgets/MessageBoxes.h"
@@ -492,6 +493,7 @@ void QueueManager::saveOutput()
     }
     const DovrinOptions& o = JobOptions();
     beginCommand();
+    QStringList refused;
     for (QueueTask* task : tasks) {
         if (!task->HasSrcImage())
             continue;
@@ -526,8 +528,13 @@ void QueueManager::saveOutput()
             if (task->outputImage()->setSaveParams(params))
                 task->setChangedByUser(false);
         }
+        const QString refusal = task->outputImage()->takeAutoSaveRefusal();
+        if (!refusal.isEmpty())
+            refused << refusal;
     }
     endCommand(true);
+    if (!refused.isEmpty())
+        ShowError(SourceFiles::AutoSaveRefusedText(refused));
 }
 
 // ---- removing -------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "tasks/AutoRemoveEvent.h"
 #include "tasks/FreqImage.h"
 #include "tasks/QueueTask.h"
+#include "tasks/SourceFiles.h"
 #include "tasks/SwapManager.h"
 #include "tasks/JobOptions.h"
 #include "tasks/ThumbBuilder.h"
@@ -242,11 +243,16 @@ void QueueManager::onFinishedTaskProcessing(DVTask*, Bool ok)
         queueModel->refreshTask(task);
         current = nullptr;
     }
+    // Taken before the queue goes on: a refusal by the save itself (the
+    // file became a task's source after the name was set).
+    const QString refused = task != nullptr ? task->outputImage()->takeAutoSaveRefusal() : QString();
     scheduleProcessing();
     emit controlsStateChanged();
     if (firstReadyTask() == nullptr && JobOptions().autoRestoreQueueWindow && gQueueEditorHost != nullptr &&
         !gQueueEditorHost->isActiveWindow())
         gQueueEditorHost->restoreAndRaise();
+    if (!refused.isEmpty())
+        ShowError(SourceFiles::AutoSaveRefusedText({refused}));
 }
 
 void QueueManager::suspendAll(bool wait)

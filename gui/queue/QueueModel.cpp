@@ -12,6 +12,8 @@
 #include "noise/NoiseProfile.h"
 #include "queue/QueueTaskList.h"
 #include "tasks/QueueTask.h"
+#include "tasks/SourceFiles.h"
+#include "widgets/MessageBoxes.h"
 
 namespace {
 
@@ -297,6 +299,7 @@ QueueTask* QueueModel::createTasksFromStartup(const StartupRequest& request, int
 {
     code = 0;
     QueueTask* first = nullptr;
+    QStringList refused;
     for (int i = 0; i < request.files.size(); ++i) {
         auto* task = new QueueTask;
         const int result = task->InitFromStartup(request, i);
@@ -308,7 +311,13 @@ QueueTask* QueueModel::createTasksFromStartup(const StartupRequest& request, int
         appendTask(task);
         if (first == nullptr)
             first = task;
+        const QString file = task->outputImage()->takeAutoSaveRefusal();
+        if (!file.isEmpty())
+            refused << file;
     }
+    // One box for every start image whose output would replace a source.
+    if (!refused.isEmpty())
+        ShowError(SourceFiles::AutoSaveRefusedText(refused));
     return first;
 }
 
@@ -370,6 +379,10 @@ void QueueModel::createTasks(const QStringList& files, const InitTaskParams& par
             else
                 refreshTask(task);
             rows << rowOf(task);
+            // Added, with something the user must know (a refused automatic
+            // save).
+            if (!error.message.isEmpty())
+                errors << error;
         }
     }
     if (reusedEditor != nullptr && reusedEditor->HasSrcImage()) {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/mman.h>  // shm_open
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,8 +56,11 @@ RequestChannel::~RequestChannel()
     if (fd < 0)
         return;
     if (lockAccess(true)) {
-        if (owner)
-            block[0] = 0;
+        // Another process of the user may have cut, grown or replaced the
+        // block meanwhile: only an intact block gets its owner byte cleared
+        // (and a damaged one is left for its next user to judge).
+        if (owner && blockIntact())
+            writeByte(0, 0);
         // Every attached instance holds a read lock on the presence byte:
         // getting it for writing means this is the last one, so the object
         // goes. The access lock keeps new instances from attaching meanwhile;
@@ -69,6 +72,40 @@ RequestChannel::~RequestChannel()
     // Closing the only descriptor drops every lock of this instance,
     // the ownership with it.
     closeBlock();
+}
+
+bool RequestChannel::blockIntact() const
+{
+    struct stat st {};
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(BlockSize) && st.st_nlink > 0;
+}
+
+bool RequestChannel::readBytes(off_t offset, void* bytes, size_t count) const
+{
+    auto* at = static_cast<uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t n = pread(fd, at, count, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        offset += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+bool RequestChannel::writeByte(off_t offset, uint8_t value)
+{
+    for (;;) {
+        const ssize_t n = pwrite(fd, &value, 1, offset);
+        if (n == 1)
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        return false;
+    }
 }
 
 void RequestChannel::removeObject() const
@@ -233,22 +270,16 @@ bool RequestChannel::openBlock()
             QThread::msleep(20);
             continue;
         }
-        void* map = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (map == MAP_FAILED) {
-            goInert(QStringLiteral("cannot map %1: %2").arg(QString::fromStdString(where.name), ErrnoText(errno)));
-            return false;
-        }
-        block = static_cast<uint8_t*>(map);
         if (!tryLock(PresenceByte, 1, F_RDLCK)) {
             goInert(QStringLiteral("cannot lock %1: %2").arg(QString::fromStdString(where.name), ErrnoText(errno)));
             return false;
         }
         created = made;
         if (made)
-            block[1] = 0;
+            writeByte(1, 0);
         if (tryLock(OwnershipByte, 1, F_WRLCK)) {
             owner = true;
-            block[0] = 1;
+            writeByte(0, 1);
         }
         unlockAccess();
         return true;
@@ -261,16 +292,19 @@ bool RequestChannel::poll(Request& out)
 {
     if (fd < 0 || !lockAccess(false))
         return false;
-    // A block cut short by someone would fault on access: check its size
-    // under the lock before touching the mapping.
+    // Other processes of the user can cut, grow or replace the block at any
+    // time (they need not take the lock for that): it is examined under the
+    // lock before every access, and read and written through the
+    // descriptor, never a mapping, so a change between the check and the
+    // access costs a request, never the program.
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_size != off_t(BlockSize)) {
         goInert(QStringLiteral("%1 changed its size").arg(QString::fromStdString(where.name)));
         return false;
     }
-    if (st.st_nlink == 0) {
-        // Removed from under us (by hand, say): senders reach only a new
-        // object at the name now, so attach that one (or make it).
+    if (st.st_nlink == 0 || !namesSameObject(fd)) {
+        // Removed or replaced from under us (by hand, say): senders reach
+        // only the object at the name now, so attach that one (or make it).
         closeBlock();
         owner = false;
         openBlock();
@@ -279,13 +313,14 @@ bool RequestChannel::poll(Request& out)
     if (!owner && tryLock(OwnershipByte, 1, F_WRLCK))
         owner = true;
     bool taken = false;
-    if (owner) {
-        if (block[0] == 0)
-            block[0] = 1;
-        if (block[1] != 0) {
-            std::memcpy(out.data(), block + 2, RequestSize);
-            block[1] = 0;
-            taken = true;
+    uint8_t header[2] = {0, 0};
+    if (owner && readBytes(0, header, 2)) {
+        if (header[0] == 0)
+            writeByte(0, 1);
+        if (header[1] != 0) {
+            // A request cut short under us is no request: it stays pending
+            // for a check of the size at the next poll.
+            taken = readBytes(2, out.data(), RequestSize) && writeByte(1, 0);
         }
     }
     unlockAccess();
@@ -304,9 +339,6 @@ void RequestChannel::goInert(const QString& reason)
 
 void RequestChannel::closeBlock()
 {
-    if (block != nullptr)
-        munmap(block, BlockSize);
-    block = nullptr;
     if (fd >= 0)
         close(fd);
     fd = -1;

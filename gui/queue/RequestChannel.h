@@ -11,7 +11,13 @@
 // "/DOVRIN.SHARED_MEMORY.<uid>". It is created exclusively with mode 0600 and
 // attached only when it is a regular file of this user, without group or
 // other permission bits, exactly BlockSize bytes long; otherwise the channel
-// stays inert. Layout:
+// stays inert. Any process of the user may still cut, grow or replace it
+// later: before every access the block is checked again under the lock (a
+// changed size stops the channel, a replaced block is attached afresh), and
+// it is read and written through its descriptor, never mapped, so a change
+// that slips between the check and the access cannot fault the program (its
+// shut-down, which saves the settings and the profile cache, included).
+// Layout:
 //   byte 0      owner present (1 while an instance owns the channel)
 //   byte 1      request pending (set by a sender, cleared by the owner)
 //   bytes 2...  the request (RequestSize bytes, see ChannelRequest)
@@ -79,12 +85,18 @@ private:
     bool lockAccess(bool waitBounded);
     void unlockAccess();
     bool tryLock(off_t start, off_t length, short type);
+    // The block as it must be before any access: a regular file of
+    // BlockSize bytes that still has a name.
+    bool blockIntact() const;
+    // Reads and writes go through the descriptor: a block cut short by
+    // another process gives a short read, never a fault.
+    bool readBytes(off_t offset, void* bytes, size_t count) const;
+    bool writeByte(off_t offset, uint8_t value);
     void goInert(const QString& reason);
     void closeBlock();
 
     Location where;
     int fd = -1;
-    uint8_t* block = nullptr;
     bool owner = false;
     bool created = false;
     QString why;

@@ -22,6 +22,7 @@
 #include "tasks/ClipboardImport.h"
 #include "tasks/FreqImage.h"
 #include "tasks/JobOptions.h"
+#include "tasks/SourceFiles.h"
 
 using Dovrin::ImageIO;
 using Dovrin::ImageIOResult;
@@ -84,6 +85,7 @@ DVTask::DVTask() : serialNumber(gNextSerial.fetch_add(1)), output(serialNumber, 
 
 DVTask::~DVTask()
 {
+    SourceFiles::Drop(this);
     delete freq;
     freq = nullptr;
     terminatingFlag = true;
@@ -118,10 +120,12 @@ ImageIOResult DVTask::SetSrcImage(const QString& path, bool infoOnly)
     ImageIOResult result = infoOnly ? src->LoadInfo(bytes.constData(), true) : src->Load(bytes.constData(), false, true);
     ImageFileInfo identity;
     if (result.code != 0) {
-        srcPath.clear();
+        setSourcePath(QString());
         clipboardSource = false;
     } else {
-        srcPath = path;
+        // Recorded before the output name is proposed, so that a name that
+        // is this very file is refused at once.
+        setSourcePath(path);
         clipboardSource = false;
         const DovrinOptions& o = JobOptions();
         const QFileInfo info(path);
@@ -149,7 +153,7 @@ int DVTask::PasteSrcImage()
 {
     ReleaseSrcImage();
     const int code = ImportClipboardImage(*src);
-    srcPath.clear();
+    setSourcePath(QString());
     clipboardSource = code == 0;
     if (code == 0) {
         const DovrinOptions& o = JobOptions();
@@ -174,10 +178,16 @@ void DVTask::ReleaseSrcImage()
 {
     src->Clear();
     thumb.setSource(ImageFileInfo(), src, false);
-    srcPath.clear();
+    setSourcePath(QString());
     clipboardSource = false;
     freq->onImageChanged(src);
     output.onSrcImageChanged();
+}
+
+void DVTask::setSourcePath(const QString& path)
+{
+    srcPath = path;
+    SourceFiles::Set(this, path);
 }
 
 QString DVTask::SrcImageName(bool fullPath) const

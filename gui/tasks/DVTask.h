@@ -162,6 +162,9 @@ protected:
                               bool descriptionChanged, bool background, bool setOrigin, ProfileOrigin newOrigin);
     void NotifyPresetChanged(bool dataChanged, const QString& oldName, bool oldModified);
     QString ProposedOutputName(const QString& folder, const QString& baseName) const;
+    // Every change of the source path goes through here: the path is also
+    // recorded as a file no output may be saved over (SourceFiles).
+    void setSourcePath(const QString& path);
 
     Dovrin::ImageIO* jobSource = nullptr;
     Image* areaImage = nullptr;

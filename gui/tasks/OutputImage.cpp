@@ -9,6 +9,7 @@
 #include "noise/FilterEngine.h"
 #include "tasks/SwapFolder.h"
 #include "tasks/JobOptions.h"
+#include "tasks/SourceFiles.h"
 #include "tasks/TestLatch.h"
 
 using Dovrin::ImageIO;
@@ -198,6 +199,14 @@ bool OutputImage::setSaveParams(const SaveParams& params)
         autoRemoveFlag = params.autoRemove;
         valuesChanged = true;
     }
+    // Whoever set the name or the flag, an automatic save onto a task's
+    // source is not armed.
+    if (autoSaveFlag && !name.isEmpty() && SourceFiles::IsSource(name)) {
+        autoSaveFlag = false;
+        autoRemoveFlag = false;
+        valuesChanged = true;
+        noteAutoSaveRefusal(name);
+    }
     saveFailedFlag.store(false);
     const bool wasNotSaved = notSaved.load();
     if (hasResult()) {
@@ -230,6 +239,10 @@ ImageIOResult OutputImage::save(const QString& file, int value, bool keepMetadat
     ImageIOResult result;
     if (!hasResult()) {
         result.code = Dovrin::SaveNoPixels;
+    } else if (SourceFiles::IsSource(file)) {
+        // Also with overwriting allowed: a source is never replaced by a
+        // result, whichever path names it.
+        result.code = Dovrin::SaveReplacesSource;
     } else {
         const QByteArray path = QFile::encodeName(file);
         result = current->Save(path.constData(), keepMetadata, allowOverwrite, keepFileTimes);
@@ -306,6 +319,8 @@ void OutputImage::autoSave(bool& attempted, bool& saved)
                 save(name, value, o.preserveExif, o.allowOverwritingFiles, o.preserveFileTimestamp, valuesChanged);
             saveFailedFlag.store(result.code != 0);
             saved = result.code == 0;
+            if (result.code == Dovrin::SaveReplacesSource)
+                noteAutoSaveRefusal(name);
             if (!saved)
                 autoRemoveFlag = false;
         }
@@ -320,6 +335,20 @@ void OutputImage::autoSave(bool& attempted, bool& saved)
         emit saveParamsChanged();
     if (wasNotSaved != notSaved.load())
         emit notSavedChanged();
+}
+
+void OutputImage::noteAutoSaveRefusal(const QString& file)
+{
+    QMutexLocker locker(&refusalLock);
+    autoSaveRefusal = file;
+}
+
+QString OutputImage::takeAutoSaveRefusal()
+{
+    QMutexLocker locker(&refusalLock);
+    QString file;
+    file.swap(autoSaveRefusal);
+    return file;
 }
 
 bool OutputImage::swapOut()

@@ -8,6 +8,7 @@
 // lock it would need is busy, and a result counts only for the generation it
 // was made in: a stale result is never shown as current nor saved.
 
+#include <QMutex>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
@@ -45,10 +46,19 @@ public:
     // Engine thread: filters the source into a private image and installs it.
     bool filterInto(FilterEngine& engine, const Dovrin::ImageIO& source, ImageBitDepth bitDepth);
 
+    // An automatic save onto the source file of a task (SourceFiles) is
+    // refused wherever the name or the flag is set: the flags are turned off
+    // and the name is kept for takeAutoSaveRefusal.
     bool setSaveParams(const SaveParams& params);
+    // Saving never replaces the source file of a task: code
+    // SaveReplacesSource, nothing written.
     Dovrin::ImageIOResult saveToFile(const QString& fileName, int value, bool keepMetadata, bool overwrite,
                                      bool keepFileTimes);
     void autoSave(bool& attempted, bool& saved);
+    // The file an automatic save was refused for (when the name or the flag
+    // was set, or by the save itself) since the last call, for telling the
+    // user; empty when none. Main thread.
+    QString takeAutoSaveRefusal();
     bool resetToDefaults();
     bool swapOut();
     bool swapIn();
@@ -91,6 +101,7 @@ private:
     // there were any.
     bool dropImageLocked();
     bool dropResultAndSaveParams(bool resetFormat);
+    void noteAutoSaveRefusal(const QString& file);
 
     std::unique_ptr<Dovrin::ImageIO> current;
     QString name;
@@ -111,4 +122,7 @@ private:
     std::atomic<bool> filtering{false};
     std::atomic<uint64_t> generation{1};
     std::atomic<uint64_t> resultGeneration{0};
+    // Written by setSaveParams and the queue thread's autoSave.
+    QMutex refusalLock;
+    QString autoSaveRefusal;
 };

@@ -21,6 +21,7 @@
 #include "tasks/FreqImage.h"
 #include "tasks/SwapFolder.h"
 #include "tasks/JobOptions.h"
+#include "tasks/SourceFiles.h"
 #include "widgets/MessageBoxes.h"
 
 using Dovrin::ImageIO;
@@ -364,6 +365,15 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
         }
     }
     output.setSaveParams(save);
+    // An output that would be saved onto an input image is not saved
+    // automatically; the user hears of it, and the task stays. Without
+    // collected messages (the start images) the caller takes the refusal,
+    // to tell of every start image in one box.
+    if (collectMessages) {
+        const QString refused = output.takeAutoSaveRefusal();
+        if (!refused.isEmpty())
+            messages << SourceFiles::AutoSaveRefusedText({refused});
+    }
 
     // Profile.
     int method = params.profileMethod;
@@ -557,7 +567,7 @@ void QueueTask::NotifySourceChanged(bool lost)
             if (lost) {
                 ClearProfileMarkers();
                 wholeSave = false;
-                srcPath.clear();
+                setSourcePath(QString());
                 clipboardSource = false;
                 thumb.setSource(ImageFileInfo(), src, false);
                 output.onSrcImageChanged();

@@ -41,6 +41,7 @@ const CodeText SaveReasons[] = {
     {5, "Error during saving image to the hard drive.\n\nPlease check whether there is enough free space on the hard drive."},
     {6, "Specified file already exists on the hard drive.\nDovrin has NOT overwritten it (according to settings in Preferences)."},
     {8, "Specified file type is not recognized. The file should be a JPEG, TIFF or PNG."},
+    {10, "The file is an input image of a task.\nDovrin has NOT overwritten it."},
 };
 
 struct CodeTexts {

@@ -18,6 +18,7 @@
 #include "app/AppResources.h"
 #include "app/FiltrationTaskEditorForm.h"
 #include "app/StartupRequest.h"
+#include "core/ProcessorCount.h"
 #include "gpu/GPUSettings.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"
@@ -43,7 +44,10 @@ protected:
         }();
         Q_UNUSED(translator);
         ResetQueueOptions();
+        // The title tells the engine's thread count.
         TestOptions().numThreads = 4;
+        savedThreads = WorkerThreadCount.load();
+        WorkerThreadCount.store(4);
         savedGpu = ActiveGPUSettings;
         ActiveGPUSettings.enabled = 0;
         ActiveGPUSettings.deviceCount = 0;
@@ -72,6 +76,7 @@ protected:
         gUserSettings = nullptr;
         settings.reset();
         ActiveGPUSettings = savedGpu;
+        WorkerThreadCount.store(savedThreads);
         gHelpFilePresent = false;
     }
 
@@ -139,4 +144,5 @@ protected:
     std::unique_ptr<QueueManager> manager;
     std::unique_ptr<FiltrationTaskEditorForm> window;
     GPUSettings savedGpu;
+    std::int64_t savedThreads = 1;
 };

@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,48 @@ inline int RunScreenshot(const QStringList& arguments, QString* output)
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("bash", QStringList() << Script << arguments);
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
+// Runs the built Dovrin straight on the offscreen platform (no X server,
+// no waiting for other screenshot runs) with `home` as its user and a
+// private runtime folder inside it: the screenshot hook answers its boxes,
+// waits `waitSeconds` and until the queue is idle, and closes it normally.
+// `whileRunning`, when given, is called with the runtime folder once the
+// program has started. Returns the exit status (-1 on a time-out, -2 on a
+// crash).
+inline int RunOffscreen(const QString& home, const QStringList& arguments, QString* output,
+                        const QString& waitSeconds = QStringLiteral("0"),
+                        const std::function<void(const QString&)>& whileRunning = {})
+{
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DOVRIN_SCREENSHOT"), home + QStringLiteral("/window.png"));
+    environment.insert(QStringLiteral("DOVRIN_SCREENSHOT_WAIT"), waitSeconds);
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(Program, arguments);
+    if (!process.waitForStarted(60000))
+        return -1;
+    if (whileRunning)
+        whileRunning(runtime);
     if (!process.waitForFinished(240000)) {
         process.kill();
         process.waitForFinished();
