@@ -180,7 +180,8 @@ void MainMenu::fillActions()
     helpMenu = addMenuWithActions(tr("&Help"), {helpAction, contentsAction, Separator, readMeAction, whatsNewAction,
                                                 howToAction, Separator, webPageAction, forumAction, reportBugAction,
                                                 supportEmailAction, Separator, aboutAction});
-    for (QMenu* menu : {fileMenu, taskMenu, editMenu, profileMenu, filterMenu, toolsMenu, helpMenu})
+    barMenus = {fileMenu, taskMenu, editMenu, profileMenu, filterMenu, toolsMenu, helpMenu};
+    for (QMenu* menu : barMenus)
         addMenu(menu);
     for (QMenu* menu : {fileMenu, taskMenu, editMenu, profileMenu, filterMenu, navigatorMenu, toolsMenu, helpMenu})
         followActions(menu);
@@ -216,17 +217,28 @@ void MainMenu::updateMenuShown(QMenu* menu, QAction* leaving)
     for (QAction* action : menu->actions())
         if (action != leaving && !action->isSeparator() && action->isVisible())
             anyShown = true;
-    menu->menuAction()->setVisible(anyShown && !closedMenus.contains(menu));
+    const bool shown = anyShown && !closedMenus.contains(menu);
+    QAction* entry = menu->menuAction();
+    entry->setVisible(shown);
+    // A hidden menu leaves the bar altogether: the bar gives every entry it
+    // holds, hidden or not, its Alt+letter key, and "&Task" and "Fil&ter"
+    // share one letter (they never show together).
+    const qsizetype place = barMenus.indexOf(menu);
+    if (place < 0)
+        return;
+    const bool inBar = actions().contains(entry);
+    if (shown && !inBar) {
+        QAction* before = nullptr;
+        for (qsizetype i = place + 1; i < barMenus.size() && before == nullptr; ++i)
+            if (actions().contains(barMenus[i]->menuAction()))
+                before = barMenus[i]->menuAction();
+        insertAction(before, entry);
+    } else if (!shown && inBar) {
+        removeAction(entry);
+    }
 }
 
-QList<QMenu*> MainMenu::menus() const
-{
-    QList<QMenu*> list;
-    for (QAction* action : actions())
-        if (QMenu* menu = action->menu())
-            list << menu;
-    return list;
-}
+QList<QMenu*> MainMenu::menus() const { return barMenus; }
 
 QKeySequence MainMenu::shortcutOf(QAction* action) const
 {

@@ -130,6 +130,7 @@ private:
     void withholdShortcut(QAction* action);
     void giveShortcutBack(QAction* action);
     QMenu* addMenuWithActions(const QString& title, const QList<QObject*>& items);
+    // The menus of the bar, in their order, whether in the bar now or not.
     QList<QMenu*> menus() const;
     void followActions(QMenu* menu);
     // Shows the menu while one of its entries (other than `leaving`) shows
@@ -139,6 +140,7 @@ private:
     // Menus the window closed for the current tab and mode (setMenuEnabled
     // false): they stay hidden whatever their actions do.
     QSet<QMenu*> closedMenus;
+    QList<QMenu*> barMenus;
     // Menus being tidied now: their own separator changes come back as
     // action events.
     QSet<QMenu*> tidying;
