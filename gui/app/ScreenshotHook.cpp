@@ -59,6 +59,17 @@ public:
                 return wanted;
         return QMessageBox::Cancel;
     }
+
+    // The files that could not be added are shown as a user sees them (the
+    // screenshot may be of that list) and told on standard error, one line
+    // each, for whoever reads the run's output.
+    void showAddTasksErrors(QWidget* parent, const QList<QueueTaskInitError>& errors) override
+    {
+        for (const QueueTaskInitError& error : errors)
+            std::fprintf(stderr, "Dovrin: %s: %s\n", qPrintable(error.file),
+                         qPrintable(QString(error.message).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        ModalResponder::showAddTasksErrors(parent, errors);
+    }
 };
 
 bool QueueBusy()

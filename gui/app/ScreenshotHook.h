@@ -12,8 +12,9 @@ void InstallScreenshotHook(QWidget* fallback);
 
 // With DOVRIN_SCREENSHOT set, message boxes are answered at once from here
 // on (nobody is at the screen): information acknowledged, unsaved output
-// discarded, "really exit?" answered Yes. Called before the first tasks are
-// made, whose load errors are boxes too.
+// discarded, "really exit?" answered Yes. The list of files that could not
+// be added still shows (it may be what the screenshot is of), and each of
+// its files is told on standard error.
 void PrepareScreenshotRun();
 
 // With DOVRIN_SCREENSHOT_DIALOG=message-box the picture is the first message
