@@ -7,7 +7,9 @@ class QWidget;
 // in seconds): once the window is shown and the program idle, the active
 // window (else `fallback`) is grabbed into that file and every window is
 // closed normally, so the program exits as after a user's close. Without
-// the variable nothing happens.
+// the variable nothing happens. DOVRIN_SCREENSHOT_SELECT=all selects every
+// task first; DOVRIN_SCREENSHOT_MENU names a menu of the menu bar to open
+// (the picture then shows the window with the open menu).
 void InstallScreenshotHook(QWidget* fallback);
 
 // With DOVRIN_SCREENSHOT set, message boxes are answered at once from here
