@@ -117,6 +117,25 @@ INSTANTIATE_TEST_SUITE_P(ImageModes, FilterMenuTest, ::testing::Values(1, 0),
                              return std::string(info.param == 1 ? "MultiImage" : "SingleImage");
                          });
 
+// The task list's own Auto Profile (named at start-up): the queue profiles
+// and filters the edited task; the menu follows the profile it brings.
+TEST_F(MainWindowTest, FilterMenuComesWithAProfileTheQueueMakes)
+{
+    responder.answer = QMessageBox::Yes;
+    window.reset();
+    open({image("queued.png", 320, 240)}, true);
+    window->show();
+    window->switchToEditorTab();
+    QCoreApplication::processEvents();
+    MainMenu* bar = window->mainMenu;
+    ASSERT_TRUE(WaitUntil([this] { return window->task != nullptr && window->task->profile()->hasProfile != 0 &&
+                                          manager->currentTask() == nullptr && manager->pendingSchedules() == 0; },
+                          120000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(InMenuBar(bar, bar->filterMenu));
+    EXPECT_TRUE(bar->resetNoiseAction->isVisible());
+}
+
 // The window may still close a menu for its tab: on "All tasks" the Filter
 // menu stays away however its entries change, and comes back with the
 // editor.
