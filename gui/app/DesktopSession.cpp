@@ -4,13 +4,10 @@
 #include "app/StartupRequest.h"
 #include "queue/QueueManager.h"
 
-FiltrationTaskEditorForm* OpenDesktop(const StartupRequest& request, int& status)
+FiltrationTaskEditorForm* OpenDesktop(const StartupRequest& request)
 {
     gQueueManager = new QueueManager(nullptr);
-    status = 0;
-    DVTask* first = gQueueManager->createInitialTasks(&request, status);
-    if (status != 0)
-        return nullptr;
+    DVTask* first = gQueueManager->createInitialTasks(&request);
     auto* window = new FiltrationTaskEditorForm(nullptr, first);
     gQueueManager->connectToEditorForm();
     window->show();

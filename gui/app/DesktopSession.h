@@ -6,9 +6,9 @@ class FiltrationTaskEditorForm;
 // The middle of start-up and the start of shut-down, shared by the program
 // and its end-to-end tests: creates the queue controller, turns the request
 // into the first tasks and opens the main window on the first of them.
-// Returns the shown window, or null with the code of the first task that
-// could not be made in `status` (the queue controller then still exists).
-FiltrationTaskEditorForm* OpenDesktop(const StartupRequest& request, int& status);
+// Files that cannot be loaded are reported over the window once the event
+// loop runs; the window opens in any case. Returns the shown window.
+FiltrationTaskEditorForm* OpenDesktop(const StartupRequest& request);
 
 // Deletes the main window (when there is one), then the queue controller
 // with every task.

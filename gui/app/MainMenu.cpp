@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesPlaces.h"
 #include "app/SystemSetup.h"
 #include "dialogs/PreferencesCommands.h"
 #include "dialogs/ProfilingCommands.h"
@@ -10,6 +11,7 @@
 #include "widgets/GuiHelpers.h"
 #include "widgets/HelpOpeners.h"
 
+#include <QActionEvent>
 #include <QActionGroup>
 #include <QMenu>
 #include <QTimer>
@@ -113,7 +115,7 @@ void MainMenu::fillActions()
     singleImageModeAction = createAction(tr("S&ingle-Image Mode"), QKeySequence(), heuristic);
     multiImageModeAction = createAction(tr("&Multi-Image Mode"), QKeySequence(Qt::Key_Escape), heuristic);
     taskThumbsAction = createAction(tr("Tas&k Thumbs"), QKeySequence(), heuristic);
-    preferencesAction = createAction(tr("&Preferences..."), key("F10", "Preferences..."), QAction::PreferencesRole);
+    preferencesAction = createAction(PreferencesEntryText(), key("F10", "Preferences..."), QAction::PreferencesRole);
     navigatorGroup = new QActionGroup(this);
     navigatorGroup->setExclusive(true);
     topLeftAction = createAction(tr("Top Left Corner"), QKeySequence(), heuristic);
@@ -172,24 +174,71 @@ void MainMenu::fillActions()
     navigatorMenu = addMenuWithActions(tr("&Navigator"),
                                        {topLeftAction, bottomLeftAction, Separator, showNavigatorAction});
     toolsMenu = addMenuWithActions(
-        tr("T&ools"), {calibrationTargetAction, batchProfilerAction, Separator, standardModeAction,
+        ToolsMenuTitle(), {calibrationTargetAction, batchProfilerAction, Separator, standardModeAction,
                        advancedModeAction, Separator, singleImageModeAction, multiImageModeAction, Separator,
                        taskThumbsAction, navigatorMenu, Separator, preferencesAction});
     helpMenu = addMenuWithActions(tr("&Help"), {helpAction, contentsAction, Separator, readMeAction, whatsNewAction,
                                                 howToAction, Separator, webPageAction, forumAction, reportBugAction,
                                                 supportEmailAction, Separator, aboutAction});
-    for (QMenu* menu : {fileMenu, taskMenu, editMenu, profileMenu, filterMenu, toolsMenu, helpMenu})
+    barMenus = {fileMenu, taskMenu, editMenu, profileMenu, filterMenu, toolsMenu, helpMenu};
+    for (QMenu* menu : barMenus)
         addMenu(menu);
+    for (QMenu* menu : {fileMenu, taskMenu, editMenu, profileMenu, filterMenu, navigatorMenu, toolsMenu, helpMenu})
+        followActions(menu);
 }
 
-QList<QMenu*> MainMenu::menus() const
+void MainMenu::followActions(QMenu* menu)
 {
-    QList<QMenu*> list;
-    for (QAction* action : actions())
-        if (QMenu* menu = action->menu())
-            list << menu;
-    return list;
+    menu->installEventFilter(this);
 }
+
+bool MainMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    // Pages and the queue show and hide their entries as their state
+    // changes (a profile arrives, an image closes); the menu that holds them
+    // follows here, whoever made the change.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ActionAdded || type == QEvent::ActionChanged || type == QEvent::ActionRemoved) {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (menu != nullptr && !tidying.contains(menu)) {
+            tidying.insert(menu);
+            HideRedundantSeparators(menu);
+            tidying.remove(menu);
+            QAction* leaving = type == QEvent::ActionRemoved ? static_cast<QActionEvent*>(event)->action() : nullptr;
+            updateMenuShown(menu, leaving);
+        }
+    }
+    return QMenuBar::eventFilter(watched, event);
+}
+
+void MainMenu::updateMenuShown(QMenu* menu, QAction* leaving)
+{
+    bool anyShown = false;
+    for (QAction* action : menu->actions())
+        if (action != leaving && !action->isSeparator() && action->isVisible())
+            anyShown = true;
+    const bool shown = anyShown && !closedMenus.contains(menu);
+    QAction* entry = menu->menuAction();
+    entry->setVisible(shown);
+    // A hidden menu leaves the bar altogether: the bar gives every entry it
+    // holds, hidden or not, its Alt+letter key, and "&Task" and "Fil&ter"
+    // share one letter (they never show together).
+    const qsizetype place = barMenus.indexOf(menu);
+    if (place < 0)
+        return;
+    const bool inBar = actions().contains(entry);
+    if (shown && !inBar) {
+        QAction* before = nullptr;
+        for (qsizetype i = place + 1; i < barMenus.size() && before == nullptr; ++i)
+            if (actions().contains(barMenus[i]->menuAction()))
+                before = barMenus[i]->menuAction();
+        insertAction(before, entry);
+    } else if (!shown && inBar) {
+        removeAction(entry);
+    }
+}
+
+QList<QMenu*> MainMenu::menus() const { return barMenus; }
 
 QKeySequence MainMenu::shortcutOf(QAction* action) const
 {
@@ -235,18 +284,19 @@ void MainMenu::setMenuEnabled(QMenu* menu, bool enabled)
 {
     if (menu == nullptr)
         return;
-    bool anyShown = false;
+    if (enabled)
+        closedMenus.remove(menu);
+    else
+        closedMenus.insert(menu);
     for (QAction* action : menu->actions()) {
         if (action->isSeparator())
             continue;
-        if (enabled && action->isVisible()) {
+        if (enabled && action->isVisible())
             giveShortcutBack(action);
-            anyShown = true;
-        } else {
+        else
             withholdShortcut(action);
-        }
     }
-    menu->menuAction()->setVisible(enabled && anyShown);
+    updateMenuShown(menu);
 }
 
 void MainMenu::setMenuShortcutsEnabled(QMenu* menu, bool enabled, const QList<QKeySequence>& keys)
@@ -273,13 +323,8 @@ void MainMenu::hideUnusedActions()
             withholdShortcut(action);
         }
     }
-    for (QMenu* menu : menus()) {
-        bool anyShown = false;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator() && action->isVisible())
-                anyShown = true;
-        menu->menuAction()->setVisible(anyShown);
-    }
+    for (QMenu* menu : menus())
+        updateMenuShown(menu);
 }
 
 void MainMenu::updateActionsState()

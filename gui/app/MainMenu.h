@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QMenuBar>
+#include <QSet>
 
 class BaseFiltrationTaskEditorForm;
 class QAction;
@@ -18,7 +19,10 @@ class QMenu;
 // help, about). A command that does not apply is hidden rather than greyed
 // out, and a hidden action gives up its shortcut until it is shown again, so
 // that actions of different menus can share a key; actions that nobody
-// connected are hidden for good once start-up is over.
+// connected are hidden for good once start-up is over. Each menu follows its
+// actions: whoever shows or hides an action, the menu appears in the menu bar
+// while one of its entries shows (and the window has not closed the menu for
+// the current tab and mode), with its separators tidied.
 class MainMenu : public QMenuBar {
     Q_OBJECT
 public:
@@ -101,6 +105,9 @@ public:
     ActionEx* supportEmailAction = nullptr;
     ActionEx* aboutAction = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void exitProgramActionTriggered();
     void optionsActionTriggered();
@@ -123,5 +130,18 @@ private:
     void withholdShortcut(QAction* action);
     void giveShortcutBack(QAction* action);
     QMenu* addMenuWithActions(const QString& title, const QList<QObject*>& items);
+    // The menus of the bar, in their order, whether in the bar now or not.
     QList<QMenu*> menus() const;
+    void followActions(QMenu* menu);
+    // Shows the menu while one of its entries (other than `leaving`) shows
+    // and the window has not closed it.
+    void updateMenuShown(QMenu* menu, QAction* leaving = nullptr);
+
+    // Menus the window closed for the current tab and mode (setMenuEnabled
+    // false): they stay hidden whatever their actions do.
+    QSet<QMenu*> closedMenus;
+    QList<QMenu*> barMenus;
+    // Menus being tidied now: their own separator changes come back as
+    // action events.
+    QSet<QMenu*> tidying;
 };

@@ -1,13 +1,16 @@
 #include "app/ScreenshotHook.h"
 
 #include "app/FiltrationTaskEditorForm.h"
+#include "app/MainMenu.h"
 #include "queue/QueueManager.h"
 #include "widgets/ModalResponder.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -59,6 +62,17 @@ public:
                 return wanted;
         return QMessageBox::Cancel;
     }
+
+    // The files that could not be added are shown as a user sees them (the
+    // screenshot may be of that list) and told on standard error, one line
+    // each, for whoever reads the run's output.
+    void showAddTasksErrors(QWidget* parent, const QList<QueueTaskInitError>& errors) override
+    {
+        for (const QueueTaskInitError& error : errors)
+            std::fprintf(stderr, "Dovrin: %s: %s\n", qPrintable(error.file),
+                         qPrintable(QString(error.message).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        ModalResponder::showAddTasksErrors(parent, errors);
+    }
 };
 
 bool QueueBusy()
@@ -91,6 +105,38 @@ void ApplyViewChoices(QWidget* window)
         form->switchToEditorTab();
         form->setCurrentViewIndex(int(pages.indexOf(tab)));
     }
+    // "all": every task selected, as the user's Select All does.
+    if (qEnvironmentVariable("DOVRIN_SCREENSHOT_SELECT") == QLatin1String("all") &&
+        form->mainMenu->selectAllAction->isVisible())
+        form->mainMenu->selectAllAction->trigger();
+}
+
+// Opens the menu DOVRIN_SCREENSHOT_MENU names ("file", "task", "edit",
+// "profile", "filter", "tools", "help") as a click on the menu bar does.
+// Returns the open menu, or null (told on standard error) when the bar does
+// not hold that menu now.
+QWidget* OpenChosenMenu(QWidget* window)
+{
+    auto* form = qobject_cast<FiltrationTaskEditorForm*>(window);
+    const QString name = qEnvironmentVariable("DOVRIN_SCREENSHOT_MENU");
+    if (form == nullptr || name.isEmpty())
+        return nullptr;
+    MainMenu* bar = form->mainMenu;
+    const QList<QPair<QString, QMenu*>> menus = {{"file", bar->fileMenu},       {"task", bar->taskMenu},
+                                                 {"edit", bar->editMenu},       {"profile", bar->profileMenu},
+                                                 {"filter", bar->filterMenu},   {"tools", bar->toolsMenu},
+                                                 {"help", bar->helpMenu}};
+    for (const auto& [key, menu] : menus) {
+        if (key != name)
+            continue;
+        if (!bar->actions().contains(menu->menuAction()) || !menu->menuAction()->isVisible()) {
+            std::fprintf(stderr, "Dovrin: the menu bar holds no %s menu now\n", qPrintable(name));
+            return nullptr;
+        }
+        bar->setActiveAction(menu->menuAction());
+        return menu;
+    }
+    return nullptr;
 }
 
 // Idle: after the wait, the queue has nothing to do and the window has
@@ -130,6 +176,15 @@ private:
                 return;
             }
         }
+        if (!menuChosen && window) {
+            menuChosen = true;
+            menu = OpenChosenMenu(window);
+            if (menu) {
+                // Once more round, so the open menu is painted.
+                QTimer::singleShot(300, this, [this] { poll(); });
+                return;
+            }
+        }
         QWidget* active = QApplication::activeWindow();
         QWidget* shot = dialog ? dialog.data() : active ? active : window.data();
         if (MessageBoxWanted()) {
@@ -138,8 +193,15 @@ private:
                 std::fprintf(stderr, "Dovrin: no message box was shown\n");
         } else {
             bool saved = false;
-            if (shot)
+            if (menu && menu->isVisible() && window) {
+                // The menu is a window of its own: the screen's picture of
+                // the main window and the menu together.
+                const QRect area = window->frameGeometry().united(menu->geometry());
+                saved = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .save(target, "PNG");
+            } else if (shot) {
                 saved = shot->grab().save(target, "PNG");
+            }
             if (!saved)
                 std::fprintf(stderr, "Dovrin: could not write the screenshot %s\n", qPrintable(target));
         }
@@ -152,7 +214,9 @@ private:
     QString target;
     QPointer<QWidget> window;
     QPointer<QWidget> dialog;
+    QPointer<QWidget> menu;
     bool dialogOpened = false;
+    bool menuChosen = false;
     bool viewsChosen = false;
     int quietPolls = 0;
     int polls = 0;

@@ -349,7 +349,7 @@ void RestoreWindowGeometry(QSettings* store, const QString& key, QWidget* window
     window->move(CentredWindowPosition(window));
 }
 
-void OpenLocalFile(const std::string& path)
+bool OpenLocalFile(const std::string& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(path.c_str())));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(path.c_str())));
 }

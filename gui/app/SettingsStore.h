@@ -67,4 +67,5 @@ void RestoreWindowGeometry(QSettings* store, const QString& key, QWidget* window
 QPoint CentredWindowPosition(QWidget* window);
 
 // Opens a local file with the desktop's default application for its type.
-void OpenLocalFile(const std::string& path);
+// False when the desktop could not hand it to any application.
+bool OpenLocalFile(const std::string& path);

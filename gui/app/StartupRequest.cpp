@@ -1,8 +1,10 @@
 #include "app/StartupRequest.h"
 
 #include "app/AppGlobals.h"
+#include "app/CommandLine.h"
 #include "app/DVApplication.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 
 QStringList ScanStartupArguments(int argc, char** argv)
@@ -32,23 +34,21 @@ QString AbsolutePath(const QString& path)
 
 StartupRequest BuildStartupRequest(const QStringList& arguments)
 {
+    // The same parser as the check at launch, so that both read one grammar.
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    parser.parse(QStringList{QStringLiteral("Dovrin")} + arguments);
     StartupRequest request;
-    for (const QString& argument : arguments) {
-        if (argument == "-ap" || argument == "--auto-profile")
-            request.autoProfile = true;
-        else if (argument == "-mp" || argument == "--match-profile")
-            request.autoMatch = true;
-        else if (argument == "-sp" || argument == "--smart-profile")
-            request.smartProfile = true;
-        else if (argument == "-aft" || argument == "--auto-fine-tune")
-            request.autoFineTune = true;
-        else if (argument.startsWith("--output="))
-            request.outputFile = AbsolutePath(argument.mid(9));
-        else if (argument.startsWith("-"))
-            continue;
-        else if (QFileInfo(argument).suffix().compare("dnp", Qt::CaseInsensitive) == 0)
+    request.autoProfile = parser.isSet(QStringLiteral("ap"));
+    request.autoMatch = parser.isSet(QStringLiteral("mp"));
+    request.smartProfile = parser.isSet(QStringLiteral("sp"));
+    request.autoFineTune = parser.isSet(QStringLiteral("aft"));
+    request.outputFile = AbsolutePath(parser.value(QStringLiteral("output")));
+    for (const QString& argument : parser.positionalArguments()) {
+        const QString suffix = QFileInfo(argument).suffix();
+        if (suffix.compare(QStringLiteral("dnp"), Qt::CaseInsensitive) == 0)
             request.profileFile = AbsolutePath(argument);
-        else if (QFileInfo(argument).suffix().compare("dfp", Qt::CaseInsensitive) == 0)
+        else if (suffix.compare(QStringLiteral("dfp"), Qt::CaseInsensitive) == 0)
             request.presetFile = AbsolutePath(argument);
         else
             request.files.append(AbsolutePath(argument));

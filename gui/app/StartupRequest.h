@@ -22,10 +22,11 @@ struct StartupRequest {
 // process-serial-number arguments ("-psn_..." in any letter case).
 QStringList ScanStartupArguments(int argc, char** argv);
 
-// Fills the request from the collected arguments: "-ap", "-mp", "-sp" and
-// "-aft" set Auto Profile, Auto Match, Smart Profile and auto fine-tuning
-// (as in DovrinCL), "--output=FILE" the output file, a ".dnp" the profile
-// file, a ".dfp" the preset file; every other argument not beginning with
-// "-" is an image file. Unknown switches are ignored. Relative paths are
-// made absolute against the current folder.
+// Fills the request from the collected arguments, read with the parser of
+// DescribeCommandLine: "-ap", "-mp", "-sp" and "-aft" set Auto Profile,
+// Auto Match, Smart Profile and auto fine-tuning (as in DovrinCL),
+// "--output=FILE" the output file, a ".dnp" the profile file, a ".dfp" the
+// preset file; every other file is an image ("--" ends the switches).
+// Unknown switches, which the check at launch has refused already, are
+// ignored. Relative paths are made absolute against the current folder.
 StartupRequest BuildStartupRequest(const QStringList& arguments);

@@ -256,11 +256,22 @@ QString MissingHelpText(const QString& path)
         + QCoreApplication::translate("OpenHelpFile", "\n\nRe-installing Dovrin may help to resolve this issue.");
 }
 
+QString UnopenedHelpText(const QString& path)
+{
+    return QCoreApplication::translate("OpenHelpFile", "Dovrin could not open the help file:\n ") + path
+        + QCoreApplication::translate("OpenHelpFile",
+                                      "\n\nNo application to show PDF documents could be started for it. Please "
+                                      "install a PDF viewer, or open the file with one.");
+}
+
 void OpenHelpFile(int /*topic*/)
 {
-    if (gHelpFilePresent) {
-        OpenLocalFile(PathToStdString(gHelpFilePath));
+    if (!gHelpFilePresent) {
+        ShowError(MissingHelpText(gHelpFilePath));
         return;
     }
-    ShowError(MissingHelpText(gHelpFilePath));
+    // Without a viewer the desktop opens nothing and says nothing: the
+    // user would press F1 to no effect.
+    if (!OpenLocalFile(PathToStdString(gHelpFilePath)))
+        ShowError(UnopenedHelpText(gHelpFilePath));
 }

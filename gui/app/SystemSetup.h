@@ -18,6 +18,8 @@ void CopyDefaultPresets();
 void OpenHelpFile(int topic = 0);
 // The message shown when the user guide is missing.
 QString MissingHelpText(const QString& path);
+// The message shown when no application could be started for the guide.
+QString UnopenedHelpText(const QString& path);
 
 // The file of the system-scope settings store, which holds the installation's
 // "InstallID": <prefix>/etc/xdg/org.dovrin/Dovrin SL.conf beside the

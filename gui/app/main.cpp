@@ -3,6 +3,7 @@
 // the main window and tears everything down again after the event loop has
 // returned.
 #include "app/AppGlobals.h"
+#include "app/CommandLine.h"
 #include "app/DVApplication.h"
 #include "app/DesktopSession.h"
 #include "app/DovrinOptions.h"
@@ -17,6 +18,9 @@
 
 int main(int argc, char** argv)
 {
+    // Help, version and a wrong switch are answered before any display is needed.
+    if (const int early = CheckCommandLine(argc, argv); early >= 0)
+        return early;
     gOptions = new DovrinOptions;
     CreateApplication(argc, argv);
     // File-open events sent with the launch reach the application object now.
@@ -26,7 +30,7 @@ int main(int argc, char** argv)
 
     const StartupRequest request = BuildStartupRequest(ScanStartupArguments(argc, argv));
     int status = 0;
-    FiltrationTaskEditorForm* window = OpenDesktop(request, status);
+    FiltrationTaskEditorForm* window = OpenDesktop(request);
     if (window != nullptr) {
         // A termination request closes like the user would; a repeat while
         // the close protocol asks its question adds no second question.

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesPlaces.h"
 #include "app/DVOpenSaveDirs.h"
 #include "app/DovrinOptions.h"
 #include "app/PathFunctions.h"
@@ -105,10 +106,7 @@ AddTasksDialog::AddTasksDialog(QWidget* parent, const QString& volumesFolder) : 
     profileNameEdit->extension = QStringLiteral("dnp");
     profileNameEdit->setNavigateButtonIcon(stylist != nullptr ? stylist->profilePopupButtonIcon()
                                                               : QStringLiteral("ProfilePopupButton.png"));
-    profileNameEdit->noFilesMessage =
-        tr("Dovrin could not find any profiles in the assigned Profile folder:\n %1\n\nPlease either put some "
-           "profiles to that folder or adjust its location using the Preferences dialog:\n  menu Dovrin > "
-           "Preferences > Folders > Profile folder");
+    profileNameEdit->noFilesMessage = NoProfilesInFolderText();
     connect(profileNameEdit, &FileNameEditWithPopup::beforeShowMenu, this, &AddTasksDialog::profileEditBeforeShowMenu);
     connect(profileNameEdit, &FileNameEditWithPopup::fileSelected, this, &AddTasksDialog::selectProfile);
     connect(profileLoadBtn, &QToolButton::clicked, this, &AddTasksDialog::profileLoadBtnClick);
@@ -123,10 +121,7 @@ AddTasksDialog::AddTasksDialog(QWidget* parent, const QString& volumesFolder) : 
     presetNameEdit->extension = QStringLiteral("dfp");
     presetNameEdit->setNavigateButtonIcon(stylist != nullptr ? stylist->presetPopupButtonIcon()
                                                              : QStringLiteral("PresetPopupButton.png"));
-    presetNameEdit->noFilesMessage =
-        tr("Dovrin could not find any presets in the assigned Preset folder:\n %1\n\nPlease either put some "
-           "presets to that folder or adjust its location using the Preferences dialog:\n  menu Dovrin > "
-           "Preferences > Folders > Preset folder");
+    presetNameEdit->noFilesMessage = NoPresetsInFolderText();
     connect(presetNameEdit, &FileNameEditWithPopup::beforeShowMenu, this, &AddTasksDialog::presetEditBeforeShowMenu);
     connect(presetNameEdit, &FileNameEditWithPopup::fileSelected, this, &AddTasksDialog::selectPreset);
     connect(presetLoadBtn, &QToolButton::clicked, this, &AddTasksDialog::presetLoadBtnClick);

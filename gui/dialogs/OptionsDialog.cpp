@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesPlaces.h"
 #include "app/AppResources.h"
 #include "app/DVOpenSaveDirs.h"
 #include "app/DVSystemData.h"
@@ -91,18 +92,10 @@ OptionsDialog::OptionsDialog(QWidget* parent, Benchmark* testBenchmark)
     outputImageTypeCombo->addItem(tr("Match input"));
     outputImageTypeCombo->addItem(tr("32 bits per channel"));
 
-    const QString profileMessage = tr(
-        "Dovrin could not find any profiles in the assigned Profile folder:\n %1\n\nPlease either put some profiles "
-        "to that folder or adjust its location using the Preferences dialog:\n  menu Tools > Preferences > Folders > "
-        "Profile folder");
-    const QString presetMessage = tr(
-        "Dovrin could not find any presets in the assigned Preset folder:\n %1\n\nPlease either put some presets to "
-        "that folder or adjust its location using the Preferences dialog:\n  menu Tools > Preferences > Folders > "
-        "Preset folder");
     profileNameEdit->extension = QStringLiteral("dnp");
-    profileNameEdit->noFilesMessage = profileMessage;
+    profileNameEdit->noFilesMessage = NoProfilesInFolderText();
     presetNameEdit->extension = QStringLiteral("dfp");
-    presetNameEdit->noFilesMessage = presetMessage;
+    presetNameEdit->noFilesMessage = NoPresetsInFolderText();
     if (gStylist) {
         profileNameEdit->setNavigateButtonIcon(gStylist->profilePopupButtonIcon());
         presetNameEdit->setNavigateButtonIcon(gStylist->presetPopupButtonIcon());

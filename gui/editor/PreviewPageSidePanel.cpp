@@ -1,6 +1,7 @@
 #include "editor/PreviewPageSidePanel.h"
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesPlaces.h"
 #include "app/DovrinOptions.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/PreviewPage.h"
@@ -48,10 +49,7 @@ void PreviewPageSidePanel::connectToEditorForm()
     if (!edit)
         return;
     edit->extension = QStringLiteral("dfp");
-    edit->noFilesMessage =
-        tr("Dovrin could not find any presets in the assigned Preset folder:\n %1\n\nPlease either put some presets "
-           "to that folder or adjust its location using the Preferences dialog:\n  menu Dovrin > Preferences > "
-           "Folders > Preset folder");
+    edit->noFilesMessage = NoPresetsInFolderText();
     onStylistStyleChanged();
     connect(edit, &FileNameEditWithPopup::beforeShowMenu, this, &PreviewPageSidePanel::onPresetEditBeforeShowMenu,
             Qt::DirectConnection);

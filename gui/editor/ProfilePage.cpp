@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesPlaces.h"
 #include "app/MainMenu.h"
 #include "app/DVOpenSaveDirs.h"
 #include "app/DovrinOptions.h"
@@ -642,9 +643,7 @@ void ProfilePage::smartProfile()
         return;
     }
     const QString folder = o.matchFromImageFolder ? QString() : NativePath(o.matchingFolder);
-    ShowInformation(tr("Dovrin found no noise profiles in the folder used for matching:\n ") + folder
-                    + tr("\n\nPlease either put some noise profiles to that folder or adjust its location\n(you can "
-                         "adjust its location in the Matching section \nin Dovrin Preferences)."));
+    ShowInformation(NoMatchingProfilesText(folder));
 }
 
 void ProfilePage::autoMatchProfile()

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesPlaces.h"
 #include "app/DovrinOptions.h"
 #include "core/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
@@ -29,10 +30,7 @@ ProfilePageSimpleSidePanel::ProfilePageSimpleSidePanel(QWidget* parent) : Common
     profileNameEdit->setEmptyText(tr("profile not ready"));
     profileNameEdit->setEmptyToolTip(
         tr("Build a noise profile by analysing a uniform area or load a ready-made profile."));
-    profileNameEdit->noFilesMessage =
-        tr("Dovrin could not find any profiles in the assigned Profile folder:\n %1\n\nPlease either put some "
-           "profiles to that folder or adjust its location using the Preferences dialog:\n  menu Tools > Preferences "
-           "> Folders > Profile folder");
+    profileNameEdit->noFilesMessage = NoProfilesInFolderText();
     connect(profileNameEdit, &FileNameEditWithPopup::beforeShowMenu, this,
             &ProfilePageSimpleSidePanel::onProfileEditBeforeShowMenu);
     connect(deviceNameEdit, &QLineEdit::textEdited, this, &ProfilePageSimpleSidePanel::onDeviceNameTextEdited);

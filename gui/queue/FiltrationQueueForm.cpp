@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesPlaces.h"
 #include "app/DovrinOptions.h"
 #include "core/ExifTexts.h"
 #include "noise/NoiseProfile.h"
@@ -129,20 +130,14 @@ FiltrationQueueForm::FiltrationQueueForm(QWidget* parent)
     profileNameEdit->setNavigateButtonIcon(stylist != nullptr ? stylist->profilePopupButtonIcon()
                                                               : QStringLiteral("ProfilePopupButton.png"));
     profileNameEdit->setEmptyText(NotAvailable());
-    profileNameEdit->noFilesMessage =
-        tr("Dovrin could not find any profiles in the assigned Profile folder:\n %1\n\nPlease either put some "
-           "profiles to that folder or adjust its location using the Preferences dialog:\n  menu Dovrin > "
-           "Preferences > Folders > Profile folder");
+    profileNameEdit->noFilesMessage = NoProfilesInFolderText();
     connect(profileNameEdit, &FileNameEditWithPopup::beforeShowMenu, this,
             &FiltrationQueueForm::onProfileEditBeforeShowMenu);
     presetNameEdit->extension = QStringLiteral("dfp");
     presetNameEdit->setNavigateButtonIcon(stylist != nullptr ? stylist->presetPopupButtonIcon()
                                                              : QStringLiteral("PresetPopupButton.png"));
     presetNameEdit->setEmptyText(NotAvailable());
-    presetNameEdit->noFilesMessage =
-        tr("Dovrin could not find any presets in the assigned Preset folder:\n %1\n\nPlease either put some "
-           "presets to that folder or adjust its location using the Preferences dialog:\n  menu Dovrin > "
-           "Preferences > Folders > Preset folder");
+    presetNameEdit->noFilesMessage = NoPresetsInFolderText();
     connect(presetNameEdit, &FileNameEditWithPopup::beforeShowMenu, this,
             &FiltrationQueueForm::onPresetEditBeforeShowMenu);
 

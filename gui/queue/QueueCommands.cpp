@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesPlaces.h"
 #include "app/DVOpenSaveDirs.h"
 #include "app/DovrinOptions.h"
 #include "app/PathFunctions.h"
@@ -72,12 +73,7 @@ bool MatchingPossible()
 
 QString NoProfilesText()
 {
-    return QCoreApplication::translate("QueueManager", "Dovrin found no noise profiles in the folder used for matching:\n ") +
-           JobOptions().matchingFolder +
-           QCoreApplication::translate("QueueManager",
-                                       "\n\nPlease either put some noise profiles to that folder or adjust its "
-                                       "location\n(you can adjust its location in the Matching section \nin Dovrin "
-                                       "Preferences).");
+    return NoMatchingProfilesText(JobOptions().matchingFolder);
 }
 
 void ChangeAutoActions(QueueTask* task)

@@ -11,8 +11,10 @@
 #include <QSortFilterProxyModel>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesPlaces.h"
 #include "app/DVApplication.h"
 #include "app/DVOpenSaveDirs.h"
 #include "app/DovrinOptions.h"
@@ -30,6 +32,7 @@
 #include "tasks/Thumbnail.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ModalResponder.h"
 
 QueueManager* gQueueManager = nullptr;
 QueueEditorHost* gQueueEditorHost = nullptr;
@@ -156,6 +159,13 @@ bool QueueManager::event(QEvent* e)
     if (e->type() == QEvent::Type(gEditFirstType)) {
         if (queueModel->rowCount() > 0)
             editTask(proxyModel->mapFromSource(queueModel->index(0, 0)));
+        // The files named at start-up that could not be loaded, over the
+        // window that now shows the rest.
+        if (!startupErrors.isEmpty()) {
+            const QList<QueueTaskInitError> errors = std::exchange(startupErrors, {});
+            ModalResponder::current().showAddTasksErrors(
+                gQueueEditorHost != nullptr ? gQueueEditorHost->window() : nullptr, errors);
+        }
         return true;
     }
     if (e->type() == AutoRemoveEvent::eventType()) {
@@ -660,8 +670,8 @@ void QueueManager::onSwapUnswapErrorDetected(const QString& fileName, bool clipb
         const QString rest =
             tr("Please check whether Dovrin temporary folder is specified correctly and there is enough free space "
                "on the hard drive where the folder is located.\n\nThe temporary folder is currently set to: %1.\nYou "
-               "can change it in Dovrin > Preferences menu on Folders tab.")
-                .arg(folder);
+               "can change it in the Preferences dialog:\n  menu %2")
+                .arg(folder, PreferencesMenuPath(PreferencesPlace::TemporaryFolder));
         text = (unswap ? tr("Unswapping image from the hard drive has failed.")
                        : tr("Swapping image to the hard drive has failed.")) +
                QStringLiteral("\n\n") + rest;
@@ -671,18 +681,17 @@ void QueueManager::onSwapUnswapErrorDetected(const QString& fileName, bool clipb
 
 // ---- start-up and close ---------------------------------------------------
 
-DVTask* QueueManager::createInitialTasks(const StartupRequest* request, int& code)
+DVTask* QueueManager::createInitialTasks(const StartupRequest* request)
 {
-    code = 0;
     QueueTask* first = nullptr;
     if (request != nullptr && request->present && !request->files.isEmpty()) {
-        first = queueModel->createTasksFromStartup(*request, code);
-        if (code == 0 && gOpenSaveDirs != nullptr)
-            gOpenSaveDirs->setImageOpenDir(QFileInfo(request->files.first()).absolutePath());
+        first = queueModel->createTasksFromStartup(*request, startupErrors);
+        if (first != nullptr && gOpenSaveDirs != nullptr)
+            gOpenSaveDirs->setImageOpenDir(QFileInfo(first->SrcImageName(true)).absolutePath());
         scheduleProcessing();
-    } else {
-        first = queueModel->createEmptyTask();
     }
+    if (first == nullptr)
+        first = queueModel->createEmptyTask();
     if (gApplication != nullptr)
         connect(gApplication, &DVApplication::openedWith, this, &QueueManager::onApplicationOpenedWith,
                 Qt::UniqueConnection);

@@ -40,7 +40,11 @@ public:
     explicit QueueManager(QObject* parent = nullptr);
     ~QueueManager() override;
 
-    DVTask* createInitialTasks(const StartupRequest* request, int& code);
+    // The first tasks, from the start-up request's files (an empty task when
+    // there are none or none could be loaded). Files that cannot be loaded
+    // are reported once the editor shows the first task, as when tasks are
+    // added. Returns the task to edit first.
+    DVTask* createInitialTasks(const StartupRequest* request);
     void connectToEditorForm();
     void releaseEditedTask(QueueTask* task);
     void autoRemoveTask(QueueTask* task);
@@ -147,6 +151,8 @@ private:
     // Command frame state.
     bool wasRunningAtSuspension = false;
     bool suspendedInCommand = false;
+    // Start-up files that could not be loaded, reported with the first edit.
+    QList<QueueTaskInitError> startupErrors;
 };
 
 // The queue controller (made by start-up); null before and after.

@@ -295,18 +295,19 @@ QueueTask* QueueModel::createEmptyTask()
     return task;
 }
 
-QueueTask* QueueModel::createTasksFromStartup(const StartupRequest& request, int& code)
+QueueTask* QueueModel::createTasksFromStartup(const StartupRequest& request, QList<QueueTaskInitError>& errors)
 {
-    code = 0;
     QueueTask* first = nullptr;
     QStringList refused;
     for (int i = 0; i < request.files.size(); ++i) {
         auto* task = new QueueTask;
-        const int result = task->InitFromStartup(request, i);
-        if (result != 0) {
-            code = result;
-            delete task;
-            return nullptr;
+        QueueTaskInitError error;
+        if (task->InitFromStartup(request, i, &error) != 0) {
+            errors << error;
+            if (!task->HasSrcImage()) {
+                delete task;
+                continue;
+            }
         }
         appendTask(task);
         if (first == nullptr)

@@ -50,7 +50,11 @@ public:
     void clearChangedByUser(QueueTask* task);
     void setTaskEdited(QueueTask* task, bool edited);
     QueueTask* createEmptyTask();
-    QueueTask* createTasksFromStartup(const StartupRequest& request, int& code);
+    // One task per file of the request, in order. A file that cannot be
+    // loaded gives no task (a loaded one with a problem stays, as when tasks
+    // are added); every problem lands in `errors`. Returns the first task,
+    // or null when none was made.
+    QueueTask* createTasksFromStartup(const StartupRequest& request, QList<QueueTaskInitError>& errors);
     void createTasks(const QStringList& files, const InitTaskParams& params, bool explicitParams,
                      bool& editedGotImage, QList<int>& rows, QProgressDialog* progress, QSortFilterProxyModel* proxy,
                      QList<QueueTaskInitError>& errors);

@@ -20,18 +20,6 @@ QueueTask* TaskOf(const QModelIndex& index)
     return gQueueManager != nullptr ? gQueueManager->taskFromIndex(index) : nullptr;
 }
 
-// Selected rows may carry a text brush of their own (role UserRole + 1).
-void ApplySelectedTextBrush(QStyleOptionViewItem& opt, const QModelIndex& index)
-{
-    if (!(opt.state & QStyle::State_Selected))
-        return;
-    const QVariant value = index.data(Qt::UserRole + 1);
-    if (!value.isValid() || !value.canConvert<QBrush>())
-        return;
-    const QBrush brush = value.value<QBrush>();
-    opt.palette.setBrush(QPalette::All, QPalette::HighlightedText, brush);
-}
-
 }  // namespace
 
 TaskListDelegate::TaskListDelegate(QObject* parent)
@@ -53,6 +41,9 @@ void TaskListDelegate::layoutAutoRemoveIcon(QueueTask* task, int right, int top,
 
 void TaskListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // Selected rows keep the selection's own text colour in every column:
+    // the status colours (amber, red) are chosen for the plain rows and
+    // cannot be read on the selection.
     QStyleOptionViewItem opt = setOptions(index, option);
     opt.state &= ~QStyle::State_HasFocus;
     opt.state |= QStyle::State_Active;
@@ -88,7 +79,6 @@ void TaskListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QString shown = ElidedPath(text, painter->font(), W - 2 * margin, false);
-        ApplySelectedTextBrush(opt, index);
         drawDisplay(painter, opt, opt.rect, shown);
         break;
     }
@@ -98,14 +88,12 @@ void TaskListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         ProgressIconsPaintParams params;
         layoutProgressIcons(task, index.column() == 4 ? 0 : 1, x, R, T + (B - T - 15) / 2, true, params);
         drawProgressIcons(painter, params);
-        ApplySelectedTextBrush(opt, index);
         QRect textRect = opt.rect;
         textRect.setLeft(x);
         drawDisplay(painter, opt, textRect, text);
         break;
     }
     case 6:
-        ApplySelectedTextBrush(opt, index);
         drawDisplay(painter, opt, opt.rect, text);
         break;
     default:

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/DovrinOptions.h"
+#include "app/PreferencesPlaces.h"
 #include "app/PathFunctions.h"
 #include "app/StartupRequest.h"
 #include "core/ImageFileType.h"
@@ -421,7 +422,9 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
         if (loadCode != 0) {
             QString message = FromStd(Dovrin::ProfileLoadErrorText(PathToStdString(file), loadCode));
             if (fromDefaults)
-                message = Tr("Bad default device noise profile (see Task Defaults in Preferences).\n\n") + message;
+                message = Tr("Bad default device noise profile (see menu %1).\n\n")
+                              .arg(PreferencesMenuPath(PreferencesPlace::TaskDefaults)) +
+                          message;
             report(message, -13);
         }
         break;
@@ -450,7 +453,9 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
         if (code != 0) {
             QString message = FromStd(Dovrin::PresetLoadErrorText(PathToStdString(presetPath), code));
             if (presetFromDefaults)
-                message = Tr("Bad default filter preset (see Task Defaults in Preferences).\n\n") + message;
+                message = Tr("Bad default filter preset (see menu %1).\n\n")
+                          .arg(PreferencesMenuPath(PreferencesPlace::TaskDefaults)) +
+                      message;
             report(message, -21);
         }
     }
@@ -463,7 +468,7 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
     return result;
 }
 
-int QueueTask::InitFromStartup(const StartupRequest& request, int index)
+int QueueTask::InitFromStartup(const StartupRequest& request, int index, QueueTaskInitError* out)
 {
     InitTaskParams params;
     if (request.autoMatch)
@@ -481,7 +486,7 @@ int QueueTask::InitFromStartup(const StartupRequest& request, int index)
         params.presetFile = request.presetFile;
     }
     const QString file = index >= 0 && index < request.files.size() ? request.files[index] : QString();
-    const int result = Init(file, params, true, false, false, nullptr);
+    const int result = Init(file, params, true, out != nullptr, false, out);
     if (!request.outputFile.isEmpty()) {
         OutputImage::SaveParams save;
         save.fileName = request.outputFile;

@@ -48,7 +48,10 @@ public:
 
     int Init(const QString& path, const InitTaskParams& params, bool fullLoad, bool collectMessages,
              bool explicitParams, QueueTaskInitError* out);
-    int InitFromStartup(const StartupRequest& request, int index);
+    // Sets the task up for file `index` of the start-up request. Problems
+    // are shown in a box each, or, given `out`, collected there as adding
+    // tasks in the running program collects them.
+    int InitFromStartup(const StartupRequest& request, int index, QueueTaskInitError* out = nullptr);
 
     // Swap thread only.
     bool SwapOutSource();

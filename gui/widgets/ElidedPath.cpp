@@ -4,12 +4,15 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include <algorithm>
+
 QString ElidedPath(const QString& path, const QFont& font, int maxWidth, bool trimTail)
 {
     const QFontMetrics fm(font);
     auto fits = [&](const QString& text) { return fm.horizontalAdvance(text) <= maxWidth; };
 
-    // Leading folders give way first, replaced by "../"; then the root, the
+    // Leading folders give way first, replaced by an ellipsis ("/…/b/c.jpg":
+    // a "../" there would read as the parent folder); then the root, the
     // marker, and last (when asked) the tail of the file name.
     QString result = path;
     QString prefix, rest;
@@ -19,7 +22,8 @@ QString ElidedPath(const QString& path, const QFont& font, int maxWidth, bool tr
     } else {
         rest = path;
     }
-    QString marker = QStringLiteral("../");
+    const QString ellipsis(QChar(0x2026));
+    QString marker = ellipsis + QLatin1Char('/');
     int k = int(rest.count(QLatin1Char('/'))) + 1;
     while (!fits(result)) {
         if (k > 1) {
@@ -41,7 +45,7 @@ QString ElidedPath(const QString& path, const QFont& font, int maxWidth, bool tr
         QString remaining = result;
         while (!remaining.isEmpty()) {
             remaining.chop(1);
-            result = remaining + QStringLiteral("...");
+            result = remaining + ellipsis;
             if (fits(result))
                 break;
         }
@@ -64,6 +68,9 @@ void SetPathLabel(QLabel* label, const QString& path, bool modified)
     if (modified)
         room -= fm.horizontalAdvance(QStringLiteral(" *"));
     QString text = ElidedPath(tip, label->font(), room, false);
+    // A file name too long on its own keeps its start and its suffix.
+    if (fm.horizontalAdvance(text) > room)
+        text = fm.elidedText(text, Qt::ElideMiddle, std::max(room, 0));
     if (modified) {
         tip += QStringLiteral(" *");
         text += QStringLiteral(" *");

@@ -65,7 +65,12 @@ QColor AverageBrushColor(const QBrush& brush);
 QString ProgressIconPath(const QString& base, double fraction);
 void SaveStatusIconAndText(bool saved, bool autoSave, bool autoSaveDue, bool saving, int phase, QString& icon,
                            QString& text);
+// The path shortened to maxWidth pixels in the font: leading folders give
+// way to an ellipsis ("/…/Pictures/a.jpg", then "…/a.jpg", then "a.jpg");
+// with trimTail, a file name that still does not fit loses its end to "…".
 QString ElidedPath(const QString& path, const QFont& font, int maxWidth, bool trimTail);
+// The label shows the path shortened to its width (a file name too long on
+// its own elided in its middle), the whole path in its tool tip.
 void SetPathLabel(QLabel* label, const QString& path, bool modified);
 QString ToQString(const std::string& text);
 QString ToQString(const char* text);

@@ -96,9 +96,8 @@ protected:
         request.present = !files.isEmpty();
         request.files = files;
         request.autoProfile = autoProfile;
-        int code = 0;
-        DVTask* first = manager->createInitialTasks(&request, code);
-        ASSERT_EQ(code, 0);
+        DVTask* first = manager->createInitialTasks(&request);
+        ASSERT_NE(first, nullptr);
         window = std::make_unique<FiltrationTaskEditorForm>(nullptr, first);
         manager->connectToEditorForm();
         QCoreApplication::processEvents();

@@ -48,9 +48,7 @@ TEST(DesktopFlow, StartProfileFilterSaveAndClose)
 
     gOptions = new DovrinOptions;
     InitSystemData();
-    int status = -1;
-    FiltrationTaskEditorForm* window = OpenDesktop(BuildStartupRequest({input, "-ap"}), status);
-    ASSERT_EQ(status, 0);
+    FiltrationTaskEditorForm* window = OpenDesktop(BuildStartupRequest({input, "-ap"}));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(gMainWindow, window);
 

@@ -61,8 +61,7 @@ TEST_F(MainMenuTest, AConnectedActionSurvivesAndKeepsItsKeyThroughHiding)
     int matched = 0;
     // Built by hand so the page-like connection exists before start-up ends.
     StartupRequest request;
-    int code = 0;
-    DVTask* first = manager->createInitialTasks(&request, code);
+    DVTask* first = manager->createInitialTasks(&request);
     window = std::make_unique<FiltrationTaskEditorForm>(nullptr, first);
     MainMenu* menu = window->mainMenu;
     QObject::connect(menu->autoMatchAction, &QAction::triggered, [&matched] { ++matched; });
@@ -86,8 +85,7 @@ TEST_F(MainMenuTest, AConnectedActionSurvivesAndKeepsItsKeyThroughHiding)
 TEST_F(MainMenuTest, SharedKeysFollowTheTab)
 {
     StartupRequest request;
-    int code = 0;
-    DVTask* first = manager->createInitialTasks(&request, code);
+    DVTask* first = manager->createInitialTasks(&request);
     // The profile page serves Auto Match only for a source; the match itself
     // answers with a box (the source has no metadata).
     ASSERT_TRUE(first->source()->Allocate(64, 64, BitDepth8, false, false, false));

@@ -83,24 +83,6 @@ TEST_F(DesktopSmoke, OutputDefaultsRoundTripThroughTheProgram)
     EXPECT_EQ(settings.value("StartCount").toInt(), 1);
 }
 
-TEST_F(DesktopSmoke, DamagedStartImageEndsStartUpWithItsCodeAfterANormalShutDown)
-{
-    const QString damaged = dir.path() + "/damaged.jpg";
-    QFile file(damaged);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\xff\xd8\xff\xe0 not really a JPEG"));
-    file.close();
-    const QString shot = dir.path() + "/shot.png";
-    QString output;
-    // The load error is shown (and answered by the screenshot run); the
-    // first task cannot be made, so no window opens and the load code
-    // (-3) is the exit status.
-    EXPECT_EQ(RunScreenshot({shot, "--home", home, "--wait", "0", damaged}, &output), 253) << qPrintable(output);
-    EXPECT_FALSE(QFile::exists(shot));
-    QSettings settings(settingsFile, QSettings::IniFormat);
-    EXPECT_EQ(settings.value("StartCount").toInt(), 1);
-}
-
 TEST_F(DesktopSmoke, UnknownViewNamesAndAMissingProgramFail)
 {
     QString output;

@@ -118,8 +118,8 @@ TEST_F(Commands, SmartProfileAndAutoMatchWithoutProfilesShowTheNoProfilesText)
                                  "Dovrin found no noise profiles in the folder used for matching:\n ") +
                              empty.path() +
                              QStringLiteral("\n\nPlease either put some noise profiles to that folder or adjust its "
-                                            "location\n(you can adjust its location in the Matching section \nin "
-                                            "Dovrin Preferences).");
+                                            "location\nusing the Preferences dialog:\n  menu Tools > Preferences > "
+                                            "Matching");
     EXPECT_TRUE(shown(expected));
     EXPECT_EQ(task(0)->pendingSmartProfile, before);
     manager->matchProfile();

@@ -125,9 +125,7 @@ TEST_F(ModelController, NestedBulkOperationsResetOnce)
 
 TEST_F(ModelController, AddingFilesFillsTheStartupTaskAndReportsProblems)
 {
-    int code = -1;
-    DVTask* first = manager->createInitialTasks(nullptr, code);
-    EXPECT_EQ(code, 0);
+    DVTask* first = manager->createInitialTasks(nullptr);
     ASSERT_EQ(rows(), 1);
     ASSERT_EQ(first, task(0));
     manager->suspendAll(false);

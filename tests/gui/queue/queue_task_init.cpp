@@ -186,7 +186,7 @@ TEST_F(TaskInit, SetUpFailuresGiveTheirCodesAndMessages)
         QueueTaskInitError error;
         EXPECT_EQ(task.Init(file("b.png"), InitTaskParams(), false, true, false, &error), -13);
         EXPECT_TRUE(error.message.startsWith(
-            QStringLiteral("Bad default device noise profile (see Task Defaults in Preferences).\n\n")));
+            QStringLiteral("Bad default device noise profile (see menu Tools > Preferences > Defaults).\n\n")));
         EXPECT_TRUE(error.warning);
         EXPECT_EQ(task.State(), NotReady);
         // Given explicitly, the same file's failure has no defaults prefix.

@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include "app/AppResources.h"
 #include "queue/QueueTaskDelegate.h"
@@ -204,6 +205,84 @@ TEST_F(ListDelegate, TheEditedRowIsFramedInTheAccentColour)
     EXPECT_EQ(shot.pixel(c7.right(), c7.top() + c7.height() / 2), accent);
     EXPECT_FALSE(rowHasAccent(proxyIndex(first).row()));
     EXPECT_FALSE(rowHasAccent(2));
+}
+
+// A selected row is written in the selection's text colour in every
+// column, whatever colour the row's status has on a plain row: the amber of
+// "ready (small area)" and the red of "auto profile failed" on the
+// selection's blue cannot be read.
+TEST_F(ListDelegate, SelectedRowsUseTheSelectionTextColour)
+{
+    QueueTask* small = addLoaded();
+    ASSERT_TRUE(giveProfile(small));
+    small->setProfilingResult(3);
+    QueueTask* failed = addLoaded();
+    failed->pendingAutoProfile = false;
+    failed->setProfilingResult(1);
+    manager->model()->refreshTask(failed);
+    QueueTask* plain = addLoaded();
+    ASSERT_TRUE(giveProfile(plain));
+    plain->setProfilingResult(3);
+    manager->model()->refreshTask(small);
+    manager->model()->refreshTask(plain);
+    ASSERT_EQ(proxyIndex(small, 4).data().toString(), QStringLiteral("ready (small area)"));
+    ASSERT_EQ(proxyIndex(failed, 4).data().toString(), QStringLiteral("auto profile failed"));
+
+    TaskTableView table;
+    TaskListDelegate delegate;
+    table.setModel(manager->proxy());
+    table.setItemDelegate(&delegate);
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setSelectionMode(QAbstractItemView::MultiSelection);
+    for (int c = 8; c < 12; ++c)
+        table.setColumnHidden(c, true);
+    table.setColumnWidth(4, 200);
+    table.resize(1200, 200);
+    table.selectRow(proxyIndex(small).row());
+    table.selectRow(proxyIndex(failed).row());
+    table.show();
+    QCoreApplication::processEvents();
+    const QImage shot = table.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPalette palette = table.palette();
+    const QColor selectedText = palette.color(QPalette::Active, QPalette::HighlightedText);
+    const QColor selection = palette.color(QPalette::Active, QPalette::Highlight);
+    ASSERT_NE(selectedText, selection);
+
+    // The text's pixels: those far from the cell's background.
+    const auto textColours = [&](QueueTask* task, int column) {
+        const QRect cell = table.visualRect(proxyIndex(task, column)).adjusted(2, 3, -2, -3);
+        const QRgb background = shot.pixel(cell.right() - 1, cell.top());
+        QSet<QRgb> colours;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left() + 40; x <= cell.right(); ++x)
+                if (qAbs(qGray(shot.pixel(x, y)) - qGray(background)) > 60)
+                    colours.insert(shot.pixel(x, y));
+        return colours;
+    };
+    const auto near = [](QRgb a, const QColor& b) {
+        return qAbs(qRed(a) - b.red()) + qAbs(qGreen(a) - b.green()) + qAbs(qBlue(a) - b.blue()) < 40;
+    };
+    struct Cell {
+        const char* name;
+        QueueTask* task;
+        int column;
+    } selectedCells[] = {{"small area", small, 4}, {"auto profile failed", failed, 4}};
+    for (const Cell& c : selectedCells) {
+        const QSet<QRgb> colours = textColours(c.task, c.column);
+        ASSERT_FALSE(colours.isEmpty()) << c.name;
+        int inSelectionColour = 0;
+        for (QRgb rgb : colours) {
+            EXPECT_FALSE(near(rgb, QColor(255, 221, 80))) << c.name << ": amber text";
+            EXPECT_FALSE(near(rgb, QColor(255, 147, 147))) << c.name << ": light red text";
+            EXPECT_FALSE(near(rgb, QColor(255, 6, 5))) << c.name << ": red text";
+            if (near(rgb, selectedText))
+                ++inSelectionColour;
+        }
+        EXPECT_GT(inSelectionColour, 0) << c.name;
+    }
+    // A plain row keeps its status background.
+    const QRect plainCell = table.visualRect(proxyIndex(plain, 4));
+    EXPECT_TRUE(near(shot.pixel(plainCell.right() - 2, plainCell.center().y()), QColor(255, 221, 80)));
 }
 
 }  // namespace

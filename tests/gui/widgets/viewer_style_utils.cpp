@@ -184,16 +184,44 @@ TEST(GuiHelpers, ElidedPathGivesWayFolderByFolder)
     font.setPixelSize(12);
     const QFontMetrics fm(font);
     const QString path = QStringLiteral("/Users/me/Pictures/a.jpg");
-    const QStringList steps = {path, QStringLiteral("/../me/Pictures/a.jpg"), QStringLiteral("/../Pictures/a.jpg"),
-                               QStringLiteral("/../a.jpg"), QStringLiteral("../a.jpg"), QStringLiteral("a.jpg")};
-    for (const QString& step : steps)
-        EXPECT_EQ(ElidedPath(path, font, fm.horizontalAdvance(step), false), step);
+    // The folders that give way show as an ellipsis, never as "..", which
+    // would read as the parent folder.
+    const QString dots(QChar(0x2026));
+    const QStringList steps = {path, "/" + dots + "/me/Pictures/a.jpg", "/" + dots + "/Pictures/a.jpg",
+                               "/" + dots + "/a.jpg", dots + "/a.jpg", QStringLiteral("a.jpg")};
+    for (const QString& step : steps) {
+        const QString shown = ElidedPath(path, font, fm.horizontalAdvance(step), false);
+        EXPECT_EQ(shown, step);
+        EXPECT_FALSE(shown.contains(QStringLiteral(".."))) << qPrintable(shown);
+    }
     // Nothing fits: the file name stays whole, or gives way from its tail.
     EXPECT_EQ(ElidedPath(path, font, 1, false), QStringLiteral("a.jpg"));
-    EXPECT_EQ(ElidedPath(path, font, 0, true), QStringLiteral("..."));
+    EXPECT_EQ(ElidedPath(path, font, 0, true), dots);
     EXPECT_EQ(ElidedPath(QStringLiteral("a.jpg"), font, 1, false), QStringLiteral("a.jpg"));
-    const QString tail = ElidedPath(QStringLiteral("longname.jpg"), font, fm.horizontalAdvance(QStringLiteral("long...")), true);
-    EXPECT_EQ(tail, QStringLiteral("long..."));
+    const QString tail = ElidedPath(QStringLiteral("longname.jpg"), font, fm.horizontalAdvance("long" + dots), true);
+    EXPECT_EQ(tail, "long" + dots);
+}
+
+TEST(GuiHelpers, PathLabelsShortenWithAnEllipsis)
+{
+    QLabel label;
+    label.setFont(QFont(QStringLiteral("DejaVu Sans")));
+    const QString path = QStringLiteral("/home/user/projects/dovrin/gui/output/harbour at dusk_filtered.jpg");
+    const QFontMetrics fm(label.font());
+    label.resize(fm.horizontalAdvance(QStringLiteral("/") + QChar(0x2026) + "/output/harbour at dusk_filtered.jpg *") + 12,
+                 20);
+    SetPathLabel(&label, path, true);
+    EXPECT_EQ(label.toolTip(), path + " *");
+    EXPECT_TRUE(label.text().startsWith(QStringLiteral("/") + QChar(0x2026) + "/")) << qPrintable(label.text());
+    EXPECT_TRUE(label.text().endsWith("harbour at dusk_filtered.jpg *")) << qPrintable(label.text());
+    EXPECT_FALSE(label.text().contains(QStringLiteral(".."))) << qPrintable(label.text());
+    // A file name too long for the label keeps its start and its suffix.
+    label.resize(fm.horizontalAdvance(QStringLiteral("harbour at dusk")) + 8, 20);
+    SetPathLabel(&label, path, false);
+    EXPECT_TRUE(label.text().startsWith(QStringLiteral("harb"))) << qPrintable(label.text());
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral(".jpg"))) << qPrintable(label.text());
+    EXPECT_TRUE(label.text().contains(QChar(0x2026))) << qPrintable(label.text());
+    EXPECT_LE(fm.horizontalAdvance(label.text()), label.contentsRect().width());
 }
 
 TEST(GuiHelpers, PathsLabelsAndStatus)
