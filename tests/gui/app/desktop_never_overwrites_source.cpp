@@ -149,9 +149,7 @@ TEST_F(NeverOverwrite, AStartImageWithAutoSaveOntoItselfIsFilteredNotSavedAndThe
     StartupRequest request;
     request.present = true;
     request.files = QStringList{a};
-    int code = 0;
-    ASSERT_NE(manager->createInitialTasks(&request, code), nullptr);
-    ASSERT_EQ(code, 0);
+    ASSERT_NE(manager->createInitialTasks(&request), nullptr);
     ASSERT_EQ(responder->boxes.size(), 1);
     EXPECT_TRUE(boxSays(RefusedAutoSave));
     EXPECT_TRUE(boxSays(a));
@@ -168,8 +166,9 @@ TEST_F(NeverOverwrite, AStartImageWithAutoSaveOntoItselfIsFilteredNotSavedAndThe
     StartupRequest several;
     several.present = true;
     several.files = QStringList{c, d};
-    ASSERT_NE(manager->model()->createTasksFromStartup(several, code), nullptr);
-    ASSERT_EQ(code, 0);
+    QList<QueueTaskInitError> errors;
+    ASSERT_NE(manager->model()->createTasksFromStartup(several, errors), nullptr);
+    ASSERT_TRUE(errors.isEmpty());
     ASSERT_EQ(responder->boxes.size(), 1);
     EXPECT_TRUE(boxSays(RefusedAutoSaves));
     EXPECT_TRUE(boxSays(c) && boxSays(d));
@@ -184,8 +183,8 @@ TEST_F(NeverOverwrite, AStartImageWithAutoSaveOntoItselfIsFilteredNotSavedAndThe
     named.files = QStringList{b};
     named.outputFile = images.path() + QStringLiteral("/./sub/../b.png");
     ASSERT_TRUE(QDir(images.path()).mkpath(QStringLiteral("sub")));
-    ASSERT_NE(manager->model()->createTasksFromStartup(named, code), nullptr);
-    ASSERT_EQ(code, 0);
+    ASSERT_NE(manager->model()->createTasksFromStartup(named, errors), nullptr);
+    ASSERT_TRUE(errors.isEmpty());
     ASSERT_EQ(responder->boxes.size(), 1);
     EXPECT_TRUE(boxSays(RefusedAutoSave));
     EXPECT_FALSE(task(3)->outputImage()->autoSaveOn());

@@ -143,9 +143,7 @@ TEST(DamagedBlock, TheProgramQuitsNormallyAndSavesItsSettingsAndCache)
             gOptions = new DovrinOptions;
             InitSystemData();
             ++starts;
-            int status = -1;
-            FiltrationTaskEditorForm* window = OpenDesktop(StartupRequest(), status);
-            ASSERT_EQ(status, 0);
+            FiltrationTaskEditorForm* window = OpenDesktop(StartupRequest());
             ASSERT_NE(window, nullptr);
             ASSERT_TRUE(gQueueManager->requestChannel()->isOwner());
 
