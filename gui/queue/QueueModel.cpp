@@ -12,7 +12,6 @@
 #include "noise/NoiseProfile.h"
 #include "queue/QueueTaskList.h"
 #include "tasks/QueueTask.h"
-#include "tasks/SourceFiles.h"
 #include "widgets/MessageBoxes.h"
 
 namespace {
@@ -298,7 +297,6 @@ QueueTask* QueueModel::createEmptyTask()
 QueueTask* QueueModel::createTasksFromStartup(const StartupRequest& request, QList<QueueTaskInitError>& errors)
 {
     QueueTask* first = nullptr;
-    QStringList refused;
     for (int i = 0; i < request.files.size(); ++i) {
         auto* task = new QueueTask;
         QueueTaskInitError error;
@@ -312,13 +310,7 @@ QueueTask* QueueModel::createTasksFromStartup(const StartupRequest& request, QLi
         appendTask(task);
         if (first == nullptr)
             first = task;
-        const QString file = task->outputImage()->takeAutoSaveRefusal();
-        if (!file.isEmpty())
-            refused << file;
     }
-    // One box for every start image whose output would replace a source.
-    if (!refused.isEmpty())
-        ShowError(SourceFiles::AutoSaveRefusedText(refused));
     return first;
 }
 

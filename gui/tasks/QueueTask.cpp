@@ -367,13 +367,13 @@ int QueueTask::Init(const QString& path, const InitTaskParams& params, bool full
     }
     output.setSaveParams(save);
     // An output that would be saved onto an input image is not saved
-    // automatically; the user hears of it, and the task stays. Without
-    // collected messages (the start images) the caller takes the refusal,
-    // to tell of every start image in one box.
+    // automatically; the task stays and the user hears of it as a warning
+    // in the list of added files. Without collected messages the caller
+    // takes the refusal, to tell of all its tasks in one box.
     if (collectMessages) {
         const QString refused = output.takeAutoSaveRefusal();
         if (!refused.isEmpty())
-            messages << SourceFiles::AutoSaveRefusedText({refused});
+            report(SourceFiles::AutoSaveRefusedText({refused}), -31);
     }
 
     // Profile.
@@ -486,12 +486,24 @@ int QueueTask::InitFromStartup(const StartupRequest& request, int index, QueueTa
         params.presetFile = request.presetFile;
     }
     const QString file = index >= 0 && index < request.files.size() ? request.files[index] : QString();
-    const int result = Init(file, params, true, out != nullptr, false, out);
+    int result = Init(file, params, true, out != nullptr, false, out);
     if (!request.outputFile.isEmpty()) {
         OutputImage::SaveParams save;
         save.fileName = request.outputFile;
         save.fileNameSet = true;
         output.setSaveParams(save);
+        // The named output may be an input image: it is then not saved
+        // automatically, and the user hears of it with the other start files.
+        const QString refused = out != nullptr ? output.takeAutoSaveRefusal() : QString();
+        if (!refused.isEmpty()) {
+            out->warning = HasSrcImage();
+            out->file = file;
+            if (!out->message.isEmpty())
+                out->message += QLatin1Char('\n');
+            out->message += SourceFiles::AutoSaveRefusedText({refused});
+            if (result == 0)
+                result = -31;
+        }
     }
     return result;
 }

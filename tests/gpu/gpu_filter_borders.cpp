@@ -29,16 +29,21 @@
 #include "noise/FilterTilesCPU.h"
 #include "noise/FilterTilesGPU.h"
 #include "noise/TileSplitterB.h"
+#include "noise/support/BorderDifferences.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/ThreadCount.h"
 
 namespace {
 
+using filterimages::Bounds;
+using filterimages::BorderCase;
 using filterimages::ConfiguredEngine;
+using filterimages::Differences;
+using filterimages::ExpectWithin;
+using filterimages::kBorderWidth;
+using filterimages::MeasureBorder;
 
-// The outer rows and columns judged on their own.
-constexpr int64_t kBorder = 4;
 // A budget whose pieces are a few tiles each (padded samples per piece).
 constexpr uint64_t kPieceArea = 30000;
 
@@ -48,10 +53,6 @@ constexpr uint64_t kPieceArea = 30000;
 // piece's filters reach the next one's samples (measured at most 0.6 levels,
 // mean under 0.01). Integer output adds one step where the two runs' dither (which
 // starts afresh in every written rectangle) rounds a sample apart.
-struct Bounds {
-  double worst;  // no sample further apart (levels)
-  double mean;   // mean absolute difference below this (levels)
-};
 Bounds BoundsFor(ImageBitDepth depth) {
   switch (depth) {
     case BitDepth8: return Bounds{2.0, 0.6};
@@ -69,58 +70,7 @@ Bounds TiledBoundsFor(ImageBitDepth depth) {
   return depth == BitDepth8 ? Bounds{5.0, 0.6} : Bounds{4.0, 0.035};
 }
 
-struct Differences {
-  double worst = 0, sum = 0;
-  int64_t count = 0;
-  int64_t worstX = 0, worstY = 0;
-  double Mean() const { return count > 0 ? sum / double(count) : 0.0; }
-  void Add(double d, int64_t x, int64_t y) {
-    sum += d;
-    ++count;
-    if (d > worst) {
-      worst = d;
-      worstX = x;
-      worstY = y;
-    }
-  }
-};
-
-// Differences on the border (the kBorder outer rows and columns) and inside.
-void Measure(const Image& a, const Image& b, Differences& border, Differences& inside) {
-  const int planes = a.singlePlane ? 1 : 3;
-  for (int p = 0; p < planes; ++p) {
-    const synthetic::Plane pa = filterimages::ReadPlane(a, p);
-    const synthetic::Plane pb = filterimages::ReadPlane(b, p);
-    for (int64_t y = 0; y < a.height; ++y) {
-      for (int64_t x = 0; x < a.width; ++x) {
-        const int64_t edge = std::min({x, y, a.width - 1 - x, a.height - 1 - y});
-        const double d = std::fabs(double(pa.at(x, y)) - double(pb.at(x, y)));
-        (edge < kBorder ? border : inside).Add(d, x, y);
-      }
-    }
-  }
-}
-
-void ExpectWithin(const Differences& d, const Bounds& bounds, const std::string& what) {
-  EXPECT_LE(d.worst, bounds.worst) << what << ": worst at (" << d.worstX << ", " << d.worstY << "), mean "
-                                   << d.Mean();
-  EXPECT_LT(d.Mean(), bounds.mean) << what << ": worst " << d.worst;
-}
-
-struct Case {
-  int64_t width, height;
-  bool grey;
-  ImageBitDepth depth;
-};
-
-std::string Name(const Case& c) {
-  const char* depth = c.depth == BitDepth8 ? "8-bit" : (c.depth == BitDepth16 ? "16-bit" : "float");
-  return std::to_string(c.width) + "x" + std::to_string(c.height) + (c.grey ? " grey " : " colour ") + depth;
-}
-
-void PrintTo(const Case& c, std::ostream* os) { *os << Name(c); }
-
-class GPUFilterBorders : public ::testing::TestWithParam<Case> {
+class GPUFilterBorders : public ::testing::TestWithParam<BorderCase> {
  public:
   void SetUp() override {
     if (!GPUFilterRig::Start()) GTEST_SKIP() << "no OpenCL processor device (PoCL)";
@@ -161,7 +111,7 @@ class GPUFilterBorders : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(GPUFilterBorders, OuterRowsAndColumnsAgreeAsTheInteriorDoes) {
-  const Case& c = GetParam();
+  const BorderCase& c = GetParam();
   const filterimages::NoisyScene scene = filterimages::MakeNoisyScene(c.width, c.height, 6.0f, 0.0f, 4711);
   const auto source = c.grey ? filterimages::MakeImage(scene.noisy[1], nullptr, nullptr, c.depth)
                              : filterimages::MakeImage(scene.noisy[0], &scene.noisy[1], &scene.noisy[2], c.depth);
@@ -177,7 +127,7 @@ TEST_P(GPUFilterBorders, OuterRowsAndColumnsAgreeAsTheInteriorDoes) {
   for (const Image* gpu : {whole.get(), pieces.get()}) {
     const std::string what = Name(c) + (gpu == whole.get() ? ", one piece" : ", in pieces");
     Differences border, inside;
-    Measure(*gpu, *cpu, border, inside);
+    MeasureBorder(*gpu, *cpu, border, inside);
     ASSERT_GT(border.count, 0);
     ASSERT_GT(inside.count, 0);
     ExpectWithin(inside, bounds, what + ", interior");
@@ -191,7 +141,7 @@ TEST_P(GPUFilterBorders, OuterRowsAndColumnsAgreeAsTheInteriorDoes) {
 // their lines from their own edges differed by up to 4.9 levels there, with
 // border means five to eleven times the interior's.
 TEST_P(GPUFilterBorders, OuterRowsAndColumnsAgreeWithTheTiledCPUAsTheInteriorDoes) {
-  const Case& c = GetParam();
+  const BorderCase& c = GetParam();
   const filterimages::NoisyScene scene = filterimages::MakeNoisyScene(c.width, c.height, 6.0f, 0.0f, 4711);
   const auto source = c.grey ? filterimages::MakeImage(scene.noisy[1], nullptr, nullptr, c.depth)
                              : filterimages::MakeImage(scene.noisy[0], &scene.noisy[1], &scene.noisy[2], c.depth);
@@ -204,18 +154,18 @@ TEST_P(GPUFilterBorders, OuterRowsAndColumnsAgreeWithTheTiledCPUAsTheInteriorDoe
   ASSERT_TRUE(engine.engine.Filter(*source, cpu, c.depth));
   EXPECT_EQ(GPUFilteredSamples(), 0);
   Differences border, inside;
-  Measure(*gpu, cpu, border, inside);
+  MeasureBorder(*gpu, cpu, border, inside);
   ExpectWithin(inside, bounds, Name(c) + ", interior");
   ExpectWithin(border, bounds, Name(c) + ", outer rows and columns");
 }
 
 // Sides off the tile side (96) and off the pyramid's grid (16).
 INSTANTIATE_TEST_SUITE_P(Shapes, GPUFilterBorders,
-                         ::testing::Values(Case{331, 203, false, BitDepth16}, Case{203, 331, true, BitDepth16},
-                                           Case{517, 301, true, BitDepthFloat}, Case{203, 331, false, BitDepthFloat},
-                                           Case{331, 203, true, BitDepth8}, Case{203, 331, false, BitDepth8},
-                                           Case{232, 184, false, BitDepthFloat}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+                         ::testing::Values(BorderCase{331, 203, false, BitDepth16}, BorderCase{203, 331, true, BitDepth16},
+                                           BorderCase{517, 301, true, BitDepthFloat}, BorderCase{203, 331, false, BitDepthFloat},
+                                           BorderCase{331, 203, true, BitDepth8}, BorderCase{203, 331, false, BitDepth8},
+                                           BorderCase{232, 184, false, BitDepthFloat}),
+                         [](const ::testing::TestParamInfo<BorderCase>& info) {
                            std::string name = Name(info.param);
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

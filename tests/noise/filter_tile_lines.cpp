@@ -27,48 +27,20 @@
 #include "noise/FilterTilesCPU.h"
 #include "noise/LineMeanFilter.h"
 #include "noise/TileSplitterB.h"
+#include "noise/support/BorderDifferences.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/ThreadCount.h"
 
 namespace {
 
+using filterimages::Bounds;
+using filterimages::BorderCase;
 using filterimages::ConfiguredEngine;
-
-// The outer rows and columns judged on their own.
-constexpr int64_t kBorder = 4;
-
-struct Differences {
-  double worst = 0, sum = 0;
-  int64_t count = 0;
-  int64_t worstX = 0, worstY = 0;
-  double Mean() const { return count > 0 ? sum / double(count) : 0.0; }
-  void Add(double d, int64_t x, int64_t y) {
-    sum += d;
-    ++count;
-    if (d > worst) {
-      worst = d;
-      worstX = x;
-      worstY = y;
-    }
-  }
-};
-
-// Differences on the 0..255 scale on the border and inside.
-void Measure(const Image& a, const Image& b, Differences& border, Differences& inside) {
-  const int planes = a.singlePlane ? 1 : 3;
-  for (int p = 0; p < planes; ++p) {
-    const synthetic::Plane pa = filterimages::ReadPlane(a, p);
-    const synthetic::Plane pb = filterimages::ReadPlane(b, p);
-    for (int64_t y = 0; y < a.height; ++y) {
-      for (int64_t x = 0; x < a.width; ++x) {
-        const int64_t edge = std::min({x, y, a.width - 1 - x, a.height - 1 - y});
-        const double d = std::fabs(double(pa.at(x, y)) - double(pb.at(x, y)));
-        (edge < kBorder ? border : inside).Add(d, x, y);
-      }
-    }
-  }
-}
+using filterimages::Differences;
+using filterimages::ExpectWithin;
+using filterimages::kBorderWidth;
+using filterimages::MeasureBorder;
 
 // The bounds on the 0..255 scale, the same for the border and the interior.
 // The tiles' own cut lines inside the image leave up to 3.6 levels at a few
@@ -76,17 +48,7 @@ void Measure(const Image& a, const Image& b, Differences& border, Differences& i
 // the two runs' dither rounds a sample apart. Lines counted from each tile's
 // edges gave border means of 0.027 to 0.047 levels, and 3 to 5 levels in
 // 8 bits.
-struct Bounds {
-  double worst;  // no sample further apart (levels)
-  double mean;   // mean absolute difference below this (levels)
-};
 Bounds BoundsFor(ImageBitDepth depth) { return depth == BitDepth8 ? Bounds{2.0, 0.2} : Bounds{4.0, 0.02}; }
-
-void ExpectWithin(const Differences& d, const Bounds& bounds, const std::string& what) {
-  EXPECT_LE(d.worst, bounds.worst) << what << ": worst at (" << d.worstX << ", " << d.worstY << "), mean "
-                                   << d.Mean();
-  EXPECT_LT(d.Mean(), bounds.mean) << what << ": worst " << d.worst;
-}
 
 // The CPU stages on the image as one tile (no tile edges anywhere).
 std::unique_ptr<Image> InOneTile(ConfiguredEngine& c, const Image& source, ImageBitDepth depth) {
@@ -102,23 +64,10 @@ std::unique_ptr<Image> InOneTile(ConfiguredEngine& c, const Image& source, Image
   return out;
 }
 
-struct Case {
-  int64_t width, height;
-  bool grey;
-  ImageBitDepth depth;
-};
-
-std::string Name(const Case& c) {
-  const char* depth = c.depth == BitDepth8 ? "8-bit" : (c.depth == BitDepth16 ? "16-bit" : "float");
-  return std::to_string(c.width) + "x" + std::to_string(c.height) + (c.grey ? " grey " : " colour ") + depth;
-}
-
-void PrintTo(const Case& c, std::ostream* os) { *os << Name(c); }
-
-class FilterTileLines : public ::testing::TestWithParam<Case> {};
+class FilterTileLines : public ::testing::TestWithParam<BorderCase> {};
 
 TEST_P(FilterTileLines, OuterRowsAndColumnsAgreeWithTheOneTileResultAsTheInteriorDoes) {
-  const Case& c = GetParam();
+  const BorderCase& c = GetParam();
   filterimages::ThreadCount threads(2);
   const filterimages::NoisyScene scene = filterimages::MakeNoisyScene(c.width, c.height, 6.0f, 0.0f, 4711);
   const auto source = c.grey ? filterimages::MakeImage(scene.noisy[1], nullptr, nullptr, c.depth)
@@ -129,7 +78,7 @@ TEST_P(FilterTileLines, OuterRowsAndColumnsAgreeWithTheOneTileResultAsTheInterio
   const auto whole = InOneTile(engine, *source, c.depth);
 
   Differences border, inside;
-  Measure(tiled, *whole, border, inside);
+  MeasureBorder(tiled, *whole, border, inside);
   ASSERT_GT(border.count, 0);
   ASSERT_GT(inside.count, 0);
   const Bounds bounds = BoundsFor(c.depth);
@@ -139,11 +88,11 @@ TEST_P(FilterTileLines, OuterRowsAndColumnsAgreeWithTheOneTileResultAsTheInterio
 
 // Sides off the tile side (96), off the pyramid's grid (16), and on both.
 INSTANTIATE_TEST_SUITE_P(Shapes, FilterTileLines,
-                         ::testing::Values(Case{517, 301, false, BitDepth16}, Case{301, 517, true, BitDepth16},
-                                           Case{512, 512, false, BitDepth16}, Case{331, 203, true, BitDepthFloat},
-                                           Case{203, 331, false, BitDepthFloat}, Case{331, 203, false, BitDepth8},
-                                           Case{233, 185, true, BitDepth8}, Case{1001, 703, false, BitDepth16}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+                         ::testing::Values(BorderCase{517, 301, false, BitDepth16}, BorderCase{301, 517, true, BitDepth16},
+                                           BorderCase{512, 512, false, BitDepth16}, BorderCase{331, 203, true, BitDepthFloat},
+                                           BorderCase{203, 331, false, BitDepthFloat}, BorderCase{331, 203, false, BitDepth8},
+                                           BorderCase{233, 185, true, BitDepth8}, BorderCase{1001, 703, false, BitDepth16}),
+                         [](const ::testing::TestParamInfo<BorderCase>& info) {
                            std::string name = Name(info.param);
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

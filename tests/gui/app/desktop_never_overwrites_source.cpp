@@ -144,38 +144,42 @@ TEST_F(NeverOverwrite, AutoSaveOntoTheSourceIsTurnedOffWhenTheTaskIsAddedAndTheU
 
 TEST_F(NeverOverwrite, AStartImageWithAutoSaveOntoItselfIsFilteredNotSavedAndTheUserIsTold)
 {
-    // As `Dovrin a.png` with these settings.
+    // As `Dovrin a.png` with these settings: the refusal is a warning in the
+    // list of start files that could not be set up as asked, which the
+    // window shows once it opens (as startup_damaged_files checks).
     const QString a = source(QStringLiteral("a.png"));
     StartupRequest request;
     request.present = true;
     request.files = QStringList{a};
-    ASSERT_NE(manager->createInitialTasks(&request), nullptr);
-    ASSERT_EQ(responder->boxes.size(), 1);
-    EXPECT_TRUE(boxSays(RefusedAutoSave));
-    EXPECT_TRUE(boxSays(a));
+    QList<QueueTaskInitError> errors;
+    ASSERT_NE(manager->model()->createTasksFromStartup(request, errors), nullptr);
+    manager->resumeAll();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].warning);
+    EXPECT_EQ(errors[0].file, a);
+    EXPECT_TRUE(errors[0].message.simplified().contains(QString::fromLatin1(RefusedAutoSave)));
     ASSERT_TRUE(WaitUntil([this] { return allDone(); }));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(task(0)->State(), Done);
     expectSourcesUntouched();
     EXPECT_FALSE(task(0)->outputImage()->saveFailed());
 
-    // Several start images: one box names them all.
-    responder->boxes.clear();
+    // Several start images: each is listed.
     const QString c = source(QStringLiteral("c.png"), 11);
     const QString d = source(QStringLiteral("d.png"), 12);
     StartupRequest several;
     several.present = true;
     several.files = QStringList{c, d};
-    QList<QueueTaskInitError> errors;
+    errors.clear();
     ASSERT_NE(manager->model()->createTasksFromStartup(several, errors), nullptr);
-    ASSERT_TRUE(errors.isEmpty());
-    ASSERT_EQ(responder->boxes.size(), 1);
-    EXPECT_TRUE(boxSays(RefusedAutoSaves));
-    EXPECT_TRUE(boxSays(c) && boxSays(d));
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0].file, c);
+    EXPECT_EQ(errors[1].file, d);
+    for (const QueueTaskInitError& e : errors)
+        EXPECT_TRUE(e.warning && e.message.simplified().contains(QString::fromLatin1(RefusedAutoSave)));
 
     // An output file named by the request that is the image itself, by
     // another spelling, is refused the same way.
-    responder->boxes.clear();
     const QString b = source(QStringLiteral("b.png"), 9);
     TestOptions().suffix = QStringLiteral("_filtered");
     StartupRequest named;
@@ -183,10 +187,11 @@ TEST_F(NeverOverwrite, AStartImageWithAutoSaveOntoItselfIsFilteredNotSavedAndThe
     named.files = QStringList{b};
     named.outputFile = images.path() + QStringLiteral("/./sub/../b.png");
     ASSERT_TRUE(QDir(images.path()).mkpath(QStringLiteral("sub")));
+    errors.clear();
     ASSERT_NE(manager->model()->createTasksFromStartup(named, errors), nullptr);
-    ASSERT_TRUE(errors.isEmpty());
-    ASSERT_EQ(responder->boxes.size(), 1);
-    EXPECT_TRUE(boxSays(RefusedAutoSave));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].warning);
+    EXPECT_TRUE(errors[0].message.simplified().contains(QString::fromLatin1(RefusedAutoSave)));
     EXPECT_FALSE(task(3)->outputImage()->autoSaveOn());
     manager->resumeAll();
     ASSERT_TRUE(WaitUntil([this] { return allDone(); }));
