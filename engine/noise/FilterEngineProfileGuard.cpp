@@ -31,8 +31,10 @@
 // down to the bounds bin by bin, band by band, and the working channels'
 // band levels to theirs. The bound errs low where the quiet spots spread
 // wider than noise, so a picture textured everywhere is filtered too little
-// rather than smoothed. A profile within reach of every bound stays exactly
-// as built.
+// rather than smoothed; and where not even the picture's most noise-like
+// quiet spots spread as narrowly as noise, every bound is in doubt and all
+// are lowered further (WeakTextureNoise::confidence). A profile within
+// reach of every bound stays exactly as built.
 
 #include <algorithm>
 #include <cmath>
@@ -203,7 +205,7 @@ bool LimitEqualizerToNoise(const WeakTextureNoise& blocks, ProfileEqualizer& eq)
         const float level = point.scale * point.bandFactor[k];
         const WeakTextureNoise::Estimate& e = blocks.bin[c][j][k];
         if (e.quiet >= 0.0f && level > 0.0f && std::isfinite(level)) {
-          f = std::min(f, e.bound * kBlockMargin / level);
+          f = std::min(f, e.bound * blocks.confidence * kBlockMargin / level);
           if (k == 0) measured[j] = true;
         }
         factor[j][k] = f;
@@ -259,7 +261,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       // at least as much as the finer ones.
       float factor = 1.0f;
       for (int k = 0; k < kBands; ++k) {
-        if (ratio[r][k].bound >= 0.0f) factor = std::min(factor, ratio[r][k].bound * kBlockMargin);
+        if (ratio[r][k].bound >= 0.0f)
+          factor = std::min(factor, ratio[r][k].bound * blocks.confidence * kBlockMargin);
         if (!(factor < 1.0f)) continue;
         ScaleBand(target.bandStats[r], k, std::max(factor, kMinFactor));
         lowered = true;

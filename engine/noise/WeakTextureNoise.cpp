@@ -152,6 +152,7 @@ WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int
   e.quiet = e.bound = low;
   const float width = Gaussian().width[band];
   if (!(low > 0.0f) || !(width > 0.0f)) return e;
+  e.width = spread / low / width;
   // Wider than noise alone spreads: texture fills the quiet end too, the
   // more the wider, and the noise may lie anywhere below. The bound errs
   // low: the square of how much wider below the low quantile.
@@ -160,11 +161,23 @@ WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int
   return e;
 }
 
+float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands]) {
+  float least = -1.0f;
+  for (const auto& channel : estimates)
+    for (const auto& level : channel) {
+      const float w = level[0].width;
+      if (w > 0.0f && std::isfinite(w) && (least < 0.0f || w < least)) least = w;
+    }
+  if (!(least > kTrustedWidth)) return 1.0f;
+  return std::pow(kTrustedWidth / least, kConfidencePower);
+}
+
 bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   for (auto& channel : bin)
     for (auto& level : channel)
       for (Estimate& e : level) e = Estimate();
   blocksUsed = 0;
+  confidence = 1.0f;
   blocks.clear();
   const NoiseProfile* profile = engine.profile;
   if (profile == nullptr || profile->hasProfile != 1 || !image.HoldsPixels()) return false;
@@ -251,6 +264,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
         }
         if (members >= kMinBlocks) bin[c][j][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
       }
+  confidence = Confidence(bin);
   return true;
 }
 

@@ -66,15 +66,30 @@ class WeakTextureNoise {
   // kQuantile quantile, the plain evidence that a level is too high; `bound`
   // the noise level to lower such a level to, below `quiet` where the spots
   // spread wider than noise alone (texture fills the quiet end too).
+  // `width`: how wide the quiet end spreads, the kSpreadQuantile quantile
+  // over the kQuantile one, in units of what Gaussian white noise shows.
   struct Estimate {
     float quiet = -1.0f;
     float bound = -1.0f;
+    float width = -1.0f;
   };
   // [RGB channel][brightness bin][band]: the noise over the profile's band
   // mean of that channel, to be compared with the equalizer's scale times
   // band factor; -1 where the bin has too few blocks.
   Estimate bin[3][kBins][kBands];
   int64_t blocksUsed = 0;
+  // How far the quiet spots of the whole picture can be trusted to show its
+  // noise, 1 at most: where even the most noise-like RGB channel and
+  // brightness bin (the narrowest quiet end of the finest band) spreads
+  // wider than kTrustedWidth, no spot shows the noise alone and texture
+  // sets every bound. Every bound is then lowered by the kConfidencePower
+  // power of the excess: a level that is too low only forgoes part of the
+  // gain, one that is too high erases the texture.
+  float confidence = 1.0f;
+  // Correlated camera noise reads a little wider than white noise, texture
+  // more; the two overlap, and the doubt goes to the texture.
+  static constexpr float kTrustedWidth = 1.056f;
+  static constexpr float kConfidencePower = 6.0f;
 
   // [record: R, G, B, working channels 0-2][band]: the noise over what the
   // profile, with its equalizer as it is now, expects at each block's
@@ -97,6 +112,10 @@ class WeakTextureNoise {
   // noise that demosaicing made correlated); -1 for both from fewer than
   // kMinLevels levels.
   static Estimate Bound(float* values, int64_t n, int band);
+  // The confidence the per-bin estimates of the finest band give: 1 where
+  // the narrowest measured quiet end spreads no wider than kTrustedWidth
+  // (or none was measured), below where it spreads wider.
+  static float Confidence(const Estimate (&estimates)[3][kBins][kBands]);
   // Writes to out[k] the local RMS (window 2 kLocalRadius + 1) of band k of
   // a kBlockSide square plane at the samples of the inner region (every
   // other one in band 0), at most LevelsPerBand(k) per band; counts[k] says

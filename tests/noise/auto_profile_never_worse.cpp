@@ -49,6 +49,30 @@ TEST(AutoProfileNeverWorse, FurEdgeToEdge) {
   }
 }
 
+// Mild noise under strong fur: the fur's quietest spots read close to the
+// noise in every channel and brightness, yet none shows it alone (their
+// quiet end spreads wider than noise does everywhere). The bounds must then
+// all be lowered further, not taken at face value: the filter otherwise
+// smooths several dB of fur away for a fraction of a dB of noise.
+TEST(AutoProfileNeverWorse, MildNoiseUnderFur) {
+  const Case cases[] = {{30.0f, 0.2f, 0.006f, 7},  {45.0f, 0.2f, 0.006f, 19}, {60.0f, 0.2f, 0.006f, 7},
+                        {30.0f, 0.5f, 0.015f, 19}, {45.0f, 0.5f, 0.015f, 7},  {60.0f, 1.0f, 0.03f, 19}};
+  for (const Case& k : cases) {
+    synthetic::Plane clean[3];
+    textured::FurPlanes(kWidth, kHeight, k.contrast, k.seed, clean);
+    synthetic::Plane noisy[3];
+    textured::AddCameraNoise(clean, k.a, k.b, k.seed + 1, noisy);
+    const std::unique_ptr<Image> image = textured::ToImage8(noisy);
+    autoprofile::Run run;
+    ASSERT_TRUE(autoprofile::AutoProfile(run, *image, 0, true, true, BitDepthFloat)) << "contrast " << k.contrast;
+    const double before = textured::Psnr(*image, clean);
+    const double after = textured::Psnr(run.output, clean);
+    EXPECT_GE(after, before) << "contrast " << k.contrast << " noise " << k.a << " " << k.b << ": " << before
+                             << " dB before, " << after << " dB after";
+    EXPECT_EQ(run.limited, 1);
+  }
+}
+
 TEST(AutoProfileNeverWorse, NoiselessTextureComesThrough) {
   for (float contrast : {30.0f, 60.0f}) {
     synthetic::Plane clean[3];

@@ -82,6 +82,8 @@ TEST(WeakTextureNoise, ReadsPureNoiseAtTheProfileLevel) {
     WeakTextureNoise noise;
     ASSERT_TRUE(noise.Measure(run.engine, *measured)) << k.name;
     EXPECT_EQ(noise.blocksUsed, (kWidth / 64) * (kHeight / 64)) << k.name;
+    // Noise alone, white or camera-like, is trusted as it reads.
+    EXPECT_EQ(noise.confidence, 1.0f) << k.name;
     const int64_t bin = BrightnessBin(120.0f);
     for (int c = 0; c < 3; ++c) {
       for (int band = 0; band < 3; ++band) {
@@ -208,6 +210,30 @@ TEST(WeakTextureNoise, BoundErrsLowWhereTheQuietEndSpreadsWide) {
   EXPECT_NEAR(w.quiet, 1.1f, 0.02f);
   const float excess = 2.0f / 1.1f / width;
   EXPECT_NEAR(w.bound, w.quiet / (excess * excess), 0.05f * w.bound);
+}
+
+// The picture-wide confidence: the most noise-like channel and brightness
+// decides. One bin whose quiet end spreads like noise is enough for full
+// trust; where every bin spreads wider, trust falls steeply with the
+// narrowest excess; bins not measured and the coarser bands are not asked.
+TEST(WeakTextureNoise, ConfidenceFollowsTheMostNoiseLikeBin) {
+  using E = WeakTextureNoise::Estimate;
+  constexpr float trusted = WeakTextureNoise::kTrustedWidth;
+  E none[3][WeakTextureNoise::kBins][WeakTextureNoise::kBands];
+  EXPECT_EQ(WeakTextureNoise::Confidence(none), 1.0f);
+
+  E wide[3][WeakTextureNoise::kBins][WeakTextureNoise::kBands];
+  for (int c = 0; c < 3; ++c)
+    for (int j = 2; j < 6; ++j) {
+      wide[c][j][0].width = trusted * (1.2f + 0.1f * static_cast<float>(j + c));
+      wide[c][j][1].width = 0.5f;  // coarser bands say nothing here
+    }
+  const float expected = std::pow(1.0f / 1.4f, WeakTextureNoise::kConfidencePower);  // bin 2, channel 0
+  EXPECT_NEAR(WeakTextureNoise::Confidence(wide), expected, 1e-4f);
+  EXPECT_LT(WeakTextureNoise::Confidence(wide), 0.25f);
+
+  wide[2][4][0].width = trusted;  // one bin as narrow as noise
+  EXPECT_EQ(WeakTextureNoise::Confidence(wide), 1.0f);
 }
 
 TEST(WeakTextureNoise, RefusesWhatItCannotRead) {
