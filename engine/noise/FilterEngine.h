@@ -121,8 +121,10 @@ class FilterEngine {
   // Gaussian, to the share that is noise, and then, when any level stands
   // clearly above the noise the image's quietest spots show at its
   // brightness (WeakTextureNoise), every equalizer and band level to that
-  // bound: texture taken for noise. 1 when it lowered any; the caller then
-  // warns as for an area that is not uniform (FilterEngineProfileGuard.cpp).
+  // bound: texture taken for noise. 1 when it lowered levels that stood
+  // well above the image's own noise (the area was doubtful); the caller
+  // then warns as for an area that is not uniform
+  // (FilterEngineProfileGuard.cpp). A smaller correction returns 0.
   uint8_t LimitProfileToNoise(const Image& image);
   // Measures the current profile again from its stored sample (profiles of
   // older file formats); results in noise/ProfileRebuild.h.

@@ -71,6 +71,9 @@ constexpr float kCoarseAllowance = 2.0f;
 // A band level stands clearly above the image's noise when the least
 // textured blocks read below 1 / kBlockMargin of it.
 constexpr float kBlockMargin = 1.15f;
+// How far above the quiet spots' reach a level must stand before the area
+// it was measured on counts as doubtful.
+constexpr float kDoubtfulExcess = 2.0f;
 
 // What Gaussian white noise shows, on the synthetic noise plane cut to the
 // area's side and jittered as 8-bit samples are: the quantile over the RMS
@@ -173,13 +176,13 @@ bool LimitToGaussianShare(NoiseProfile& target) {
 // channels are no witness: compressed photographs keep their colour
 // difference noise in patches (subsampled, quantised in blocks), so their
 // quiet spots read low without any texture in the profile.
-bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq) {
+bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq, float excess = 1.0f) {
   for (int c = 0; c < 3; ++c)
     for (int j = 0; j < WeakTextureNoise::kBins; ++j)
       for (int k = 0; k < kBands; ++k) {
         const float level = eq.points[c][j].scale * eq.points[c][j].bandFactor[k];
         const float quiet = blocks.bin[c][j][k].quiet;
-        if (quiet >= 0.0f && quiet * kBlockMargin < level) return true;
+        if (quiet >= 0.0f && quiet * kBlockMargin * excess < level) return true;
       }
   return false;
 }
@@ -245,12 +248,19 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   if (profile == nullptr || profile->hasProfile != 1) return 0;
   NoiseProfile& target = *profile;
   bool lowered = LimitToGaussianShare(target);
+  // The area is doubtful when the older test found texture in it, or when
+  // a level stands well above even the quiet spots' reach, which are an
+  // upper bound of the noise. A smaller correction refines the curves
+  // where one area could not measure them and is no reason for a warning.
+  bool doubtful = lowered;
   // The bound from the whole image, against the profile as lowered so far.
   WeakTextureNoise blocks;
   // A profile whose levels all stand within the quiet spots' reach is left
   // as built. One that read texture as noise anywhere is doubtful
   // throughout: every level is brought down to its bound.
-  if (blocks.Measure(*this, image) && (lowered || TextureEvidence(blocks, target.equalizer))) {
+  const bool measured = blocks.Measure(*this, image);
+  if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
+  if (measured && (lowered || TextureEvidence(blocks, target.equalizer))) {
     if (LimitEqualizerToNoise(blocks, target.equalizer)) lowered = true;
     // The working channels against the corrected curves: what is left above
     // the bound is colour texture the RGB curves do not carry.
@@ -270,5 +280,5 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     }
   }
   if (lowered) target.UpdateChecksum();
-  return lowered ? 1 : 0;
+  return lowered && doubtful ? 1 : 0;
 }
