@@ -1,15 +1,15 @@
 // Linked into the GUI test programs of the ThreadSanitizer build only.
 //
-// Qt is not built with ThreadSanitizer: the slow paths of QMutex, the whole of
-// QReadWriteLock and QWaitCondition, the end of a QThread and the event queue
-// behind queued signals synchronise inside Qt where the sanitizer cannot see
-// it, so every hand-over through them would be reported as a race. The
+// Qt is not built with ThreadSanitizer: QReadWriteLock, QWaitCondition, the
+// end of a QThread and the event queue behind queued signals synchronise
+// inside Qt where the sanitizer cannot see it (QMutex's inline lock and
+// unlock annotate themselves), so every hand-over through them would be reported as a race. The
 // functions below stand in front of the Qt entry points the program itself
 // calls (a definition in the executable comes before the one in the shared
 // library) and tell the sanitizer the ordering each of them guarantees, then
 // hand over to Qt's own implementation:
 //
-// - a mutex or read-write lock orders every unlock before the next lock;
+// - a read-write lock orders every unlock before the next lock;
 // - a wait condition unlocks and relocks its mutex;
 // - a thread's end (its finished() signal, emitted on the thread after run()
 //   returned) comes before a wait() on it that succeeds;
@@ -60,31 +60,6 @@ bool OnWorkerThread()
 }
 
 }  // namespace
-
-// ---- QMutex: the fast paths are inline atomics the sanitizer sees ----------
-
-void QBasicMutex::lockInternal() QT_MUTEX_LOCK_NOEXCEPT
-{
-    DV_REAL(void (*)(QBasicMutex*), "_ZN11QBasicMutex12lockInternalEv")
-    real(this);
-    __tsan_acquire(this);
-}
-
-bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT
-{
-    DV_REAL(bool (*)(QBasicMutex*, int), "_ZN11QBasicMutex12lockInternalEi")
-    const bool locked = real(this, timeout);
-    if (locked)
-        __tsan_acquire(this);
-    return locked;
-}
-
-void QBasicMutex::unlockInternal() noexcept
-{
-    DV_REAL(void (*)(QBasicMutex*), "_ZN11QBasicMutex14unlockInternalEv")
-    __tsan_release(this);
-    real(this);
-}
 
 // ---- QReadWriteLock ----------------------------------------------------------
 
@@ -146,24 +121,44 @@ void QReadWriteLock::unlock()
 }
 
 // ---- QWaitCondition: unlocks and relocks the caller's mutex --------------------
+//
+// QMutex's own lock and unlock are inline and tell the sanitizer themselves
+// (Qt's qtsan_impl.h); the unlock and relock inside wait() happen in Qt and
+// are told here, or the mutex would look held by the waiter throughout.
+
+namespace {
+
+void MutexGoes(QMutex* mutex)
+{
+    __tsan_mutex_pre_unlock(mutex, 0);
+    __tsan_mutex_post_unlock(mutex, 0);
+}
+
+void MutexComes(QMutex* mutex)
+{
+    __tsan_mutex_pre_lock(mutex, 0);
+    __tsan_mutex_post_lock(mutex, 0, 0);
+}
+
+}  // namespace
 
 bool QWaitCondition::wait(QMutex* mutex, QDeadlineTimer deadline)
 {
     DV_REAL(bool (*)(QWaitCondition*, QMutex*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer")
-    __tsan_release(mutex);
+    MutexGoes(mutex);
     const bool woken = real(this, mutex, deadline);
-    __tsan_acquire(mutex);
     __tsan_acquire(this);
+    MutexComes(mutex);
     return woken;
 }
 
 bool QWaitCondition::wait(QMutex* mutex, unsigned long time)
 {
     DV_REAL(bool (*)(QWaitCondition*, QMutex*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm")
-    __tsan_release(mutex);
+    MutexGoes(mutex);
     const bool woken = real(this, mutex, time);
-    __tsan_acquire(mutex);
     __tsan_acquire(this);
+    MutexComes(mutex);
     return woken;
 }
 
@@ -210,9 +205,15 @@ bool QThread::wait(QDeadlineTimer deadline)
 void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSignalIndex, void** argv)
 {
     DV_REAL(void (*)(QObject*, const QMetaObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv")
-    if (OnWorkerThread())
+    const bool worker = OnWorkerThread();
+    if (worker)
         __tsan_release(&gTsanEventQueue);
     real(sender, meta, localSignalIndex, argv);
+    // The arguments of a queued call are copied inside activate(), after the
+    // release above; a second one covers them (the receiver almost always
+    // handles the event after this point).
+    if (worker)
+        __tsan_release(&gTsanEventQueue);
 }
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
