@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <cmath>
 
 #include "app/DovrinOptions.h"
@@ -23,6 +24,7 @@
 #include "tasks/SwapFolder.h"
 #include "tasks/JobOptions.h"
 #include "tasks/SourceFiles.h"
+#include "tasks/TestLatch.h"
 #include "widgets/MessageBoxes.h"
 
 using Dovrin::ImageIO;
@@ -91,7 +93,7 @@ QueueTask::~QueueTask()
 
 const QueueTask::SourceFacts& QueueTask::Facts(bool withExif) const
 {
-    std::unique_lock<std::mutex> held(sourceLock, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> held(sourceLock, std::try_to_lock);
     if (!held.owns_lock()) {
         // The swap thread is writing the source out or reading it back (the
         // image passes through an empty state meanwhile): the task has its
@@ -214,7 +216,7 @@ void QueueTask::CreateThread(DNThread::Funcs kind)
 ImageIOResult QueueTask::SetSrcImage(const QString& path, bool infoOnly)
 {
     {
-        std::lock_guard<std::mutex> held(sourceLock);
+        std::lock_guard<std::recursive_mutex> held(sourceLock);
         couldNotLoadFlag = false;
         substituteName.clear();
     }
@@ -240,7 +242,7 @@ void QueueTask::ReleaseSrcImage()
     ClearProfileMarkers();
     wholeSave = false;
     {
-        std::lock_guard<std::mutex> held(sourceLock);
+        std::lock_guard<std::recursive_mutex> held(sourceLock);
         couldNotLoadFlag = false;
         substituteName.clear();
     }
@@ -557,7 +559,7 @@ int QueueTask::InitFromStartup(const StartupRequest& request, int index, QueueTa
 
 bool QueueTask::SwapOutSource()
 {
-    std::unique_lock<std::mutex> held(sourceLock);
+    std::unique_lock<std::recursive_mutex> held(sourceLock);
     if (!src->allocated || src->swappedOut)
         return true;
     bool ok = true;
@@ -578,7 +580,7 @@ bool QueueTask::SwapOutSource()
 int QueueTask::SwapInSource()
 {
     // Held to the end: the views show the facts they read before meanwhile.
-    std::unique_lock<std::mutex> held(sourceLock);
+    std::unique_lock<std::recursive_mutex> held(sourceLock);
     if (!src->swappedOut)
         return 0;
     if (clipboardSource) {
@@ -615,6 +617,7 @@ int QueueTask::SwapInSource()
         substituteName = srcPath;
         result = 1;
     }
+    TestLatch::Point("QueueTask::sourceReadBack");
     held.unlock();
     NotifySourceChanged(result == 1);
     return result;
@@ -624,20 +627,27 @@ void QueueTask::NotifySourceChanged(bool lost)
 {
     // The swap thread touches only the pixels; what the task's other parts
     // make of the change happens on the main thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this, lost] {
-            if (lost) {
-                ClearProfileMarkers();
-                wholeSave = false;
-                setSourcePath(QString());
-                clipboardSource = false;
-                thumb.setSource(ImageFileInfo(), src, false);
-                output.onSrcImageChanged();
-            }
-            freq->onImageChanged(src);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, lost] { TakeSourceChange(lost); }, Qt::QueuedConnection);
+}
+
+void QueueTask::TakeSourceChange(bool lost)
+{
+    // The thumbnail and the frequency image read the source: not while a
+    // swap job that started meanwhile works on it. Try again when it is over.
+    std::unique_lock<std::recursive_mutex> held(sourceLock, std::try_to_lock);
+    if (!held.owns_lock()) {
+        QTimer::singleShot(10, this, [this, lost] { TakeSourceChange(lost); });
+        return;
+    }
+    if (lost) {
+        ClearProfileMarkers();
+        wholeSave = false;
+        setSourcePath(QString());
+        clipboardSource = false;
+        thumb.setSource(ImageFileInfo(), src, false);
+        output.onSrcImageChanged();
+    }
+    freq->onImageChanged(src);
 }
 
 // ---- display --------------------------------------------------------------

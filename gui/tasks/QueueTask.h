@@ -122,10 +122,13 @@ private:
     const SourceFacts& Facts(bool withExif) const;
     void TakeThreadResults(bool clearPending);
     void NotifySourceChanged(bool lost);
+    void TakeSourceChange(bool lost);
     int64_t FilterVolumeNow() const;
 
     QString swapFile;
-    mutable std::mutex sourceLock;
+    // Recursive: what the main thread does under it (signals to the views)
+    // may come back to the facts.
+    mutable std::recursive_mutex sourceLock;
     bool couldNotLoadFlag = false;
     QString substituteName;
     mutable SourceFacts facts;
