@@ -110,8 +110,7 @@ const QueueTask::SourceFacts& QueueTask::Facts(bool withExif) const
     facts.shape.bytesPerSample = src->bytesPerSample;
     facts.shape.singlePlane = src->singlePlane;
     facts.couldNotLoad = couldNotLoadFlag;
-    if (facts.substituteName != substituteName)
-        facts.substituteName = substituteName;
+    facts.substituteName = substituteName;
     facts.fingerprint = src->contentFingerprint;
     if (withExif)
         facts.exif = src->exif;
