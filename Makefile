@@ -4,10 +4,11 @@ JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 DEMO_DIR := build/demo
+TSAN_DIR := build/tsan
 DEMO_INPUT := resources/sample/dune-noisy.jpg
 PREFIX ?= /usr/local
 
-.PHONY: deps test fuzz bench demo build release install package clean
+.PHONY: deps test fuzz bench demo build release install package clean tsan
 
 deps:
 	bash scripts/install-deps
@@ -32,6 +33,26 @@ test: build
 # a step of `make test`).
 fuzz: deps
 	JOBS=$(JOBS) bash scripts/fuzz-smoke
+
+# The programs whose threads meet: the engine's workers, the engine and swap
+# threads of tasks and the queue, the thumbnail and folder threads. Built with
+# ThreadSanitizer in a tree of their own and run with tests/tsan.supp, which
+# leaves out only Qt's and PoCL's own uninstrumented internals. Not part of
+# `make test`.
+TSAN_ENGINE_TESTS := platform_layer core_threads png_parallel_save load_cancel \
+  filter_cancel filter_fanout filter_threads_identical tile_splitter
+TSAN_GUI_TESTS := $(notdir $(basename $(wildcard tests/gui/tasks/*.cpp tests/gui/queue/*.cpp)))
+TSAN_TESTS := $(TSAN_ENGINE_TESTS) $(TSAN_GUI_TESTS)
+empty :=
+space := $(empty) $(empty)
+
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DDOVRIN_TSAN=ON -DDOVRIN_SHARED_GUI=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp history_size=4" \
+	  QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))\.'
 
 release: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOVRIN_BUILD_TESTS=OFF -DDOVRIN_BUILD_BENCH=ON

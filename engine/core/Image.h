@@ -76,6 +76,10 @@ public:
 
     // Refreshes contentFingerprint from the planes; call after writing pixels.
     void UpdateFingerprint();
+    // The fingerprint of the pixels as they are (contentFingerprint without
+    // pixels), without storing it: for a thread that only reads an image
+    // which another thread shows, and whose cached statistics that thread owns.
+    uint32_t ComputeFingerprint() const;
     // Recomputes minValue / maxValue unless they belong to the current fingerprint.
     void UpdateMinMax();
 

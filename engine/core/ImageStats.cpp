@@ -261,6 +261,13 @@ void Image::UpdateFingerprint()
 {
     if (!allocated)
         return;
+    contentFingerprint = ComputeFingerprint();
+}
+
+uint32_t Image::ComputeFingerprint() const
+{
+    if (!allocated)
+        return contentFingerprint;
     const int64_t n = width * height * bytesPerSample;
     uint32_t fingerprint = 1;
     if (n <= 32768) {
@@ -281,5 +288,5 @@ void Image::UpdateFingerprint()
             d = DitherStep(d);
         }
     }
-    contentFingerprint = fingerprint;
+    return fingerprint;
 }

@@ -342,8 +342,9 @@ void DNThread::runCombined()
         const bool usable = code == 0 || code == 3 || code == 4;
         succeededFlag = succeededFlag && usable;
         if (!stopRequestedFlag.load() && usable) {
-            image->UpdateFingerprint();
-            profile.sourceFingerprint = image->contentFingerprint;
+            // The source is shown by the viewer meanwhile, which owns its
+            // cached statistics: read the fingerprint, store nothing.
+            profile.sourceFingerprint = image->ComputeFingerprint();
             area = QRect(int(x), int(y), int(w), int(h));
         }
         endStep();

@@ -76,8 +76,8 @@ public:
     QString fileName() const { return name; }
     int jpegQuality() const { return quality; }
     int pngLevel() const { return pngCompression; }
-    bool autoSaveOn() const { return autoSaveFlag; }
-    bool autoRemoveOn() const { return autoRemoveFlag; }
+    bool autoSaveOn() const { return autoSaveFlag.load(); }
+    bool autoRemoveOn() const { return autoRemoveFlag.load(); }
     QString savedName() const { return lastSavedName; }
     QString swapName() const { return swapFile; }
     QString spareSwapName() const { return spareSwapFile; }
@@ -107,8 +107,10 @@ private:
     QString name;
     int quality = 91;
     int pngCompression = 6;
-    bool autoSaveFlag = false;
-    bool autoRemoveFlag = false;
+    // Written under the save lock (the queue thread clears them after an
+    // auto-save); the views and the engine thread read them without it.
+    std::atomic<bool> autoSaveFlag{false};
+    std::atomic<bool> autoRemoveFlag{false};
     std::atomic<bool> hasResultFlag{false};
     std::atomic<bool> notSaved{false};
     QString lastSavedName;

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <cmath>
 
 #include "app/DovrinOptions.h"
@@ -23,6 +24,7 @@
 #include "tasks/SwapFolder.h"
 #include "tasks/JobOptions.h"
 #include "tasks/SourceFiles.h"
+#include "tasks/TestLatch.h"
 #include "widgets/MessageBoxes.h"
 
 using Dovrin::ImageIO;
@@ -74,7 +76,7 @@ int RoundHalfUp(double value)
 QueueTask::QueueTask()
 {
     editorPage = -1;
-    exifCopy.Clear();
+    facts.exif.Clear();
     runTimer.start();
     swapFile = SwapFileName("DVsrc", serial());
     if (!swapFile.isEmpty() && QFile::exists(swapFile))
@@ -89,11 +91,40 @@ QueueTask::~QueueTask()
         QFile::remove(swapFile);
 }
 
+const QueueTask::SourceFacts& QueueTask::Facts(bool withExif) const
+{
+    std::unique_lock<std::recursive_mutex> held(sourceLock, std::try_to_lock);
+    if (!held.owns_lock()) {
+        // The swap thread is writing the source out or reading it back (the
+        // image passes through an empty state meanwhile): the task has its
+        // source, as it was last read.
+        if (!facts.read)
+            facts.present = true;
+        return facts;
+    }
+    facts.read = true;
+    facts.present = src->allocated || src->swappedOut;
+    facts.shape.width = src->width;
+    facts.shape.height = src->height;
+    facts.shape.bitDepth = src->bitDepth;
+    facts.shape.bytesPerSample = src->bytesPerSample;
+    facts.shape.singlePlane = src->singlePlane;
+    facts.couldNotLoad = couldNotLoadFlag;
+    facts.substituteName = substituteName;
+    facts.fingerprint = src->contentFingerprint;
+    if (withExif)
+        facts.exif = src->exif;
+    return facts;
+}
+
 bool QueueTask::HasSrcImage() const
 {
-    // While the swap thread reads the source back, the image passes through
-    // an empty state: the task still has its source.
-    return swapping.load() > 0 || src->allocated || src->swappedOut;
+    return Facts(false).present;
+}
+
+bool QueueTask::couldNotLoad() const
+{
+    return Facts(false).couldNotLoad;
 }
 
 QueueTaskState QueueTask::State() const
@@ -120,15 +151,17 @@ bool QueueTask::IsDone() const
 
 int64_t QueueTask::FilterVolumeNow() const
 {
-    if (!HasSrcImage())
+    const SourceFacts& f = Facts(false);
+    if (!f.present)
         return 0;
-    return eng->FilterVolume(*src, settings);
+    return eng->FilterVolume(f.shape, settings);
 }
 
 int64_t QueueTask::ProcessingVolume(bool run) const
 {
-    const int64_t a = HasSrcImage() ? eng->AreaSearchVolume(*src) : 0;
-    const int64_t t = HasSrcImage() ? eng->AutoFineTuneVolume(*src) : 0;
+    const SourceFacts& known = Facts(false);
+    const int64_t a = known.present ? eng->AreaSearchVolume(known.shape) : 0;
+    const int64_t t = known.present ? eng->AutoFineTuneVolume(known.shape) : 0;
     const int64_t f = FilterVolumeNow();
     const int64_t smart = a + 2 * t + int64_t(std::floor(0.05 * double(a)));
     OutputImage& out = const_cast<OutputImage&>(output);
@@ -163,7 +196,7 @@ int64_t QueueTask::ProcessingVolume(bool run) const
 
 Dovrin::ExifSummary QueueTask::GetEXIFSummary() const
 {
-    return exifCopyValid ? exifCopy : src->exif;
+    return Facts(true).exif;
 }
 
 void QueueTask::StartFilterAll()
@@ -181,24 +214,37 @@ void QueueTask::CreateThread(DNThread::Funcs kind)
 
 ImageIOResult QueueTask::SetSrcImage(const QString& path, bool infoOnly)
 {
-    couldNotLoadFlag = false;
-    substituteName.clear();
+    {
+        std::lock_guard<std::recursive_mutex> held(sourceLock);
+        couldNotLoadFlag = false;
+        substituteName.clear();
+    }
     return DVTask::SetSrcImage(path, infoOnly);
 }
 
 QString QueueTask::SrcImageName(bool fullPath) const
 {
-    if (couldNotLoadFlag)
-        return fullPath ? substituteName : QFileInfo(substituteName).fileName();
-    return DVTask::SrcImageName(fullPath);
+    // As DVTask's, from the facts: the source's own flags belong to the swap
+    // thread while it works on them.
+    const SourceFacts& f = Facts(false);
+    if (f.couldNotLoad)
+        return fullPath ? f.substituteName : QFileInfo(f.substituteName).fileName();
+    if (!f.present)
+        return QStringLiteral("n/a");
+    if (clipboardSource)
+        return QStringLiteral("clipboard");
+    return fullPath ? srcPath : QFileInfo(srcPath).fileName();
 }
 
 void QueueTask::ReleaseSrcImage()
 {
     ClearProfileMarkers();
     wholeSave = false;
-    couldNotLoadFlag = false;
-    substituteName.clear();
+    {
+        std::lock_guard<std::recursive_mutex> held(sourceLock);
+        couldNotLoadFlag = false;
+        substituteName.clear();
+    }
     DVTask::ReleaseSrcImage();
 }
 
@@ -512,7 +558,7 @@ int QueueTask::InitFromStartup(const StartupRequest& request, int index, QueueTa
 
 bool QueueTask::SwapOutSource()
 {
-    SwapGuard guard(swapping);
+    std::unique_lock<std::recursive_mutex> held(sourceLock);
     if (!src->allocated || src->swappedOut)
         return true;
     bool ok = true;
@@ -525,13 +571,15 @@ bool QueueTask::SwapOutSource()
         // The file can be read again: only the pixels go.
         src->ReleasePixels();
     }
+    held.unlock();
     NotifySourceChanged(false);
     return ok;
 }
 
 int QueueTask::SwapInSource()
 {
-    SwapGuard guard(swapping);
+    // Held to the end: the views show the facts they read before meanwhile.
+    std::unique_lock<std::recursive_mutex> held(sourceLock);
     if (!src->swappedOut)
         return 0;
     if (clipboardSource) {
@@ -540,6 +588,7 @@ int QueueTask::SwapInSource()
             src->Clear();
             couldNotLoadFlag = true;
             substituteName = QStringLiteral("clipboard");
+            held.unlock();
             NotifySourceChanged(true);
             return 1;
         }
@@ -547,12 +596,10 @@ int QueueTask::SwapInSource()
         ImageFileInfo identity;
         identity.size = qint64(src->contentFingerprint);
         thumb.setIdentity(identity);
+        held.unlock();
         NotifySourceChanged(false);
         return 0;
     }
-    exifCopy = src->exif;
-    exifCopyFingerprint = src->contentFingerprint;
-    exifCopyValid = true;
     const QByteArray bytes = QFile::encodeName(srcPath);
     const ImageIOResult r = src->Load(bytes.constData(), false, true);
     int result = 0;
@@ -569,7 +616,8 @@ int QueueTask::SwapInSource()
         substituteName = srcPath;
         result = 1;
     }
-    exifCopyValid = false;
+    TestLatch::Point("QueueTask::sourceReadBack");
+    held.unlock();
     NotifySourceChanged(result == 1);
     return result;
 }
@@ -578,20 +626,27 @@ void QueueTask::NotifySourceChanged(bool lost)
 {
     // The swap thread touches only the pixels; what the task's other parts
     // make of the change happens on the main thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this, lost] {
-            if (lost) {
-                ClearProfileMarkers();
-                wholeSave = false;
-                setSourcePath(QString());
-                clipboardSource = false;
-                thumb.setSource(ImageFileInfo(), src, false);
-                output.onSrcImageChanged();
-            }
-            freq->onImageChanged(src);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, lost] { TakeSourceChange(lost); }, Qt::QueuedConnection);
+}
+
+void QueueTask::TakeSourceChange(bool lost)
+{
+    // The thumbnail and the frequency image read the source: not while a
+    // swap job that started meanwhile works on it. Try again when it is over.
+    std::unique_lock<std::recursive_mutex> held(sourceLock, std::try_to_lock);
+    if (!held.owns_lock()) {
+        QTimer::singleShot(10, this, [this, lost] { TakeSourceChange(lost); });
+        return;
+    }
+    if (lost) {
+        ClearProfileMarkers();
+        wholeSave = false;
+        setSourcePath(QString());
+        clipboardSource = false;
+        thumb.setSource(ImageFileInfo(), src, false);
+        output.onSrcImageChanged();
+    }
+    freq->onImageChanged(src);
 }
 
 // ---- display --------------------------------------------------------------
@@ -780,15 +835,14 @@ void QueueTask::GetMatchStatus(QString& text, QString& tooltip, float& sortValue
     }
     if (!prof->hasProfile)
         return;
-    if (prof->sourceFingerprint == src->contentFingerprint) {
+    const SourceFacts& f = Facts(true);
+    if (prof->sourceFingerprint == f.fingerprint) {
         text = QStringLiteral("(AP)");
         tooltip = Tr("Noise profile was built by Auto Profile using the input image");
         sortValue = 103.0f;
         return;
     }
-    const uint32_t fingerprint = exifCopyValid ? exifCopyFingerprint : src->contentFingerprint;
-    const float score =
-        ProfileMatcher::MatchScore(JobMatchingPriorities(), fingerprint, GetEXIFSummary(), *prof);
+    const float score = ProfileMatcher::MatchScore(JobMatchingPriorities(), f.fingerprint, f.exif, *prof);
     if (score > 0.0f) {
         const int percent = RoundHalfUp(double(score) * 100.0);
         text = QString::number(percent) + QLatin1Char('%');

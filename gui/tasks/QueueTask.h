@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <mutex>
 
 #include "core/ExifSummary.h"
+#include "core/Image.h"
 #include "tasks/DVTask.h"
 #include "tasks/InitTaskParams.h"
 #include "tasks/QueueTaskInitError.h"
@@ -75,7 +77,7 @@ public:
     static QString StateName(QueueTaskState state);
 
     QString srcSwapFile() const { return swapFile; }
-    bool couldNotLoad() const { return couldNotLoadFlag; }
+    bool couldNotLoad() const;
     bool matchFailed() const { return matchFailure; }
     QString matchMessage() const { return matchMessageText; }
     int profilingResult() const { return profilingResultValue; }
@@ -99,16 +101,37 @@ public slots:
     void FinishPrepareProfileInBG() override;
 
 private:
+    // What the views show of the source. The swap thread changes the source
+    // (and the two fields after sourceLock) only while it holds sourceLock;
+    // the main thread reads them under that lock when it is free, and while
+    // the swap thread holds it shows what it read last, so that it never
+    // waits for a read-back. The record is the main thread's own.
+    struct SourceFacts {
+        bool present = false;  // holds pixels or swapped out
+        Image shape;           // size and layout of the source, no pixels
+        bool couldNotLoad = false;
+        QString substituteName;
+        uint32_t fingerprint = 1;  // the source's content fingerprint
+        // The EXIF copy: the source's summary as last read, shown while the
+        // source is re-read from its file.
+        Dovrin::ExifSummary exif;
+        bool read = false;  // read from the source at least once
+    };
+    // Refreshes `facts` (with the EXIF summary when withExif) unless the swap
+    // thread holds the source; main thread only.
+    const SourceFacts& Facts(bool withExif) const;
     void TakeThreadResults(bool clearPending);
     void NotifySourceChanged(bool lost);
+    void TakeSourceChange(bool lost);
     int64_t FilterVolumeNow() const;
 
     QString swapFile;
+    // Recursive: what the main thread does under it (signals to the views)
+    // may come back to the facts.
+    mutable std::recursive_mutex sourceLock;
     bool couldNotLoadFlag = false;
     QString substituteName;
-    Dovrin::ExifSummary exifCopy;
-    bool exifCopyValid = false;
-    uint32_t exifCopyFingerprint = 1;
+    mutable SourceFacts facts;
     bool wholeAutoProfile = false;
     bool wholeAutoFineTune = false;
     bool wholeSmartProfile = false;
@@ -129,11 +152,4 @@ private:
     std::atomic<bool> removedFlag{false};
     float runSecondsValue = 0.0f;
     float runThroughputValue = 0.0f;
-    // Raised while the swap thread works on the source.
-    std::atomic<int> swapping{0};
-    struct SwapGuard {
-        explicit SwapGuard(std::atomic<int>& c) : count(c) { ++count; }
-        ~SwapGuard() { --count; }
-        std::atomic<int>& count;
-    };
 };

@@ -43,10 +43,10 @@ SwapManager::~SwapManager()
     thread->wait();
 }
 
-void SwapManager::lock(QueueTask* task, bool source, int waitPriority, Token* token)
+bool SwapManager::lock(QueueTask* task, bool source, int waitPriority, Token* token)
 {
     if (task == nullptr || task->removed())
-        return;
+        return false;
     if (waitPriority == 3)
         thread->addWaiter();
     {
@@ -55,7 +55,7 @@ void SwapManager::lock(QueueTask* task, bool source, int waitPriority, Token* to
             locker.unlock();
             if (waitPriority == 3)
                 thread->removeWaiter();
-            return;
+            return false;
         }
         const SwapUnswapTask key = Key(task, source);
         auto it = uses.find(key);
@@ -83,6 +83,7 @@ void SwapManager::lock(QueueTask* task, bool source, int waitPriority, Token* to
     thread->waitFor(task, source, false);
     if (waitPriority == 3)
         thread->removeWaiter();
+    return true;
 }
 
 void SwapManager::release(QueueTask* task, bool source, Token* token)

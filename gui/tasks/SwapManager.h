@@ -30,7 +30,11 @@ public:
     explicit SwapManager(QObject* parent);
     ~SwapManager() override;
 
-    void lock(QueueTask* task, bool source, int waitPriority, Token* token);
+    // True when the image is now locked by this call (it stays until the
+    // matching release); false for a removed task or a token already
+    // released, which lock nothing. A true result says nothing of a failed
+    // read-back: callers check hasError() as well.
+    bool lock(QueueTask* task, bool source, int waitPriority, Token* token);
     void release(QueueTask* task, bool source, Token* token);
     void prefetch(QueueTask* task, bool source);
     bool isInMemory(QueueTask* task, bool source);

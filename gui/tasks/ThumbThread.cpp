@@ -41,9 +41,14 @@ void ThumbThread::run()
     const bool useSource = (swap != nullptr && swap->isInMemory(queueTask, true)) || queueTask->fromClipboard() ||
                            !IsJpegName(path) || swap == nullptr;
     ImageFileInfo identity;
+    // Without a swap manager nothing else moves the source; with one, the
+    // pixels are ours to read only under a lock this thread really holds (a
+    // removed task or a cancel that came first lock nothing), kept until
+    // cancel(false) below.
+    bool sourceHeld = swap == nullptr;
     if (useSource) {
         if (swap != nullptr)
-            swap->lock(queueTask, true, int(priority()), &token);
+            sourceHeld = swap->lock(queueTask, true, int(priority()), &token);
     } else {
         const QByteArray bytes = QFile::encodeName(path);
         const bool failed = loader->Load(bytes.constData(), true, false).code != 0;
@@ -60,7 +65,7 @@ void ThumbThread::run()
     if (proceed) {
         if (!useSource)
             queueTask->thumbnail()->setSource(identity, loader, true);
-        else if (queueTask->source()->HoldsPixels())
+        else if (sourceHeld && queueTask->source()->HoldsPixels())
             queueTask->thumbnail()->refreshIfStale(queueTask->source(), false);
     }
     {

@@ -163,6 +163,52 @@ TEST_F(SwapTest, ForgettingATaskWaitsForItsWriteOut)
     EXPECT_TRUE(swap->worker()->isIdle());
 }
 
+// While the swap thread reads a source back it changes the image under the
+// task (here: the file is gone, the source is emptied). The views must see
+// either the task as it was or the outcome, never the half-way state: the
+// presence, name, volume and EXIF copy they read meanwhile are those from
+// before, at once; afterwards they say the image could not be loaded.
+TEST_F(SwapTest, ViewsSeeTheSourceAsItWasWhileItIsReadBack)
+{
+    auto t = task("gone.png", 200, 150);
+    const QString path = t->sourcePath();
+    ASSERT_TRUE(t->HasSrcImage());
+    const QString name = t->SrcImageName(true);
+    const int64_t volume = t->ProcessingVolume(false);
+    const QueueTaskState state = t->State();
+    const Dovrin::ExifSummary exif = t->GetEXIFSummary();
+    ASSERT_GT(volume, 0);
+
+    ASSERT_TRUE(QFile::remove(path));
+    TestLatch::Arm("QueueTask::sourceReadBack");
+    swap->worker()->enqueue(t.get(), true, true);
+    ASSERT_TRUE(TestLatch::WaitHeld("QueueTask::sourceReadBack"));
+    // Under the views the source is already empty...
+    EXPECT_FALSE(t->source()->allocated || t->source()->swappedOut);
+    // ...and they still see it whole.
+    EXPECT_TRUE(t->HasSrcImage());
+    EXPECT_FALSE(t->couldNotLoad());
+    EXPECT_EQ(t->SrcImageName(true), name);
+    EXPECT_EQ(t->ProcessingVolume(false), volume);
+    EXPECT_EQ(t->State(), state);
+    const Dovrin::ExifSummary during = t->GetEXIFSummary();
+    EXPECT_EQ(during.present, exif.present);
+    EXPECT_EQ(during.width, exif.width);
+    EXPECT_EQ(during.height, exif.height);
+    TestLatch::Release("QueueTask::sourceReadBack");
+
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(WaitUntil([&] { return t->couldNotLoad(); }, 20000));
+    EXPECT_FALSE(t->HasSrcImage());
+    EXPECT_EQ(t->State(), Empty);
+    EXPECT_EQ(t->SrcImageName(true), path);
+    QString text, sortKey;
+    QColor colour, background;
+    t->GetInputStatus(text, sortKey, colour, background);
+    EXPECT_EQ(text, QStringLiteral("could not load image"));
+    swap->taskDeleted(t.get());
+}
+
 // Through the controller: a failed write latches the error, the queue thread
 // refuses to run, the swap text shows, and resuming after the repair
 // completes the work.

@@ -4,6 +4,27 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+
+// Qt's event queue is invisible to ThreadSanitizer: every event handled comes
+// after the calls and signals that worker threads posted before it (their
+// side is marked in tsan/QtSyncForTsan.cpp).
+extern char gTsanEventQueue;
+
+class TestApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        __tsan_acquire(&gTsanEventQueue);
+        return QApplication::notify(receiver, event);
+    }
+};
+#else
+using TestApplication = QApplication;
+#endif
+
 // One main for every GUI test program: a QApplication must exist before any
 // widget, and the offscreen platform lets `ctest -R` run without a display.
 int main(int argc, char** argv)
@@ -16,7 +37,7 @@ int main(int argc, char** argv)
     const bool ownRuntime = mkdtemp(runtime) != nullptr;
     if (ownRuntime)
         setenv("XDG_RUNTIME_DIR", runtime, 1);
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     if (ownRuntime)
