@@ -124,7 +124,14 @@ int CheckSettingsText(std::string_view text, std::string* repaired)
         while (end < text.size() && !IsLineEnd(text[end]))
             ++end;
         const std::string_view line = text.substr(pos, end - pos);
-        if (LineIsSound(line, closedSection)) {
+        // A byte-order mark anywhere but at the file's start is read as part
+        // of a key; were the lines before it left out, it would stand at the
+        // start of the repaired text and be read as a mark, changing what the
+        // line means. Such a line is damage.
+        const bool strayMark = line.substr(0, 3) == "\xEF\xBB\xBF";
+        if (strayMark)
+            closedSection.clear();
+        if (!strayMark && LineIsSound(line, closedSection)) {
             if (repaired) {
                 repaired->append(line);
                 repaired->push_back('\n');

@@ -103,6 +103,9 @@ TEST(PreferenceRules, DamagedLinesAreFoundAndOnlyThemLeftOut)
         {"a quote inside a section", "[Gen\"eral]\nP=/p\n", 1, "P=/p\n"},
         {"two damaged lines", "[General]\nS=\"\nP=/p\nT=\"\n", 2, "[General]\nP=/p\n"},
         {"the last line unterminated", "[General]\nP=/p\nS=\"x", 1, "[General]\nP=/p\n"},
+        // Left after the damaged line before it, the mark would start the
+        // repaired text and turn the key into an unclosed section.
+        {"a byte-order mark inside the text", "A=\"\n\xEF\xBB\xBF[Wi=1\nP=/p\n", 2, "P=/p\n"},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
