@@ -10,6 +10,7 @@
 #include <random>
 
 #include "core/Image.h"
+#include "core/ProcessorCount.h"
 #include "noise/FilterEngine.h"
 #include "noise/NoiseProfile.h"
 
@@ -62,12 +63,23 @@ void BuildAndCheck(benchmark::State& state) {
   engine.FindUniformArea(image, 0, x, y, w, h);
   Image area;
   image.CopyRect(x, y, w, h, area, BitDepth8);
+  const int64_t saved = WorkerThreadCount.load();
+  WorkerThreadCount = state.range(1);
   for (auto _ : state) {
     engine.BuildProfile(area, 1);
     if (state.range(0) == 1) benchmark::DoNotOptimize(engine.LimitProfileToNoise(image));
   }
+  WorkerThreadCount = saved;
 }
-// 0: the build alone, 1: the build and the check.
-BENCHMARK(BuildAndCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// First argument 0: the build alone, 1: the build and the check. Second:
+// the engine's worker threads (the build runs on the calling thread alone;
+// the check measures its blocks on the workers). Wall time, so that the
+// workers' share counts.
+BENCHMARK(BuildAndCheck)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 8})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

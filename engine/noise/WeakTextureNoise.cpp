@@ -1,12 +1,18 @@
 #include "noise/WeakTextureNoise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/ColourSpace.h"
+#include "core/DVThread.h"
 #include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
+#include "core/ProcessorCount.h"
 #include "noise/EqualizerOps.h"
 #include "noise/FilterChannelBands.h"
 #include "noise/FilterEngine.h"
@@ -40,6 +46,17 @@ float EqualizerLevel(const ProfileEqualizer& eq, int c, int b, float level) {
   const float upper = eq.points[c][e + 1].scale * eq.points[c][e + 1].bandFactor[b];
   return lower + t * (upper - lower);
 }
+
+// One of the engine's workers measuring blocks beside the calling thread.
+class BlockWorker : public DVThread {
+ public:
+  explicit BlockWorker(std::function<void()> work) : work(std::move(work)) {}
+  ~BlockWorker() override { Wait(); }
+  void run() override { work(); }
+
+ private:
+  std::function<void()> work;
+};
 
 }  // namespace
 
@@ -206,46 +223,80 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
       size += count * LevelsPerBand(k);
     }
   if (static_cast<int64_t>(pool.size()) < size) pool.resize(static_cast<size_t>(size));
-  blocks.reserve(static_cast<size_t>(count));
-  int64_t filled[kRecords][kBands] = {};
-  std::vector<float> planes(static_cast<size_t>(6 * kArea));
-  std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
-  float* p[6];
-  for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * kArea;
-  Image cut;
-  for (int64_t i = 0; i < count; ++i) {
-    // Evenly over the grid in row-major order.
-    const int64_t index = i * total / count;
-    const int64_t bx = (index % columns) * kSide, by = (index / columns) * kSide;
-    if (!image.CopyRect(bx, by, kSide, kSide, cut, image.bitDepth)) continue;
-    bool clipped[3];
-    cut.DominantLevelFlags(clipped[0], clipped[1], clipped[2]);
-    if (clipped[0] || clipped[1] || clipped[2]) continue;
-    cut.CopyToFloat(p[0], p[1], p[2]);
-    Block block{};
-    bool finite = true;
-    for (int c = 0; c < 3; ++c) {
-      double sum = 0.0;
-      for (int64_t j = 0; j < kArea; ++j) sum += p[c][j];
-      block.mean[c] = static_cast<float>(sum / double(kArea));
-      finite = finite && std::isfinite(block.mean[c]);
-    }
-    if (!finite) continue;
-    ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
-    for (int r = 0; r < kRecords; ++r) {
-      float* out[kBands];
-      for (int k = 0; k < kBands; ++k) out[k] = pool.data() + base[r][k] + filled[r][k];
-      int64_t counts[kBands];
-      BlockBandLevels(p[r], out, counts, scratch.data());
-      for (int k = 0; k < kBands; ++k) {
-        block.start[r][k] = filled[r][k];
-        block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
-        for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];
-        filled[r][k] += block.count[r][k];
+  // Every block has a fixed share of the pool, so that the blocks can be
+  // measured on the engine's workers in any order and still be kept, and
+  // read, in grid order: the result does not depend on the thread count.
+  std::vector<Block> measured(static_cast<size_t>(count));
+  std::vector<uint8_t> kept(static_cast<size_t>(count), 0);
+  std::atomic<int64_t> next{0};
+  const auto measureBlocks = [&] {
+    std::vector<float> planes(static_cast<size_t>(6 * kArea));
+    std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
+    float* p[6];
+    for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * kArea;
+    Image cut;
+    for (int64_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      // Evenly over the grid in row-major order.
+      const int64_t index = i * total / count;
+      const int64_t bx = (index % columns) * kSide, by = (index / columns) * kSide;
+      if (!image.CopyRect(bx, by, kSide, kSide, cut, image.bitDepth)) continue;
+      bool clipped[3];
+      cut.DominantLevelFlags(clipped[0], clipped[1], clipped[2]);
+      if (clipped[0] || clipped[1] || clipped[2]) continue;
+      cut.CopyToFloat(p[0], p[1], p[2]);
+      Block& block = measured[static_cast<size_t>(i)];
+      bool finite = true;
+      for (int c = 0; c < 3; ++c) {
+        double sum = 0.0;
+        for (int64_t j = 0; j < kArea; ++j) sum += p[c][j];
+        block.mean[c] = static_cast<float>(sum / double(kArea));
+        finite = finite && std::isfinite(block.mean[c]);
       }
+      if (!finite) continue;
+      ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
+      for (int r = 0; r < kRecords; ++r) {
+        float* out[kBands];
+        for (int k = 0; k < kBands; ++k) {
+          block.start[r][k] = i * LevelsPerBand(k);
+          out[k] = pool.data() + base[r][k] + block.start[r][k];
+        }
+        int64_t counts[kBands];
+        BlockBandLevels(p[r], out, counts, scratch.data());
+        for (int k = 0; k < kBands; ++k) {
+          block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
+          for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];
+        }
+      }
+      kept[static_cast<size_t>(i)] = 1;
     }
-    blocks.push_back(block);
+  };
+  const int64_t threads = std::min(ClampProcessorCount(WorkerThreadCount.load()), count);
+  std::vector<std::unique_ptr<BlockWorker>> workers;
+  std::vector<bool> started;
+  for (int64_t k = 0; k + 1 < threads; ++k) {
+    auto worker = std::make_unique<BlockWorker>(measureBlocks);
+    // A thread the system refuses takes no blocks: the others share its
+    // part through the common counter.
+    started.push_back(worker->Start());
+    workers.push_back(std::move(worker));
   }
+  bool failed = false;
+  try {
+    measureBlocks();
+  } catch (...) {
+    next.store(count);
+    for (auto& worker : workers) worker->Wait();
+    throw;
+  }
+  for (size_t k = 0; k < workers.size(); ++k) {
+    workers[k]->Wait();
+    // A worker that died on an exception left its block half measured.
+    failed = failed || (started[k] && workers[k]->Failed());
+  }
+  if (failed) return false;
+  blocks.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i)
+    if (kept[static_cast<size_t>(i)]) blocks.push_back(measured[static_cast<size_t>(i)]);
   blocksUsed = static_cast<int64_t>(blocks.size());
   if (blocksUsed < kMinBlocks) return false;
 

@@ -21,6 +21,7 @@
 #include "noise/support/FilterImages.h"
 #include "noise/support/SyntheticScene.h"
 #include "noise/support/TexturedPhotos.h"
+#include "noise/support/ThreadCount.h"
 
 namespace {
 
@@ -147,6 +148,22 @@ TEST(WeakTextureNoise, FollowsNoiseThatGrowsWithBrightness) {
       const float quiet = noise.bin[c][BrightnessBin(level)][0].quiet / noise.bin[c][reference][0].quiet;
       EXPECT_NEAR(quiet, expected, 0.12f * expected) << "level " << level << " channel " << c;
     }
+  }
+
+  // The blocks measured on the engine's workers give the same estimate,
+  // whatever the number of threads.
+  for (int64_t threads : {2, 3, 8}) {
+    filterimages::ThreadCount count(threads);
+    WeakTextureNoise again;
+    ASSERT_TRUE(again.Measure(run.engine, *image));
+    EXPECT_EQ(again.blocksUsed, noise.blocksUsed) << threads;
+    EXPECT_EQ(again.confidence, noise.confidence) << threads;
+    for (int c = 0; c < 3; ++c)
+      for (int64_t j = 0; j < WeakTextureNoise::kBins; ++j)
+        for (int k = 0; k < WeakTextureNoise::kBands; ++k) {
+          EXPECT_EQ(again.bin[c][j][k].quiet, noise.bin[c][j][k].quiet) << threads;
+          EXPECT_EQ(again.bin[c][j][k].bound, noise.bin[c][j][k].bound) << threads;
+        }
   }
 }
 
