@@ -12,7 +12,6 @@
 #include "noise/NoiseProfile.h"
 #include "queue/QueueTaskList.h"
 #include "tasks/QueueTask.h"
-#include "widgets/MessageBoxes.h"
 
 namespace {
 
@@ -372,10 +371,6 @@ void QueueModel::createTasks(const QStringList& files, const InitTaskParams& par
             else
                 refreshTask(task);
             rows << rowOf(task);
-            // Added, with something the user must know (a refused automatic
-            // save).
-            if (!error.message.isEmpty())
-                errors << error;
         }
     }
     if (reusedEditor != nullptr && reusedEditor->HasSrcImage()) {

@@ -23,12 +23,9 @@
 #include <ostream>
 #include <string>
 
-#include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
 #include "gpu/support/GPUFilterRig.h"
-#include "noise/FilterTilesCPU.h"
 #include "noise/FilterTilesGPU.h"
-#include "noise/TileSplitterB.h"
 #include "noise/support/BorderDifferences.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
@@ -95,16 +92,7 @@ class GPUFilterBorders : public ::testing::TestWithParam<BorderCase> {
   // The CPU stages on the image as one piece (no tile edges anywhere).
   static std::unique_ptr<Image> OnTheCPUInOnePiece(ConfiguredEngine& c, const Image& source, ImageBitDepth depth) {
     GPUFilterRig::UseGPU(false);
-    c.engine.BuildNoiseCurves(1.0f, 1.0f, 1.0f);
-    c.engine.ComputeFilterParams(0.0f);
-    auto out = std::make_unique<Image>();
-    out->Allocate(source.width, source.height, depth, source.singlePlane, false, false);
-    TileSplitterB whole;
-    whole.Setup(source.width, source.height, source.width, source.height, 16, 0, 0, source.width, source.height);
-    whole.PrepareHandOut(0, 1);
-    GrowingMemoryStack stack;
-    FilterTilesCPU(c.engine, source, *out, nullptr, nullptr, nullptr, nullptr, whole, &stack);
-    return out;
+    return filterimages::FilterInOneTile(c, source, depth);
   }
 
   filterimages::ThreadCount oneThread{1};

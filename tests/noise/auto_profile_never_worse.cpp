@@ -29,22 +29,29 @@ struct Case {
   uint32_t seed;
 };
 
+// Fur under the case's camera noise through Auto Profile and the filter:
+// the output is not farther from the clean fur than the noisy input, and
+// the profile was lowered to the picture's own noise.
+void ExpectFurNotWorse(const Case& k, autoprofile::Run& run) {
+  synthetic::Plane clean[3];
+  textured::FurPlanes(kWidth, kHeight, k.contrast, k.seed, clean);
+  synthetic::Plane noisy[3];
+  textured::AddCameraNoise(clean, k.a, k.b, k.seed + 1, noisy);
+  const std::unique_ptr<Image> image = textured::ToImage8(noisy);
+  // Float output: the filter is judged, not the output file's dithering.
+  ASSERT_TRUE(autoprofile::AutoProfile(run, *image, 0, true, true, BitDepthFloat)) << "contrast " << k.contrast;
+  const double before = textured::Psnr(*image, clean);
+  const double after = textured::Psnr(run.output, clean);
+  EXPECT_GE(after, before) << "contrast " << k.contrast << " noise " << k.a << " " << k.b << ": " << before
+                           << " dB before, " << after << " dB after";
+  EXPECT_EQ(run.limited, 1);
+}
+
 TEST(AutoProfileNeverWorse, FurEdgeToEdge) {
   const Case cases[] = {{45.0f, 2.0f, 0.06f, 31}, {60.0f, 6.0f, 0.15f, 41}, {30.0f, 1.0f, 0.04f, 51}};
   for (const Case& k : cases) {
-    synthetic::Plane clean[3];
-    textured::FurPlanes(kWidth, kHeight, k.contrast, k.seed, clean);
-    synthetic::Plane noisy[3];
-    textured::AddCameraNoise(clean, k.a, k.b, k.seed + 1, noisy);
-    const std::unique_ptr<Image> image = textured::ToImage8(noisy);
     autoprofile::Run run;
-    // Float output: the filter is judged, not the output file's dithering.
-    ASSERT_TRUE(autoprofile::AutoProfile(run, *image, 0, true, true, BitDepthFloat)) << "contrast " << k.contrast;
-    const double before = textured::Psnr(*image, clean);
-    const double after = textured::Psnr(run.output, clean);
-    EXPECT_GE(after, before) << "contrast " << k.contrast << " noise " << k.a << " " << k.b << ": " << before
-                             << " dB before, " << after << " dB after";
-    EXPECT_EQ(run.limited, 1);
+    ExpectFurNotWorse(k, run);
     EXPECT_EQ(run.status, 3) << "the doubtful-area warning";
   }
 }
@@ -58,18 +65,8 @@ TEST(AutoProfileNeverWorse, MildNoiseUnderFur) {
   const Case cases[] = {{30.0f, 0.2f, 0.006f, 7},  {45.0f, 0.2f, 0.006f, 19}, {60.0f, 0.2f, 0.006f, 7},
                         {30.0f, 0.5f, 0.015f, 19}, {45.0f, 0.5f, 0.015f, 7},  {60.0f, 1.0f, 0.03f, 19}};
   for (const Case& k : cases) {
-    synthetic::Plane clean[3];
-    textured::FurPlanes(kWidth, kHeight, k.contrast, k.seed, clean);
-    synthetic::Plane noisy[3];
-    textured::AddCameraNoise(clean, k.a, k.b, k.seed + 1, noisy);
-    const std::unique_ptr<Image> image = textured::ToImage8(noisy);
     autoprofile::Run run;
-    ASSERT_TRUE(autoprofile::AutoProfile(run, *image, 0, true, true, BitDepthFloat)) << "contrast " << k.contrast;
-    const double before = textured::Psnr(*image, clean);
-    const double after = textured::Psnr(run.output, clean);
-    EXPECT_GE(after, before) << "contrast " << k.contrast << " noise " << k.a << " " << k.b << ": " << before
-                             << " dB before, " << after << " dB after";
-    EXPECT_EQ(run.limited, 1);
+    ExpectFurNotWorse(k, run);
   }
 }
 

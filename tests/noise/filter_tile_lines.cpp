@@ -22,11 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
 #include "core/Image.h"
-#include "noise/FilterTilesCPU.h"
 #include "noise/LineMeanFilter.h"
-#include "noise/TileSplitterB.h"
 #include "noise/support/BorderDifferences.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
@@ -50,19 +47,6 @@ using filterimages::MeasureBorder;
 // 8 bits.
 Bounds BoundsFor(ImageBitDepth depth) { return depth == BitDepth8 ? Bounds{2.0, 0.2} : Bounds{4.0, 0.02}; }
 
-// The CPU stages on the image as one tile (no tile edges anywhere).
-std::unique_ptr<Image> InOneTile(ConfiguredEngine& c, const Image& source, ImageBitDepth depth) {
-  c.engine.BuildNoiseCurves(1.0f, 1.0f, 1.0f);
-  c.engine.ComputeFilterParams(0.0f);
-  auto out = std::make_unique<Image>();
-  out->Allocate(source.width, source.height, depth, source.singlePlane, false, false);
-  TileSplitterB whole;
-  whole.Setup(source.width, source.height, source.width, source.height, 16, 0, 0, source.width, source.height);
-  whole.PrepareHandOut(0, 1);
-  GrowingMemoryStack stack;
-  FilterTilesCPU(c.engine, source, *out, nullptr, nullptr, nullptr, nullptr, whole, &stack);
-  return out;
-}
 
 class FilterTileLines : public ::testing::TestWithParam<BorderCase> {};
 
@@ -75,7 +59,7 @@ TEST_P(FilterTileLines, OuterRowsAndColumnsAgreeWithTheOneTileResultAsTheInterio
   ConfiguredEngine engine(*source, scene.scene.flatLow, 1, FilterPreset::Default(1));
   Image tiled;
   ASSERT_TRUE(engine.engine.Filter(*source, tiled, c.depth));
-  const auto whole = InOneTile(engine, *source, c.depth);
+  const auto whole = filterimages::FilterInOneTile(engine, *source, c.depth);
 
   Differences border, inside;
   MeasureBorder(tiled, *whole, border, inside);

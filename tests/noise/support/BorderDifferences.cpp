@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GrowingMemoryStack.h"
+#include "noise/FilterTilesCPU.h"
+#include "noise/TileSplitterB.h"
 #include "noise/support/FilterImages.h"
 
 namespace filterimages {
@@ -38,6 +41,19 @@ void ExpectWithin(const Differences& d, const Bounds& bounds, const std::string&
   EXPECT_LE(d.worst, bounds.worst) << what << ": worst at (" << d.worstX << ", " << d.worstY << "), mean "
                                    << d.Mean();
   EXPECT_LT(d.Mean(), bounds.mean) << what << ": worst " << d.worst;
+}
+
+std::unique_ptr<Image> FilterInOneTile(ConfiguredEngine& c, const Image& source, ImageBitDepth depth) {
+  c.engine.BuildNoiseCurves(1.0f, 1.0f, 1.0f);
+  c.engine.ComputeFilterParams(0.0f);
+  auto out = std::make_unique<Image>();
+  out->Allocate(source.width, source.height, depth, source.singlePlane, false, false);
+  TileSplitterB whole;
+  whole.Setup(source.width, source.height, source.width, source.height, 16, 0, 0, source.width, source.height);
+  whole.PrepareHandOut(0, 1);
+  GrowingMemoryStack stack;
+  FilterTilesCPU(c.engine, source, *out, nullptr, nullptr, nullptr, nullptr, whole, &stack);
+  return out;
 }
 
 std::string Name(const BorderCase& c) {

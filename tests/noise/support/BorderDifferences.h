@@ -4,10 +4,12 @@
 // border to the bounds the interior meets.
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "core/Image.h"
+#include "noise/support/ConfiguredEngine.h"
 
 namespace filterimages {
 
@@ -32,6 +34,10 @@ struct Bounds {
 };
 
 void ExpectWithin(const Differences& d, const Bounds& bounds, const std::string& what);
+
+// The CPU stages on the image as one tile (no tile edges anywhere), on the
+// calling thread.
+std::unique_ptr<Image> FilterInOneTile(ConfiguredEngine& c, const Image& source, ImageBitDepth depth);
 
 // One image shape of the border tests.
 struct BorderCase {
