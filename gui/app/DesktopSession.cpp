@@ -1,7 +1,7 @@
 #include "app/DesktopSession.h"
 
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/StartupRequest.h"
+#include "shell/StartupRequest.h"
 #include "queue/QueueManager.h"
 
 FiltrationTaskEditorForm* OpenDesktop(const StartupRequest& request)

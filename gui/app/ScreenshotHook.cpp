@@ -1,7 +1,7 @@
 #include "app/ScreenshotHook.h"
 
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/MainMenu.h"
+#include "shell/MainMenu.h"
 #include "queue/QueueManager.h"
 #include "widgets/ModalResponder.h"
 

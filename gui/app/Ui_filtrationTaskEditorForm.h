@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/MainMenu.h"
+#include "shell/MainMenu.h"
 #include "editor/InputPage.h"
 #include "editor/OutputPage.h"
 #include "editor/PreviewPage.h"

@@ -2,16 +2,16 @@
 // prepares the environment, creates the queue with the first tasks, shows
 // the main window and tears everything down again after the event loop has
 // returned.
-#include "app/AppGlobals.h"
-#include "app/CommandLine.h"
-#include "app/DVApplication.h"
+#include "shell/AppGlobals.h"
+#include "shell/CommandLine.h"
+#include "shell/DVApplication.h"
 #include "app/DesktopSession.h"
-#include "app/DovrinOptions.h"
+#include "shell/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
 #include "app/ScreenshotHook.h"
-#include "app/StartupRequest.h"
-#include "app/SystemSetup.h"
-#include "app/TerminationWatcher.h"
+#include "shell/StartupRequest.h"
+#include "shell/SystemSetup.h"
+#include "shell/TerminationWatcher.h"
 #include "dialogs/ScreenshotDialogs.h"
 
 #include <QApplication>

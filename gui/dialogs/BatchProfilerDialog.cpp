@@ -6,10 +6,10 @@
 #include <QShortcut>
 #include <QToolButton>
 
-#include "app/AppGlobals.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/DovrinOptions.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/DovrinOptions.h"
+#include "shell/SystemSetup.h"
 #include "dialogs/BatchProfilerThread.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/LineEditEx.h"

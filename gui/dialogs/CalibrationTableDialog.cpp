@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <QShortcut>
 
-#include "app/AppGlobals.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/SystemSetup.h"
 #include "dialogs/CalibrationTargetPainter.h"
 #include "widgets/GuiHelpers.h"
 

@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "app/AppGlobals.h"
-#include "app/SettingsStore.h"
+#include "shell/AppGlobals.h"
+#include "shell/SettingsStore.h"
 #include "dialogs/Benchmark.h"
 #include "dialogs/BenchmarkRunner.h"
 #include "dialogs/DialogSettings.h"

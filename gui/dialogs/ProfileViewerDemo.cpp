@@ -4,7 +4,7 @@
 #include <random>
 
 #include "core/ImageIO.h"
-#include "dialogs/ProfileViewerDialog.h"
+#include "editor/ProfileViewerDialog.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "noise/FilterEngine.h"
 #include "noise/NoiseProfile.h"

@@ -8,7 +8,7 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/AddTasksDialog.h"
 #include "dialogs/AddTasksErrorDialog.h"
-#include "dialogs/GetFileListProgressDialog.h"
+#include "queue/GetFileListProgressDialog.h"
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/ProfilingScreenshots.h"
 #include "dialogs/ProfileViewerDemo.h"

@@ -1,7 +1,7 @@
 #include "editor/BaseFiltrationTaskEditorForm.h"
 
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
 #include "tasks/DVTask.h"
 #include "widgets/ApplicationStylist.h"
 #include "widgets/GuiHelpers.h"

@@ -1,8 +1,8 @@
 #include "editor/PreviewPageSidePanel.h"
 
-#include "app/AppGlobals.h"
-#include "app/PreferencesPlaces.h"
-#include "app/DovrinOptions.h"
+#include "shell/AppGlobals.h"
+#include "shell/PreferencesPlaces.h"
+#include "shell/DovrinOptions.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/PreviewPage.h"
 #include "noise/FilterPreset.h"

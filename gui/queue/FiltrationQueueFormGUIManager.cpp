@@ -8,8 +8,8 @@
 #include <QThread>
 #include <algorithm>
 
-#include "app/MainMenu.h"
-#include "queue/ActionEx.h"
+#include "shell/MainMenu.h"
+#include "widgets/ActionEx.h"
 #include "queue/FiltrationQueueForm.h"
 #include "queue/QueueManager.h"
 #include "tasks/JobOptions.h"

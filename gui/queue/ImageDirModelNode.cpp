@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QStorageInfo>
 
-#include "dialogs/GetFileListProgressDialog.h"
+#include "queue/GetFileListProgressDialog.h"
 #include "queue/FolderScanThread.h"
 #include "queue/ImageDirModel.h"
 #include "queue/ImageMetadataThread.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "noise/NoiseProfile.h"
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 #include "queue/QueueGUIManager.h"
 #include "queue/QueueManager.h"
 #include "tasks/QueueTask.h"

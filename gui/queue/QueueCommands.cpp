@@ -8,11 +8,11 @@
 #include <QSortFilterProxyModel>
 #include <algorithm>
 
-#include "app/AppGlobals.h"
-#include "app/PreferencesPlaces.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/DovrinOptions.h"
-#include "app/PathFunctions.h"
+#include "shell/AppGlobals.h"
+#include "shell/PreferencesPlaces.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PathFunctions.h"
 #include "core/FolderScan.h"
 #include "core/ImageFileType.h"
 #include "core/ImageIOMessages.h"

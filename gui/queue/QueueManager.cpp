@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/AppGlobals.h"
-#include "app/PreferencesPlaces.h"
-#include "app/DVApplication.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/DovrinOptions.h"
-#include "app/StartupRequest.h"
+#include "shell/AppGlobals.h"
+#include "shell/PreferencesPlaces.h"
+#include "shell/DVApplication.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/DovrinOptions.h"
+#include "shell/StartupRequest.h"
 #include "queue/QueueEditorHost.h"
 #include "queue/QueueModel.h"
 #include "queue/RequestChannel.h"

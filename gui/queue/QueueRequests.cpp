@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include "app/AppGlobals.h"
-#include "app/DVOpenSaveDirs.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVOpenSaveDirs.h"
 #include "queue/ChannelRequest.h"
 #include "queue/QueueEditorHost.h"
 #include "queue/QueueManager.h"

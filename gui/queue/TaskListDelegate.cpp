@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QToolTip>
 
-#include "app/AppResources.h"
+#include "shell/AppResources.h"
 #include "queue/QueueManager.h"
 #include "queue/TaskTableView.h"
 #include "tasks/OutputImage.h"

@@ -5,7 +5,7 @@
 #include <QThread>
 #include <algorithm>
 
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 #include "queue/QPointOrdered.h"
 #include "queue/QueueManager.h"
 #include "queue/TaskPanel.h"

@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/DovrinOptions.h"
-#include "app/PreferencesPlaces.h"
-#include "app/PathFunctions.h"
-#include "app/StartupRequest.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PreferencesPlaces.h"
+#include "shell/PathFunctions.h"
+#include "shell/StartupRequest.h"
 #include "core/ImageFileType.h"
 #include "core/ImageIO.h"
 #include "core/ImageIOMessages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 
 #include <QHash>
 #include <QKeySequence>
