@@ -8,6 +8,7 @@
 #include "app/DesktopSession.h"
 #include "shell/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
+#include "app/ProgramHooks.h"
 #include "app/ScreenshotHook.h"
 #include "shell/StartupRequest.h"
 #include "shell/SystemSetup.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         return early;
     gOptions = new DovrinOptions;
     CreateApplication(argc, argv);
+    RegisterProgramHooks();
     // File-open events sent with the launch reach the application object now.
     QCoreApplication::processEvents();
     InitSystemData();

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 bool (*BaseFiltrationTaskEditorForm::queueCanClose)() = nullptr;
+void (*BaseFiltrationTaskEditorForm::queueAddTasks)(const QStringList& files) = nullptr;
 
 BaseFiltrationTaskEditorForm::BaseFiltrationTaskEditorForm(QWidget* parent, DVTask* initialTask)
     : QMainWindow(parent, Qt::WindowFlags()), task(initialTask)

@@ -13,7 +13,6 @@
 #include "editor/EditorTab.h"
 #include "editor/InputPageSidePanel.h"
 #include "editor/InputPageToolbar.h"
-#include "queue/QueueManager.h"
 #include "tasks/SourceFiles.h"
 #include "tasks/DVTask.h"
 #include "widgets/GuiHelpers.h"
@@ -154,8 +153,8 @@ void InputPage::openImageFiles(QStringList files)
         return;
     if (!editorForm->isTaskPanelVisible())
         editorForm->switchToQueueTab();
-    if (gQueueManager)
-        gQueueManager->addTasks(files);
+    if (BaseFiltrationTaskEditorForm::queueAddTasks)
+        BaseFiltrationTaskEditorForm::queueAddTasks(files);
 }
 
 void InputPage::onApplicationOpenedWith(const QString& file)
