@@ -1,8 +1,8 @@
 #include "app/MainWindowQueueHost.h"
 
+#include "app/FiltrationTaskEditorForm.h"
 #include "shell/AppGlobals.h"
 #include "shell/DovrinOptions.h"
-#include "app/FiltrationTaskEditorForm.h"
 #include "shell/PathFunctions.h"
 #include "core/ImageIOMessages.h"
 #include "editor/OutputImageSaving.h"

@@ -2,18 +2,18 @@
 // prepares the environment, creates the queue with the first tasks, shows
 // the main window and tears everything down again after the event loop has
 // returned.
-#include "shell/AppGlobals.h"
-#include "shell/CommandLine.h"
-#include "shell/DVApplication.h"
 #include "app/DesktopSession.h"
-#include "shell/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
 #include "app/ProgramHooks.h"
 #include "app/ScreenshotHook.h"
+#include "dialogs/ScreenshotDialogs.h"
+#include "shell/AppGlobals.h"
+#include "shell/CommandLine.h"
+#include "shell/DVApplication.h"
+#include "shell/DovrinOptions.h"
 #include "shell/StartupRequest.h"
 #include "shell/SystemSetup.h"
 #include "shell/TerminationWatcher.h"
-#include "dialogs/ScreenshotDialogs.h"
 
 #include <QApplication>
 

@@ -14,16 +14,16 @@
 #include <QUrl>
 
 #include "shell/AppGlobals.h"
-#include "shell/PreferencesPlaces.h"
 #include "shell/DVOpenSaveDirs.h"
 #include "shell/DovrinOptions.h"
 #include "shell/PathFunctions.h"
+#include "shell/PreferencesPlaces.h"
 #include "shell/SettingsStore.h"
 #include "shell/SystemSetup.h"
 #include "core/Image.h"
 #include "dialogs/DialogSettings.h"
-#include "queue/GetFileListProgressDialog.h"
 #include "dialogs/SmartProfileOptionsDialog.h"
+#include "queue/GetFileListProgressDialog.h"
 #include "queue/ImageDirModel.h"
 #include "queue/ImageDirSortProxyModel.h"
 #include "tasks/FileThumbBuilder.h"

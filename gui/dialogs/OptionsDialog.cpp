@@ -9,12 +9,12 @@
 #include <algorithm>
 
 #include "shell/AppGlobals.h"
-#include "shell/PreferencesPlaces.h"
 #include "shell/AppResources.h"
 #include "shell/DVOpenSaveDirs.h"
 #include "shell/DVSystemData.h"
 #include "shell/DovrinOptions.h"
 #include "shell/PathFunctions.h"
+#include "shell/PreferencesPlaces.h"
 #include "shell/SystemSetup.h"
 #include "core/PreferenceRules.h"
 #include "dialogs/BenchmarkRunner.h"

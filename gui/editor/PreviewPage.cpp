@@ -1,11 +1,11 @@
 #include "editor/PreviewPage.h"
 
 #include "shell/AppGlobals.h"
-#include "shell/MainMenu.h"
-#include "widgets/ActionEx.h"
 #include "shell/DVOpenSaveDirs.h"
 #include "shell/DovrinOptions.h"
+#include "shell/MainMenu.h"
 #include "shell/PathFunctions.h"
+#include "widgets/ActionEx.h"
 #include "core/ImageIO.h"
 #include "core/PresetProfileMessages.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "shell/AppGlobals.h"
-#include "shell/PreferencesPlaces.h"
 #include "shell/DovrinOptions.h"
+#include "shell/PreferencesPlaces.h"
 #include "core/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/ProfilePage.h"

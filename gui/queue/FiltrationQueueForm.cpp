@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "shell/AppGlobals.h"
-#include "shell/PreferencesPlaces.h"
 #include "shell/DovrinOptions.h"
+#include "shell/PreferencesPlaces.h"
 #include "core/ExifTexts.h"
 #include "noise/NoiseProfile.h"
 #include "queue/FiltrationQueueFormGUIManager.h"

@@ -8,11 +8,11 @@
 #include <QThread>
 #include <algorithm>
 
-#include "shell/MainMenu.h"
-#include "widgets/ActionEx.h"
 #include "queue/FiltrationQueueForm.h"
 #include "queue/QueueManager.h"
+#include "shell/MainMenu.h"
 #include "tasks/JobOptions.h"
+#include "widgets/ActionEx.h"
 
 namespace {
 
