@@ -1,8 +1,8 @@
 #include "app/DesktopSession.h"
 
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/StartupRequest.h"
 #include "queue/QueueManager.h"
+#include "shell/StartupRequest.h"
 
 FiltrationTaskEditorForm* OpenDesktop(const StartupRequest& request)
 {

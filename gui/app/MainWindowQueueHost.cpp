@@ -1,9 +1,9 @@
 #include "app/MainWindowQueueHost.h"
 
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/PathFunctions.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PathFunctions.h"
 #include "core/ImageIOMessages.h"
 #include "editor/OutputImageSaving.h"
 #include "tasks/QueueTask.h"

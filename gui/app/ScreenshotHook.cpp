@@ -1,8 +1,8 @@
 #include "app/ScreenshotHook.h"
 
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/MainMenu.h"
 #include "queue/QueueManager.h"
+#include "shell/MainMenu.h"
 #include "widgets/ModalResponder.h"
 
 #include <QApplication>

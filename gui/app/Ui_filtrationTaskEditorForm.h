@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/MainMenu.h"
 #include "editor/InputPage.h"
 #include "editor/OutputPage.h"
 #include "editor/PreviewPage.h"
 #include "editor/ProfilePage.h"
+#include "shell/MainMenu.h"
 
 class Ui_filtrationTaskEditorForm {
 public:

@@ -2,17 +2,18 @@
 // prepares the environment, creates the queue with the first tasks, shows
 // the main window and tears everything down again after the event loop has
 // returned.
-#include "app/AppGlobals.h"
-#include "app/CommandLine.h"
-#include "app/DVApplication.h"
 #include "app/DesktopSession.h"
-#include "app/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
+#include "app/ProgramHooks.h"
 #include "app/ScreenshotHook.h"
-#include "app/StartupRequest.h"
-#include "app/SystemSetup.h"
-#include "app/TerminationWatcher.h"
 #include "dialogs/ScreenshotDialogs.h"
+#include "shell/AppGlobals.h"
+#include "shell/CommandLine.h"
+#include "shell/DVApplication.h"
+#include "shell/DovrinOptions.h"
+#include "shell/StartupRequest.h"
+#include "shell/SystemSetup.h"
+#include "shell/TerminationWatcher.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         return early;
     gOptions = new DovrinOptions;
     CreateApplication(argc, argv);
+    RegisterProgramHooks();
     // File-open events sent with the launch reach the application object now.
     QCoreApplication::processEvents();
     InitSystemData();

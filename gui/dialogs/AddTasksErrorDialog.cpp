@@ -7,7 +7,7 @@
 #include <QSplitter>
 
 #include "dialogs/DialogSettings.h"
-#include "app/SettingsStore.h"
+#include "shell/SettingsStore.h"
 #include "widgets/GuiHelpers.h"
 
 namespace {

@@ -16,10 +16,10 @@
 
 #include <algorithm>
 
-#include "app/AppGlobals.h"
-#include "app/BaseOptions.h"
-#include "app/DVSystemData.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/BaseOptions.h"
+#include "shell/DVSystemData.h"
+#include "shell/SystemSetup.h"
 #include "core/ProcessorCount.h"
 #include "dialogs/Benchmark.h"
 #include "dialogs/BenchmarkRunner.h"

@@ -6,11 +6,11 @@
 #include <QShortcut>
 #include <QToolButton>
 
-#include "app/AppGlobals.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/DovrinOptions.h"
-#include "app/SystemSetup.h"
 #include "dialogs/BatchProfilerThread.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/DovrinOptions.h"
+#include "shell/SystemSetup.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/LineEditEx.h"
 #include "widgets/MessageBoxes.h"

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "app/BenchmarkRegistry.h"
+#include "shell/BenchmarkRegistry.h"
 
 class Benchmark;
 class BenchmarkThread;

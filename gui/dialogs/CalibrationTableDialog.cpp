@@ -5,9 +5,9 @@
 #include <QScreen>
 #include <QShortcut>
 
-#include "app/AppGlobals.h"
-#include "app/SystemSetup.h"
 #include "dialogs/CalibrationTargetPainter.h"
+#include "shell/AppGlobals.h"
+#include "shell/SystemSetup.h"
 #include "widgets/GuiHelpers.h"
 
 CalibrationTableDialog::CalibrationTableDialog(QWidget* parent) : QDialog(EffectiveDialogParent(parent))

@@ -9,9 +9,9 @@
 #include <QShortcut>
 #include <QStandardPaths>
 
-#include "app/AppGlobals.h"
-#include "app/PathFunctions.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/PathFunctions.h"
+#include "shell/SystemSetup.h"
 #include "core/ImageIOMessages.h"
 #include "core/ImageSaveCode.h"
 #include "dialogs/CalibrationTableDialog.h"

@@ -9,11 +9,11 @@
 
 #include <cmath>
 
-#include "app/AppGlobals.h"
-#include "app/SettingsStore.h"
 #include "dialogs/Benchmark.h"
 #include "dialogs/BenchmarkRunner.h"
 #include "dialogs/DialogSettings.h"
+#include "shell/AppGlobals.h"
+#include "shell/SettingsStore.h"
 #include "widgets/ApplicationStylist.h"
 #include "widgets/GuiHelpers.h"
 

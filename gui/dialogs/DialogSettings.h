@@ -3,7 +3,7 @@
 
 #include <QSettings>
 
-#include "app/AppGlobals.h"
+#include "shell/AppGlobals.h"
 
 // Runs `action` on the application's user settings store; a dialog shown
 // without the application's start-up (tests, tools) uses the default store.

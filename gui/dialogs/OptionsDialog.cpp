@@ -8,14 +8,14 @@
 
 #include <algorithm>
 
-#include "app/AppGlobals.h"
-#include "app/PreferencesPlaces.h"
-#include "app/AppResources.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/DVSystemData.h"
-#include "app/DovrinOptions.h"
-#include "app/PathFunctions.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/AppResources.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/DVSystemData.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PathFunctions.h"
+#include "shell/PreferencesPlaces.h"
+#include "shell/SystemSetup.h"
 #include "core/PreferenceRules.h"
 #include "dialogs/BenchmarkRunner.h"
 #include "dialogs/DVBenchmark.h"

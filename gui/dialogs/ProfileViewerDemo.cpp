@@ -4,8 +4,8 @@
 #include <random>
 
 #include "core/ImageIO.h"
-#include "dialogs/ProfileViewerDialog.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
+#include "editor/ProfileViewerDialog.h"
 #include "noise/FilterEngine.h"
 #include "noise/NoiseProfile.h"
 #include "tasks/DVTask.h"

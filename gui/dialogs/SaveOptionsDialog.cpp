@@ -5,9 +5,9 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
-#include "app/SettingsStore.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
+#include "shell/SettingsStore.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/LineEditEx.h"
 #include "widgets/MessageBoxes.h"

@@ -4,15 +4,15 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "dialogs/SaveOptionsDialog.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/AddTasksDialog.h"
 #include "dialogs/AddTasksErrorDialog.h"
-#include "dialogs/GetFileListProgressDialog.h"
 #include "dialogs/OptionsDialog.h"
-#include "dialogs/ProfilingScreenshots.h"
 #include "dialogs/ProfileViewerDemo.h"
+#include "dialogs/ProfilingScreenshots.h"
+#include "dialogs/SaveOptionsDialog.h"
 #include "dialogs/SmartProfileOptionsDialog.h"
+#include "queue/GetFileListProgressDialog.h"
 #include "queue/ImageDirModel.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "dialogs/SmartProfileOptionsDialog.h"
 
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
 #include "widgets/GuiHelpers.h"
 
 SmartProfileOptionsDialog::SmartProfileOptionsDialog(QWidget* parent) : QDialog(parent)

@@ -1,7 +1,7 @@
 #include "editor/BaseFiltrationTaskEditorForm.h"
 
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
 #include "tasks/DVTask.h"
 #include "widgets/ApplicationStylist.h"
 #include "widgets/GuiHelpers.h"
@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 bool (*BaseFiltrationTaskEditorForm::queueCanClose)() = nullptr;
+void (*BaseFiltrationTaskEditorForm::queueAddTasks)(const QStringList& files) = nullptr;
 
 BaseFiltrationTaskEditorForm::BaseFiltrationTaskEditorForm(QWidget* parent, DVTask* initialTask)
     : QMainWindow(parent, Qt::WindowFlags()), task(initialTask)

@@ -3,6 +3,7 @@
 #include "widgets/Bool.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 class DVTask;
 class MainMenu;
@@ -41,6 +42,10 @@ public:
     // queue lets the application close (it may ask the user). Null until the
     // queue controller installs itself; closing is then allowed.
     static bool (*queueCanClose)();
+    // Hands files to the queue as new tasks (those the input page was given
+    // beside the one it opens). Registered by the program at start-up; null
+    // until then, and the files go nowhere.
+    static void (*queueAddTasks)(const QStringList& files);
 
     int editorMode = 1;
     bool restoringViewIndex = false;

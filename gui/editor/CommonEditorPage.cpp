@@ -1,8 +1,8 @@
 #include "editor/CommonEditorPage.h"
 
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
-#include "app/SettingsStore.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
+#include "shell/SettingsStore.h"
 #include "core/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/CommonSidePanel.h"

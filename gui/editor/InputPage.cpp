@@ -1,21 +1,20 @@
 #include "editor/InputPage.h"
 
-#include "app/AppGlobals.h"
-#include "app/AppResources.h"
-#include "app/DVApplication.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/MainMenu.h"
-#include "queue/ActionEx.h"
-#include "app/PathFunctions.h"
+#include "shell/AppGlobals.h"
+#include "shell/AppResources.h"
+#include "shell/DVApplication.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/MainMenu.h"
+#include "shell/PathFunctions.h"
+#include "widgets/ActionEx.h"
 #include "core/ImageIO.h"
 #include "core/ImageIOMessages.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/EditorTab.h"
 #include "editor/InputPageSidePanel.h"
 #include "editor/InputPageToolbar.h"
-#include "queue/QueueManager.h"
-#include "tasks/SourceFiles.h"
 #include "tasks/DVTask.h"
+#include "tasks/SourceFiles.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ModalResponder.h"
@@ -154,8 +153,8 @@ void InputPage::openImageFiles(QStringList files)
         return;
     if (!editorForm->isTaskPanelVisible())
         editorForm->switchToQueueTab();
-    if (gQueueManager)
-        gQueueManager->addTasks(files);
+    if (BaseFiltrationTaskEditorForm::queueAddTasks)
+        BaseFiltrationTaskEditorForm::queueAddTasks(files);
 }
 
 void InputPage::onApplicationOpenedWith(const QString& file)

@@ -1,8 +1,8 @@
 #include "editor/NavigatorSidePanel.h"
 
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
-#include "app/SettingsStore.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
+#include "shell/SettingsStore.h"
 #include "core/Image.h"
 #include "editor/ViewerFrame.h"
 #include "widgets/GuiHelpers.h"

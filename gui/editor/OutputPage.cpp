@@ -1,7 +1,7 @@
 #include "editor/OutputPage.h"
 
-#include "app/MainMenu.h"
-#include "queue/ActionEx.h"
+#include "shell/MainMenu.h"
+#include "widgets/ActionEx.h"
 #include "core/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/EditorTab.h"

@@ -1,10 +1,10 @@
 #include "editor/PreviewPageSidePanel.h"
 
-#include "app/AppGlobals.h"
-#include "app/PreferencesPlaces.h"
-#include "app/DovrinOptions.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/PreviewPage.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PreferencesPlaces.h"
 #include "noise/FilterPreset.h"
 #include "tasks/DVTask.h"
 #include "widgets/ApplicationStylist.h"

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/AppGlobals.h"
-#include "app/PreferencesPlaces.h"
-#include "app/DovrinOptions.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PreferencesPlaces.h"
 #include "core/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/ProfilePage.h"

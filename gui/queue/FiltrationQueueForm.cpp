@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppGlobals.h"
-#include "app/PreferencesPlaces.h"
-#include "app/DovrinOptions.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PreferencesPlaces.h"
 #include "core/ExifTexts.h"
 #include "noise/NoiseProfile.h"
 #include "queue/FiltrationQueueFormGUIManager.h"

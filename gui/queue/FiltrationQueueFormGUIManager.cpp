@@ -8,11 +8,11 @@
 #include <QThread>
 #include <algorithm>
 
-#include "app/MainMenu.h"
-#include "queue/ActionEx.h"
 #include "queue/FiltrationQueueForm.h"
 #include "queue/QueueManager.h"
+#include "shell/MainMenu.h"
 #include "tasks/JobOptions.h"
+#include "widgets/ActionEx.h"
 
 namespace {
 

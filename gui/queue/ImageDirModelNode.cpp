@@ -11,8 +11,8 @@
 #include <QSet>
 #include <QStorageInfo>
 
-#include "dialogs/GetFileListProgressDialog.h"
 #include "queue/FolderScanThread.h"
+#include "queue/GetFileListProgressDialog.h"
 #include "queue/ImageDirModel.h"
 #include "queue/ImageMetadataThread.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/PathFunctions.h"
+#include "shell/PathFunctions.h"
 #include "core/ExifTexts.h"
 #include "core/ImageIO.h"
 #include "widgets/GuiHelpers.h"

@@ -7,10 +7,10 @@
 #include <QWidget>
 
 #include "noise/NoiseProfile.h"
-#include "queue/ActionEx.h"
 #include "queue/QueueGUIManager.h"
 #include "queue/QueueManager.h"
 #include "tasks/QueueTask.h"
+#include "widgets/ActionEx.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <QSortFilterProxyModel>
 #include <algorithm>
 
-#include "app/AppGlobals.h"
-#include "app/PreferencesPlaces.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/DovrinOptions.h"
-#include "app/PathFunctions.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PathFunctions.h"
+#include "shell/PreferencesPlaces.h"
 #include "core/FolderScan.h"
 #include "core/ImageFileType.h"
 #include "core/ImageIOMessages.h"
@@ -22,10 +22,10 @@
 #include "queue/QueueEditorHost.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"
+#include "tasks/JobOptions.h"
 #include "tasks/QueueTask.h"
 #include "tasks/SourceFiles.h"
 #include "tasks/SwapManager.h"
-#include "tasks/JobOptions.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ModalResponder.h"
 

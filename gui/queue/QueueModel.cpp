@@ -7,7 +7,7 @@
 #include <QSortFilterProxyModel>
 #include <cmath>
 
-#include "app/StartupRequest.h"
+#include "shell/StartupRequest.h"
 #include "core/ExifSummary.h"
 #include "noise/NoiseProfile.h"
 #include "queue/QueueTaskList.h"

@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include "app/AppGlobals.h"
-#include "app/DVOpenSaveDirs.h"
 #include "queue/ChannelRequest.h"
 #include "queue/QueueEditorHost.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"
 #include "queue/RequestChannel.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVOpenSaveDirs.h"
 #include "tasks/JobOptions.h"
 #include "tasks/QueueTaskInitError.h"
 #include "widgets/ModalResponder.h"

@@ -6,9 +6,9 @@
 #include <QStyle>
 #include <QToolTip>
 
-#include "app/AppResources.h"
 #include "queue/QueueManager.h"
 #include "queue/TaskTableView.h"
+#include "shell/AppResources.h"
 #include "tasks/OutputImage.h"
 #include "tasks/QueueTask.h"
 #include "widgets/GuiHelpers.h"

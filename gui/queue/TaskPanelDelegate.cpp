@@ -6,7 +6,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "app/AppResources.h"
+#include "shell/AppResources.h"
 #include "core/GrowingMemoryStack.h"
 #include "queue/QueueManager.h"
 #include "tasks/QueueTask.h"

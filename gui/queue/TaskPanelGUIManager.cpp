@@ -5,11 +5,11 @@
 #include <QThread>
 #include <algorithm>
 
-#include "queue/ActionEx.h"
 #include "queue/QPointOrdered.h"
 #include "queue/QueueManager.h"
 #include "queue/TaskPanel.h"
 #include "queue/TaskPanelDelegate.h"
+#include "widgets/ActionEx.h"
 
 TaskPanelGUIManager::TaskPanelGUIManager(TaskPanel* owner)
     : QueueGUIManager(owner, owner)

@@ -18,7 +18,7 @@
 #include "noise/FilterPresetFile.h"
 #include "noise/NoiseProfile.h"
 #include "noise/ProfileMatcher.h"
-#include "app/PathFunctions.h"
+#include "shell/PathFunctions.h"
 #include "tasks/ClipboardImport.h"
 #include "tasks/FreqImage.h"
 #include "tasks/JobOptions.h"

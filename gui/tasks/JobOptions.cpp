@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include "app/AppGlobals.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/DVSystemData.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/DVSystemData.h"
 
 const DovrinOptions& JobOptions()
 {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QThread>
 
-#include "app/DovrinOptions.h"
+#include "shell/DovrinOptions.h"
 #include "noise/MatchingPriority.h"
 
 const DovrinOptions& JobOptions();

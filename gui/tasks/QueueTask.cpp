@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/DovrinOptions.h"
-#include "app/PreferencesPlaces.h"
-#include "app/PathFunctions.h"
-#include "app/StartupRequest.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PathFunctions.h"
+#include "shell/PreferencesPlaces.h"
+#include "shell/StartupRequest.h"
 #include "core/ImageFileType.h"
 #include "core/ImageIO.h"
 #include "core/ImageIOMessages.h"
@@ -21,9 +21,9 @@
 #include "noise/ProfileMatcher.h"
 #include "tasks/DNThreadIO.h"
 #include "tasks/FreqImage.h"
-#include "tasks/SwapFolder.h"
 #include "tasks/JobOptions.h"
 #include "tasks/SourceFiles.h"
+#include "tasks/SwapFolder.h"
 #include "tasks/TestLatch.h"
 #include "widgets/MessageBoxes.h"
 

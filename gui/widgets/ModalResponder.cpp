@@ -1,23 +1,17 @@
 #include "widgets/ModalResponder.h"
-#include "dialogs/SaveOptionsDialog.h"
 
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
 
-#include "dialogs/AddTasksDialog.h"
-#include "dialogs/AddTasksErrorDialog.h"
-#include "editor/OutputImageSaving.h"
-#include "tasks/InitTaskParams.h"
-#include "tasks/QueueTaskInitError.h"
-#include "widgets/GuiHelpers.h"
-#include "widgets/MessageBoxes.h"
-
 namespace {
 
 ModalResponder* g_installed = nullptr;
+ApplicationDialogs* g_dialogs = nullptr;
 
 } // namespace
+
+ApplicationDialogs::~ApplicationDialogs() = default;
 
 ModalResponder::~ModalResponder() = default;
 
@@ -54,32 +48,27 @@ int ModalResponder::runDialog(QDialog& dialog) { return dialog.exec(); }
 bool ModalResponder::askOutputImageFileName(QWidget* parent, DVTask* task, const QString& title, QString& fileName,
                                             int& quality, bool& preserveExif)
 {
-    return AskOutputImageFileName(parent, task, title, fileName, quality, &preserveExif);
+    return g_dialogs != nullptr &&
+           g_dialogs->askOutputImageFileName(*this, parent, task, title, fileName, quality, preserveExif);
 }
 
 bool ModalResponder::runAddTasksDialog(QWidget* parent, InitTaskParams& params, QStringList& files)
 {
-    AddTasksDialog dialog(parent);
-    if (runDialog(dialog) != QDialog::Accepted)
-        return false;
-    params = InitTaskParams();
-    dialog.getInitTaskParams(params);
-    files = dialog.fileList;
-    return true;
+    return g_dialogs != nullptr && g_dialogs->runAddTasksDialog(*this, parent, params, files);
 }
 
 void ModalResponder::showAddTasksErrors(QWidget* parent, const QList<QueueTaskInitError>& errors)
 {
-    AddTasksErrorDialog dialog(parent, errors);
-    runDialog(dialog);
+    if (g_dialogs != nullptr)
+        g_dialogs->showAddTasksErrors(*this, parent, errors);
 }
 
 bool ModalResponder::runSaveOptionsDialog(QWidget* parent, bool someDone, bool someNotDone)
 {
-    // The queue's own use of the dialog: the auto-remove choice is offered.
-    SaveOptionsDialog dialog(parent, true, someDone, someNotDone);
-    return dialog.exec() == QDialog::Accepted;
+    return g_dialogs != nullptr && g_dialogs->runSaveOptionsDialog(*this, parent, someDone, someNotDone);
 }
+
+void ModalResponder::setApplicationDialogs(ApplicationDialogs* dialogs) { g_dialogs = dialogs; }
 
 ModalResponder& ModalResponder::current()
 {

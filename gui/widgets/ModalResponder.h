@@ -16,6 +16,28 @@ class QMessageBox;
 class QPoint;
 class QWidget;
 
+class ModalResponder;
+
+// The application's own dialogs behind the responder's output file, batch,
+// error list and save settings questions. The kit knows none of them: the
+// program registers their implementation at start-up. Each runs its dialog
+// through the responder that was asked, so that a responder of a test still
+// answers the dialog it opens.
+class ApplicationDialogs
+{
+public:
+    virtual ~ApplicationDialogs();
+    virtual bool askOutputImageFileName(ModalResponder& responder, QWidget* parent, DVTask* task,
+                                        const QString& title, QString& fileName, int& quality,
+                                        bool& preserveExif) = 0;
+    virtual bool runAddTasksDialog(ModalResponder& responder, QWidget* parent, InitTaskParams& params,
+                                   QStringList& files) = 0;
+    virtual void showAddTasksErrors(ModalResponder& responder, QWidget* parent,
+                                    const QList<QueueTaskInitError>& errors) = 0;
+    virtual bool runSaveOptionsDialog(ModalResponder& responder, QWidget* parent, bool someDone,
+                                      bool someNotDone) = 0;
+};
+
 // The one place where the program runs modal interactions with the user.
 // By default it runs them for real (QMessageBox::exec, the toolkit's folder
 // chooser); tests install a responder of their own that records what would
@@ -63,6 +85,10 @@ public:
     // The queue's save settings dialog; false unless accepted. On OK the
     // dialog has stored its choices in the options.
     virtual bool runSaveOptionsDialog(QWidget* parent, bool someDone, bool someNotDone);
+
+    // The application's dialogs behind the four questions above (not owned;
+    // null: each question is declined).
+    static void setApplicationDialogs(ApplicationDialogs* dialogs);
 
     // The responder in force: the installed one, else the built-in default.
     static ModalResponder& current();

@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/AppGlobals.h"
-#include "app/AppResources.h"
+#include "shell/AppGlobals.h"
+#include "shell/AppResources.h"
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/StartupRequest.h"
+#include "shell/StartupRequest.h"
 #include "core/ProcessorCount.h"
 #include "gpu/GPUSettings.h"
 #include "queue/QueueManager.h"

@@ -2,14 +2,14 @@
 // with a generated noisy image and Auto Profile, the queue profiling and
 // filtering the edited task, a save through the close protocol's question
 // and the settings that shut-down leaves behind.
-#include "app/AppGlobals.h"
+#include "shell/AppGlobals.h"
 #include "app/DesktopSession.h"
-#include "app/DovrinOptions.h"
+#include "shell/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/SettingsStore.h"
-#include "app/ShellTestEnv.h"
-#include "app/StartupRequest.h"
-#include "app/SystemSetup.h"
+#include "shell/SettingsStore.h"
+#include "shell/ShellTestEnv.h"
+#include "shell/StartupRequest.h"
+#include "shell/SystemSetup.h"
 #include "core/ImageIO.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueTestUtil.h"

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "app/ScreenshotRun.h"
-#include "app/StartupRequest.h"
+#include "shell/StartupRequest.h"
 #include "editor/OutputImageSaving.h"
 #include "queue/ChannelTestUtil.h"
 #include "queue/QueueTestUtil.h"

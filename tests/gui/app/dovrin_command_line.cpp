@@ -2,8 +2,8 @@
 // "--help" and "--version" print and end with status 0 without a display,
 // an unknown switch ends with status 2 and a message; the launch check and
 // the start-up request read one grammar.
-#include "app/CommandLine.h"
-#include "app/StartupRequest.h"
+#include "shell/CommandLine.h"
+#include "shell/StartupRequest.h"
 #include "core/Version.h"
 
 #include <QDir>

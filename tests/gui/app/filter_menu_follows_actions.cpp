@@ -5,7 +5,7 @@
 // menu bar, reset the edited task's settings.
 #include "app/MainWindowTestKit.h"
 
-#include "app/MainMenu.h"
+#include "shell/MainMenu.h"
 #include "noise/FilterPreset.h"
 #include "noise/NoiseProfile.h"
 

@@ -3,8 +3,8 @@
 // missing document; when it opens, nothing is shown.
 #include "app/MainWindowTestKit.h"
 
-#include "app/MainMenu.h"
-#include "app/SystemSetup.h"
+#include "shell/MainMenu.h"
+#include "shell/SystemSetup.h"
 #include "widgets/RichText.h"
 
 #include <QDesktopServices>

@@ -3,10 +3,10 @@
 // system-scope settings with the install identifier), and the installed
 // Dovrin, started with a fresh home, sets the user up once: the profile and
 // preset folders, the default presets, the help document found.
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
-#include "app/ShellTestEnv.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
+#include "shell/ShellTestEnv.h"
+#include "shell/SystemSetup.h"
 
 #include "noise/FilterPreset.h"
 #include "noise/FilterPresetFile.h"

@@ -3,8 +3,8 @@
 // the preferences command.
 #include "app/MainWindowTestKit.h"
 
-#include "app/MainMenu.h"
-#include "app/TerminationWatcher.h"
+#include "shell/MainMenu.h"
+#include "shell/TerminationWatcher.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "support/RecordingModalResponder.h"
 

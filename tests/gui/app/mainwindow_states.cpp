@@ -3,9 +3,9 @@
 // place.
 #include "app/MainWindowTestKit.h"
 
-#include "app/MainMenu.h"
-#include "app/DovrinOptions.h"
-#include "app/SettingsStore.h"
+#include "shell/MainMenu.h"
+#include "shell/DovrinOptions.h"
+#include "shell/SettingsStore.h"
 #include "editor/CommonEditorPage.h"
 #include "editor/NavigatorSidePanel.h"
 #include "widgets/ZoomView.h"

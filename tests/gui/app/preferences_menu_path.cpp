@@ -4,14 +4,14 @@
 // has. The messages are taken from the real window, the add-tasks and
 // preferences dialogs, the boxes the program shows and a task's set-up; and
 // no user text in the program's sources writes such a way out by hand.
-#include "app/AppGlobals.h"
+#include "shell/AppGlobals.h"
 #include "app/DesktopSession.h"
-#include "app/DovrinOptions.h"
+#include "shell/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/MainMenu.h"
-#include "app/ShellTestEnv.h"
-#include "app/StartupRequest.h"
-#include "app/SystemSetup.h"
+#include "shell/MainMenu.h"
+#include "shell/ShellTestEnv.h"
+#include "shell/StartupRequest.h"
+#include "shell/SystemSetup.h"
 #include "dialogs/AddTasksDialog.h"
 #include "dialogs/OptionsDialog.h"
 #include "editor/ProfilePage.h"

@@ -17,14 +17,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/AppGlobals.h"
+#include "shell/AppGlobals.h"
 #include "app/DesktopSession.h"
-#include "app/DovrinOptions.h"
+#include "shell/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
 #include "app/ScreenshotRun.h"
-#include "app/ShellTestEnv.h"
-#include "app/StartupRequest.h"
-#include "app/SystemSetup.h"
+#include "shell/ShellTestEnv.h"
+#include "shell/StartupRequest.h"
+#include "shell/SystemSetup.h"
 #include "core/ImageIO.h"
 #include "noise/MatchingPriority.h"
 #include "noise/ProfileMatcher.h"

@@ -4,14 +4,14 @@
 // be loaded) and the program goes on and ends with status 0. In process
 // through start-up's own objects, and as the real program under a virtual X
 // server.
-#include "app/AppGlobals.h"
+#include "shell/AppGlobals.h"
 #include "app/DesktopSession.h"
-#include "app/DovrinOptions.h"
+#include "shell/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
 #include "app/ScreenshotRun.h"
-#include "app/ShellTestEnv.h"
-#include "app/StartupRequest.h"
-#include "app/SystemSetup.h"
+#include "shell/ShellTestEnv.h"
+#include "shell/StartupRequest.h"
+#include "shell/SystemSetup.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"
 #include "queue/QueueTestUtil.h"

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "app/MainWindowTestKit.h"
-#include "app/SystemSetup.h"
+#include "shell/SystemSetup.h"
 #include "core/ProcessorCount.h"
 
 namespace {

@@ -13,11 +13,11 @@
 
 #include <memory>
 
-#include "app/AppGlobals.h"
-#include "app/DVSystemData.h"
-#include "app/DovrinOptions.h"
-#include "app/ShellTestEnv.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVSystemData.h"
+#include "shell/DovrinOptions.h"
+#include "shell/ShellTestEnv.h"
+#include "shell/SystemSetup.h"
 #include "core/ApplicationNames.h"
 #include "core/ProcessorCount.h"
 #include "dialogs/OptionsDialog.h"

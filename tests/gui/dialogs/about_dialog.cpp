@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "app/AppResources.h"
+#include "shell/AppResources.h"
 #include "core/Version.h"
 #include "dialogs/AboutDialog.h"
 #include "widgets/WebLinks.h"

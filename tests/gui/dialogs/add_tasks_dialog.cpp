@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/DVSystemData.h"
+#include "shell/DVSystemData.h"
 #include "dialogs/AddTasksDialog.h"
 #include "dialogs/AddTasksErrorDialog.h"
 #include "dialogs/SmartProfileOptionsDialog.h"

@@ -5,7 +5,7 @@
 #include <QSplitter>
 
 #include "dialogs/AddTasksErrorDialog.h"
-#include "dialogs/GetFileListProgressDialog.h"
+#include "queue/GetFileListProgressDialog.h"
 #include "dialogs/SmartProfileOptionsDialog.h"
 #include "queue/ImageFolderFixture.h"
 

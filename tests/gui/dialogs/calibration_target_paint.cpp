@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "ProfilingFixtures.h"
-#include "app/AppGlobals.h"
+#include "shell/AppGlobals.h"
 #include "dialogs/CalibrationTableDialog.h"
 #include "dialogs/CalibrationTargetDialog.h"
 

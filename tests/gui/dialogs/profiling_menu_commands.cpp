@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/MainMenu.h"
+#include "shell/MainMenu.h"
 #include "dialogs/BatchProfilerDialog.h"
 #include "dialogs/CalibrationTargetDialog.h"
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
-#include "app/ShellTestEnv.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
+#include "shell/ShellTestEnv.h"
 #include "core/ApplicationNames.h"
 #include "dialogs/SaveOptionsDialog.h"
 #include "queue/QueueTestUtil.h"

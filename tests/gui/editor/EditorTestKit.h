@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include "app/AppGlobals.h"
-#include "app/DovrinOptions.h"
+#include "shell/AppGlobals.h"
+#include "shell/DovrinOptions.h"
 #include "core/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/CommonEditorPage.h"

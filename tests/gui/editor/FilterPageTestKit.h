@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "EditorTestKit.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/MainMenu.h"
-#include "queue/ActionEx.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/MainMenu.h"
+#include "widgets/ActionEx.h"
 #include "editor/PreviewPage.h"
 #include "editor/PreviewPageAdvancedSidePanel.h"
 #include "editor/PreviewPageSimpleSidePanel.h"

@@ -17,12 +17,12 @@
 
 #include "EditorTestKit.h"
 #include "PageResponder.h"
-#include "app/MainMenu.h"
+#include "shell/MainMenu.h"
 #include "editor/InputPage.h"
 #include "editor/OutputPage.h"
 #include "noise/FilterEngine.h"
 #include "noise/NoiseProfile.h"
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 
 // Readable failure messages for texts and lists of texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

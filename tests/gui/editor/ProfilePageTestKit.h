@@ -9,7 +9,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/MainMenu.h"
+#include "shell/MainMenu.h"
 #include "editor/EditorTestKit.h"
 #include "editor/ProfilePage.h"
 #include "editor/ProfilePageAdvancedSidePanel.h"
@@ -17,7 +17,7 @@
 #include "editor/ProfilePageSimpleSidePanel.h"
 #include "editor/ProfilePageToolbar.h"
 #include "noise/NoiseProfile.h"
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 #include "support/RecordingModalResponder.h"
 #include "widgets/ProfilePageView.h"
 

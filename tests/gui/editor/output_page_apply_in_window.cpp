@@ -10,11 +10,11 @@
 #include <QSignalSpy>
 
 #include "PageResponder.h"
-#include "app/MainMenu.h"
+#include "shell/MainMenu.h"
 #include "app/MainWindowTestKit.h"
 #include "editor/InputPage.h"
 #include "editor/OutputPage.h"
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 #include "tasks/DVAutoApply.h"
 
 namespace {

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppGlobals.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/DovrinOptions.h"
-#include "app/ShellTestEnv.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/DovrinOptions.h"
+#include "shell/ShellTestEnv.h"
 #include "core/ApplicationNames.h"
 #include "core/ImageIO.h"
 #include "core/tiff/TiffImageFile.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/DovrinOptions.h"
+#include "shell/DovrinOptions.h"
 #include "noise/FilterEngine.h"
 #include "noise/NoiseProfile.h"
 #include "queue/QueueEditorHost.h"

@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "dialogs/AddTasksDialog.h"
-#include "dialogs/GetFileListProgressDialog.h"
+#include "queue/GetFileListProgressDialog.h"
 #include "queue/FolderScanThread.h"
 #include "queue/ImageFolderFixture.h"
 

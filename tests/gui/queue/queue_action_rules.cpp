@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 #include "queue/support/TaskStates.h"
 #include "queue/support/TestViewManager.h"
 

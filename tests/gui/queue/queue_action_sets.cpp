@@ -3,7 +3,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 #include "queue/support/TaskStates.h"
 #include "queue/support/TestViewManager.h"
 

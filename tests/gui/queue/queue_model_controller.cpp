@@ -1,7 +1,7 @@
 #include <QBrush>
 #include <QSignalSpy>
 
-#include "app/StartupRequest.h"
+#include "shell/StartupRequest.h"
 #include "queue/QueueTestUtil.h"
 
 namespace {

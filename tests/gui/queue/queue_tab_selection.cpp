@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/MainMenu.h"
-#include "queue/ActionEx.h"
+#include "shell/MainMenu.h"
+#include "widgets/ActionEx.h"
 #include "queue/support/QueueTabFixture.h"
 
 namespace {

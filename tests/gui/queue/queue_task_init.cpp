@@ -1,9 +1,9 @@
 #include <QFileInfo>
 #include <cmath>
 
-#include "app/AppGlobals.h"
-#include "app/DVSystemData.h"
-#include "app/StartupRequest.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVSystemData.h"
+#include "shell/StartupRequest.h"
 #include "core/ImageIOMessages.h"
 #include "queue/QueueTestUtil.h"
 #include "widgets/MessageBoxes.h"

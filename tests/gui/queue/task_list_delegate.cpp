@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QSet>
 
-#include "app/AppResources.h"
+#include "shell/AppResources.h"
 #include "queue/QueueTaskDelegate.h"
 #include "queue/TaskListDelegate.h"
 #include "queue/TaskTableView.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 #include "queue/TaskPanel.h"
 #include "queue/TaskPanelDelegate.h"
 #include "queue/TaskPanelGUIManager.h"

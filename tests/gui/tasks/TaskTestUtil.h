@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/ImageIO.h"
-#include "app/AppGlobals.h"
-#include "app/DVOpenSaveDirs.h"
-#include "app/DVSystemData.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/DVSystemData.h"
 #include "tasks/JobOptions.h"
 
 // A smooth picture: gentle gradients with a few soft shapes.

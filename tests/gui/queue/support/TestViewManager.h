@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <memory>
 
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 #include "queue/QueueGUIManager.h"
 #include "queue/QueueManager.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppGlobals.h"
+#include "shell/AppGlobals.h"
 
 DovrinOptions* gOptions = nullptr;
 DVApplication* gApplication = nullptr;

@@ -1,8 +1,8 @@
-#include "app/DovrinOptions.h"
+#include "shell/DovrinOptions.h"
 
-#include "app/SettingsStore.h"
+#include "shell/SettingsStore.h"
 
-#include "app/GPULayer.h"
+#include "shell/GPULayer.h"
 
 #include "core/PreferenceRules.h"
 

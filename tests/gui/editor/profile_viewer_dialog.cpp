@@ -14,10 +14,10 @@
 #include <cmath>
 #include <random>
 
-#include "app/AppGlobals.h"
-#include "app/AppResources.h"
+#include "shell/AppGlobals.h"
+#include "shell/AppResources.h"
 #include "core/ImageIO.h"
-#include "dialogs/ProfileViewerDialog.h"
+#include "editor/ProfileViewerDialog.h"
 #include "noise/FilterEngine.h"
 #include "noise/NoiseProfile.h"
 #include "tasks/DVTask.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 
 #include <QHash>
 #include <QKeySequence>
@@ -8,10 +8,23 @@
 #include <QMenuBar>
 #include <QSet>
 
-class BaseFiltrationTaskEditorForm;
 class QAction;
 class QActionGroup;
 class QMenu;
+
+// The menu's commands that act on the main window or open a dialog; the
+// program registers them at start-up. `window` is the menu's parent.
+class MainMenuCommands {
+public:
+    virtual ~MainMenuCommands();
+    virtual void closeWindow(QWidget* window) = 0;
+    virtual void runPreferences(QWidget* window) = 0;
+    virtual void setEditorMode(QWidget* window, int mode) = 0;
+    virtual void setTaskMode(QWidget* window, int mode) = 0;
+    virtual void runCalibrationTarget(QWidget* window) = 0;
+    virtual void runBatchProfiler(QWidget* window) = 0;
+    virtual void runAbout(QWidget* window) = 0;
+};
 
 // The main window's menu bar. It creates every menu and action once; the
 // pages and the queue connect themselves to the actions they serve, and the
@@ -44,6 +57,9 @@ public:
     static int connectedReceivers(QAction* action);
     // The key an action has or, while hidden, the one the menu keeps for it.
     QKeySequence shortcutOf(QAction* action) const;
+
+    // The commands of the program's top (not owned; null: they do nothing).
+    static void setCommands(MainMenuCommands* commands);
 
     // The shortcuts withheld from hidden actions.
     QHash<QAction*, QKeySequence> shortcutStore;
@@ -126,7 +142,6 @@ private slots:
     void aboutActionTriggered();
 
 private:
-    BaseFiltrationTaskEditorForm* mainWindow() const;
     void withholdShortcut(QAction* action);
     void giveShortcutBack(QAction* action);
     QMenu* addMenuWithActions(const QString& title, const QList<QObject*>& items);

@@ -2,14 +2,14 @@
 // install identifier with the default presets, the profile matcher's cache,
 // the path functions, the start-up arguments and file-open events, and the
 // missing help document.
-#include "app/AppGlobals.h"
-#include "app/DVApplication.h"
-#include "app/DVSystemData.h"
-#include "app/DovrinOptions.h"
-#include "app/PathFunctions.h"
-#include "app/ShellTestEnv.h"
-#include "app/StartupRequest.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVApplication.h"
+#include "shell/DVSystemData.h"
+#include "shell/DovrinOptions.h"
+#include "shell/PathFunctions.h"
+#include "shell/ShellTestEnv.h"
+#include "shell/StartupRequest.h"
+#include "shell/SystemSetup.h"
 
 #include "core/ImageIO.h"
 #include "noise/MatchingPriority.h"

@@ -1,4 +1,4 @@
-#include "app/GPULayer.h"
+#include "shell/GPULayer.h"
 
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUManager.h"

@@ -1,4 +1,4 @@
-#include "dialogs/ProfileViewerDialog.h"
+#include "editor/ProfileViewerDialog.h"
 
 #include <QEvent>
 #include <QShortcut>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppGlobals.h"
-#include "app/SettingsStore.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/SettingsStore.h"
+#include "shell/SystemSetup.h"
 #include "core/ColourSpace.h"
 #include "core/ExifSummary.h"
 #include "core/ExifTexts.h"

@@ -1,7 +1,7 @@
 // The typed settings functions, the window blobs and the last-used folders.
-#include "app/DVOpenSaveDirs.h"
-#include "app/SettingsStore.h"
-#include "app/ShellTestEnv.h"
+#include "shell/DVOpenSaveDirs.h"
+#include "shell/SettingsStore.h"
+#include "shell/ShellTestEnv.h"
 
 #include <QDir>
 #include <QGuiApplication>

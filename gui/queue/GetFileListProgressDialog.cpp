@@ -1,4 +1,4 @@
-#include "dialogs/GetFileListProgressDialog.h"
+#include "queue/GetFileListProgressDialog.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // The application options: defaults, round trips, corrections on load,
 // applying the thread count, GPU keys and what DovrinCL reads back.
-#include "app/AppGlobals.h"
-#include "app/DVSystemData.h"
-#include "app/DovrinOptions.h"
-#include "app/ShellTestEnv.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVSystemData.h"
+#include "shell/DovrinOptions.h"
+#include "shell/ShellTestEnv.h"
+#include "shell/SystemSetup.h"
 
 #include "RegistryReader.h"
 #include "core/ProcessorCount.h"

@@ -1,4 +1,4 @@
-#include "app/BenchmarkRegistry.h"
+#include "shell/BenchmarkRegistry.h"
 
 #include "core/CriticalRegion.h"
 

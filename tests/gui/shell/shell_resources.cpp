@@ -1,12 +1,12 @@
 // The built-in resource blocks, the English translation and the benchmark
 // message registry.
-#include "app/AppGlobals.h"
-#include "app/AppResources.h"
-#include "app/BenchmarkRegistry.h"
-#include "app/DovrinOptions.h"
+#include "shell/AppGlobals.h"
+#include "shell/AppResources.h"
+#include "shell/BenchmarkRegistry.h"
+#include "shell/DovrinOptions.h"
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/ShellTestEnv.h"
-#include "app/SystemSetup.h"
+#include "shell/ShellTestEnv.h"
+#include "shell/SystemSetup.h"
 
 #include "noise/FilterPreset.h"
 #include "noise/FilterPresetFile.h"

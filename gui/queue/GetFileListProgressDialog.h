@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "dialogs/Ui_getFileListProgressDialog.h"
+#include "queue/Ui_getFileListProgressDialog.h"
 
 // The small frameless strip shown while the add-tasks dialog reads the
 // checked folders: a spinning ring of dots, the running count of images

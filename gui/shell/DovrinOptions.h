@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BaseOptions.h"
+#include "shell/BaseOptions.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "app/PathFunctions.h"
+#include "shell/PathFunctions.h"
 
 #include "core/PreferenceRules.h"
 

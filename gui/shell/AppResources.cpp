@@ -1,4 +1,4 @@
-#include "app/AppResources.h"
+#include "shell/AppResources.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "app/DVApplication.h"
+#include "shell/DVApplication.h"
 
-#include "app/AppGlobals.h"
-#include "app/AppResources.h"
-#include "app/DovrinOptions.h"
+#include "shell/AppGlobals.h"
+#include "shell/AppResources.h"
+#include "shell/DovrinOptions.h"
 
 #include "widgets/ApplicationStylist.h"
 

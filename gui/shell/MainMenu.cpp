@@ -1,13 +1,9 @@
-#include "app/MainMenu.h"
+#include "shell/MainMenu.h"
 
-#include "app/AppGlobals.h"
-#include "app/PreferencesPlaces.h"
-#include "app/SystemSetup.h"
-#include "dialogs/PreferencesCommands.h"
-#include "dialogs/ProfilingCommands.h"
-#include "editor/BaseFiltrationTaskEditorForm.h"
-#include "queue/ActionEx.h"
-#include "queue/QueueManager.h"
+#include "shell/AppGlobals.h"
+#include "shell/PreferencesPlaces.h"
+#include "shell/SystemSetup.h"
+#include "widgets/ActionEx.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/HelpOpeners.h"
 
@@ -30,9 +26,15 @@ struct ReceiverCount : QAction {
 // A marker for the separators in the item lists of fillActions.
 QObject* const Separator = nullptr;
 
+MainMenuCommands* g_commands = nullptr;
+
 }  // namespace
 
+MainMenuCommands::~MainMenuCommands() = default;
+
 MainMenu::MainMenu(QWidget* parent) : QMenuBar(parent) {}
+
+void MainMenu::setCommands(MainMenuCommands* commands) { g_commands = commands; }
 
 int MainMenu::connectedReceivers(QAction* action)
 {
@@ -156,8 +158,14 @@ void MainMenu::fillActions()
     connect(reportBugAction, &QAction::triggered, this, &MainMenu::reportBugActionTriggered);
     connect(supportEmailAction, &QAction::triggered, this, &MainMenu::emailSupportActionTriggered);
     connect(aboutAction, &QAction::triggered, this, &MainMenu::aboutActionTriggered);
-    connect(calibrationTargetAction, &QAction::triggered, this, [this] { RunCalibrationTargetDialog(parentWidget()); });
-    connect(batchProfilerAction, &QAction::triggered, this, [this] { RunBatchProfilerDialog(parentWidget()); });
+    connect(calibrationTargetAction, &QAction::triggered, this, [this] {
+        if (g_commands != nullptr)
+            g_commands->runCalibrationTarget(parentWidget());
+    });
+    connect(batchProfilerAction, &QAction::triggered, this, [this] {
+        if (g_commands != nullptr)
+            g_commands->runBatchProfiler(parentWidget());
+    });
 
     fileMenu = addMenuWithActions(tr("&File"), {openInputImageAction, closeInputImageAction, Separator,
                                                 selectAllAction, Separator, saveOutputImageAsAction, Separator,
@@ -342,52 +350,41 @@ void MainMenu::hideRedundantSeparators()
     HideRedundantSeparators(navigatorMenu);
 }
 
-BaseFiltrationTaskEditorForm* MainMenu::mainWindow() const
-{
-    return qobject_cast<BaseFiltrationTaskEditorForm*>(parentWidget());
-}
-
 void MainMenu::exitProgramActionTriggered()
 {
     // Later, so the menu has closed before the close protocol may ask.
     QTimer::singleShot(200, this, [this] {
-        if (BaseFiltrationTaskEditorForm* window = mainWindow())
-            window->close();
+        if (g_commands != nullptr)
+            g_commands->closeWindow(parentWidget());
     });
 }
 
 void MainMenu::optionsActionTriggered()
 {
-    BaseFiltrationTaskEditorForm* window = mainWindow();
-    const bool accepted = RunPreferencesDialog(window, [] {
-        if (gQueueManager != nullptr)
-            gQueueManager->onPerformanceParamsChanged();
-    });
-    if (accepted && window != nullptr)
-        window->emitOptionsChanged();
+    if (g_commands != nullptr)
+        g_commands->runPreferences(parentWidget());
 }
 
 void MainMenu::onChangeModeActionTriggered()
 {
-    BaseFiltrationTaskEditorForm* window = mainWindow();
-    if (window == nullptr)
+    if (g_commands == nullptr)
         return;
     if (sender() == advancedModeAction)
-        window->setEditorMode(1);
+        g_commands->setEditorMode(parentWidget(), 1);
     else if (sender() == standardModeAction)
-        window->setEditorMode(0);
+        g_commands->setEditorMode(parentWidget(), 0);
 }
 
 void MainMenu::singleTaskModeActionTriggered()
 {
-    if (BaseFiltrationTaskEditorForm* window = mainWindow())
-        window->setTaskMode(0, true);
+    if (g_commands != nullptr)
+        g_commands->setTaskMode(parentWidget(), 0);
 }
 
 void MainMenu::multiTaskModeActionTriggered()
 {
-    if (BaseFiltrationTaskEditorForm* window = mainWindow())
-        window->setTaskMode(1, true);
+    if (g_commands != nullptr)
+        g_commands->setTaskMode(parentWidget(), 1);
 }
 
 void MainMenu::helpActionTriggered() { OpenHelpFile(0); }
@@ -400,4 +397,8 @@ void MainMenu::forumActionTriggered() { OpenForum(); }
 void MainMenu::reportBugActionTriggered() { OpenBugReportPage(); }
 void MainMenu::emailSupportActionTriggered() { OpenSupportEmail(); }
 
-void MainMenu::aboutActionTriggered() { RunAboutDialog(mainWindow()); }
+void MainMenu::aboutActionTriggered()
+{
+    if (g_commands != nullptr)
+        g_commands->runAbout(parentWidget());
+}

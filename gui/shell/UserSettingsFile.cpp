@@ -1,4 +1,4 @@
-#include "app/UserSettingsFile.h"
+#include "shell/UserSettingsFile.h"
 
 #include "core/ApplicationNames.h"
 #include "core/PreferenceRules.h"

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "dialogs/Ui_profileViewerDialog.h"
+#include "editor/Ui_profileViewerDialog.h"
 
 class DVTask;
 class Image;

@@ -1,4 +1,4 @@
-#include "app/PreferencesPlaces.h"
+#include "shell/PreferencesPlaces.h"
 
 #include <QCoreApplication>
 #include <QStringList>

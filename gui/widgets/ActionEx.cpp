@@ -1,4 +1,4 @@
-#include "queue/ActionEx.h"
+#include "widgets/ActionEx.h"
 
 ActionEx::ActionEx(const QString& text, QObject* parent)
     : QAction(text, parent)

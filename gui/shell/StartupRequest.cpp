@@ -1,8 +1,8 @@
-#include "app/StartupRequest.h"
+#include "shell/StartupRequest.h"
 
-#include "app/AppGlobals.h"
-#include "app/CommandLine.h"
-#include "app/DVApplication.h"
+#include "shell/AppGlobals.h"
+#include "shell/CommandLine.h"
+#include "shell/DVApplication.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "app/BaseOptions.h"
+#include "shell/BaseOptions.h"
 
-#include "app/AppGlobals.h"
-#include "app/DVSystemData.h"
-#include "app/GPULayer.h"
-#include "app/SettingsStore.h"
-#include "app/SystemSetup.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVSystemData.h"
+#include "shell/GPULayer.h"
+#include "shell/SettingsStore.h"
+#include "shell/SystemSetup.h"
 
 #include "core/Memory.h"
 #include "core/PreferenceRules.h"

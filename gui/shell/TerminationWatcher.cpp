@@ -1,4 +1,4 @@
-#include "app/TerminationWatcher.h"
+#include "shell/TerminationWatcher.h"
 
 #include <QSocketNotifier>
 

@@ -1,8 +1,8 @@
-#include "app/DVOpenSaveDirs.h"
+#include "shell/DVOpenSaveDirs.h"
 
-#include "app/AppGlobals.h"
-#include "app/DVSystemData.h"
-#include "app/SettingsStore.h"
+#include "shell/AppGlobals.h"
+#include "shell/DVSystemData.h"
+#include "shell/SettingsStore.h"
 
 #include <QFileInfo>
 
