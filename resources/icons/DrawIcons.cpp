@@ -1,11 +1,11 @@
 // Draws every built-in image of the desktop application with QPainter: the
 // page, toolbar, viewer and style-sheet images, the queue images, the window
 // icons and the logos. The PNG files it writes are kept in the repository
-// (gui/app/images); run it again after changing a drawing:
+// (gui/shell/images); run it again after changing a drawing:
 //
 //   g++ -std=c++17 -fPIC $(pkg-config --cflags Qt6Gui Qt6Svg) resources/icons/DrawIcons.cpp \
 //       $(pkg-config --libs Qt6Gui Qt6Svg) -o /tmp/DrawIcons
-//   QT_QPA_PLATFORM=offscreen /tmp/DrawIcons gui/app/images
+//   QT_QPA_PLATFORM=offscreen /tmp/DrawIcons gui/shell/images
 //
 // (Qt6Svg is Debian's qt6-svg-dev; the build itself does not need it.) The
 // application symbol is also written as AppIcon.svg, installed as the icon's

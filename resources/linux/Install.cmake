@@ -35,10 +35,10 @@ if(TARGET Dovrin)
     else()
       set(padded "${size}")
     endif()
-    install(FILES ${CMAKE_SOURCE_DIR}/gui/app/images/${padded}x${padded}.png
+    install(FILES ${CMAKE_SOURCE_DIR}/gui/shell/images/${padded}x${padded}.png
       DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME org.dovrin.Dovrin.png)
   endforeach()
-  install(FILES ${CMAKE_SOURCE_DIR}/gui/app/images/AppIcon.svg
+  install(FILES ${CMAKE_SOURCE_DIR}/gui/shell/images/AppIcon.svg
     DESTINATION share/icons/hicolor/scalable/apps RENAME org.dovrin.Dovrin.svg)
 
   # The system-scope settings file with the installation's "InstallID": a new

@@ -6,23 +6,23 @@
 find_program(DOVRIN_LRELEASE NAMES lrelease lrelease-qt6
   HINTS /usr/lib/qt6/bin /usr/lib/qt6/libexec "${QT6_INSTALL_PREFIX}/bin" REQUIRED)
 
-set(dv_app_dir ${CMAKE_CURRENT_SOURCE_DIR}/app)
-set(dv_app_bin ${CMAKE_CURRENT_BINARY_DIR}/app)
-file(MAKE_DIRECTORY ${dv_app_bin})
+set(dv_shell_dir ${CMAKE_CURRENT_SOURCE_DIR}/shell)
+set(dv_shell_bin ${CMAKE_CURRENT_BINARY_DIR}/shell)
+file(MAKE_DIRECTORY ${dv_shell_bin})
 
 # Translation: lrelease, then rcc into its own resource block.
-set(DV_EN_QM ${dv_app_bin}/dv_en.qm)
+set(DV_EN_QM ${dv_shell_bin}/dv_en.qm)
 add_custom_command(OUTPUT ${DV_EN_QM}
-  COMMAND ${DOVRIN_LRELEASE} -silent ${dv_app_dir}/translations/dv_en.ts -qm ${DV_EN_QM}
-  DEPENDS ${dv_app_dir}/translations/dv_en.ts
+  COMMAND ${DOVRIN_LRELEASE} -silent ${dv_shell_dir}/translations/dv_en.ts -qm ${DV_EN_QM}
+  DEPENDS ${dv_shell_dir}/translations/dv_en.ts
   COMMENT "Building the English translation")
-configure_file(${dv_app_dir}/translations/dv_translations.qrc.in ${dv_app_bin}/dv_translations.qrc @ONLY)
-add_custom_command(OUTPUT ${dv_app_bin}/qrc_dv_translations.cpp
-  COMMAND Qt6::rcc --name dv_translations --no-compress ${dv_app_bin}/dv_translations.qrc
-          -o ${dv_app_bin}/qrc_dv_translations.cpp
-  DEPENDS ${DV_EN_QM} ${dv_app_bin}/dv_translations.qrc)
-set_source_files_properties(${dv_app_bin}/qrc_dv_translations.cpp PROPERTIES SKIP_AUTOGEN ON GENERATED ON)
-target_sources(dovrin_gui PRIVATE ${dv_app_bin}/qrc_dv_translations.cpp)
+configure_file(${dv_shell_dir}/translations/dv_translations.qrc.in ${dv_shell_bin}/dv_translations.qrc @ONLY)
+add_custom_command(OUTPUT ${dv_shell_bin}/qrc_dv_translations.cpp
+  COMMAND Qt6::rcc --name dv_translations --no-compress ${dv_shell_bin}/dv_translations.qrc
+          -o ${dv_shell_bin}/qrc_dv_translations.cpp
+  DEPENDS ${DV_EN_QM} ${dv_shell_bin}/dv_translations.qrc)
+set_source_files_properties(${dv_shell_bin}/qrc_dv_translations.cpp PROPERTIES SKIP_AUTOGEN ON GENERATED ON)
+target_sources(dovrin_gui PRIVATE ${dv_shell_bin}/qrc_dv_translations.cpp)
 
 # The resources folder, laid out in the build tree as it is installed:
 # <build>/gui/bin/Dovrin finds <build>/gui/share/dovrin as <prefix>/bin/Dovrin
@@ -32,7 +32,7 @@ set(DOVRIN_RESOURCES_DIR ${CMAKE_CURRENT_BINARY_DIR}/share/dovrin)
 # The default presets are kept in the repository as the output of the
 # engine's own preset writer (WriteDefaultPresets); a test writes them again
 # and compares the bytes.
-add_executable(WriteDefaultPresets ${dv_app_dir}/build-tools/WriteDefaultPresets.cpp)
+add_executable(WriteDefaultPresets ${dv_shell_dir}/build-tools/WriteDefaultPresets.cpp)
 target_link_libraries(WriteDefaultPresets PRIVATE dovrin_engine)
 file(GLOB dv_default_presets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/presets/*.dfp)
 set(dv_built_presets)
@@ -47,7 +47,7 @@ endforeach()
 
 # The user guide: the generator runs at build time, so it is built without
 # sanitizers (it links nothing but Qt).
-add_executable(MakeHelpPdf ${dv_app_dir}/build-tools/MakeHelpPdf.cpp)
+add_executable(MakeHelpPdf ${dv_shell_dir}/build-tools/MakeHelpPdf.cpp)
 target_link_libraries(MakeHelpPdf PRIVATE Qt6::Gui)
 target_compile_options(MakeHelpPdf PRIVATE -fno-sanitize=all)
 target_link_options(MakeHelpPdf PRIVATE -fno-sanitize=all)
