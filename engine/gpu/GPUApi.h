@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
 
 class GPULogText;
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "core/GrowingMemoryStack.h"
-#include "core/TextRoutines.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/text/TextRoutines.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPUErrorLog.h"
 

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/image/Image.h"
 #include "gpu/GPUManager.h"
 #include "gpu/support/GPUFilterRig.h"
-#include "noise/FilterPreset.h"
+#include "noise/preset/FilterPreset.h"
 #include "noise/multiframe/BlockMotion.h"
 #include "noise/multiframe/BuildFramePyramid.h"
 #include "noise/multiframe/FrameSlot.h"

@@ -5,15 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "core/AtomicAdd64.h"
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
-#include "core/ProcessorCount.h"
+#include "core/memory/AtomicAdd64.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/image/Image.h"
+#include "core/threads/ProcessorCount.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPULaunchConfig.h"
 #include "gpu/GPUManager.h"
 #include "gpu/GPUSettings.h"
-#include "noise/ScratchFrame.h"
+#include "noise/stages/ScratchFrame.h"
 #include "noise/multiframe/AccumulateFramePlane.h"
 #include "noise/multiframe/BlockMotion.h"
 #include "noise/multiframe/BuildFramePyramid.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gpu/GPUApi.h"
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
 #include "gpu/GPULaunchConfig.h"
 
 namespace GPUStepRig {
