@@ -60,6 +60,9 @@ GPUManager::GPUManager(SlotDataProvider provider, SlotDataRelease release,
 
 void GPUManager::Start(const GPUBackendFactory factories[GPUBackendCount])
 {
+    // The memory manager pins blocks and serves the GPU kind of scratch
+    // memory through the back-ends from the moment they enter the table.
+    RegisterGPUMemoryHooks();
     GPUCheckLog.Clear();
     GPULogText* previous = SetGPUErrorDestination(&GPUCheckLog);
 

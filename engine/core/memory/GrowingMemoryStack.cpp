@@ -8,11 +8,9 @@
 #include <utility>
 
 #include "core/errors/ErrorAlert.h"
+#include "core/memory/GPUMemoryHooks.h"
 #include "core/memory/Memory.h"
 #include "core/memory/MemoryStackOverflow.h"
-#include "gpu/GPUBackends.h"
-#include "gpu/GPUError.h"
-#include "gpu/GPUErrorLog.h"
 
 namespace {
 
@@ -82,12 +80,10 @@ void GrowingMemoryStack::FreeSlot(std::int32_t kind, int slot)
     void* block = blockOf[kind][slot];
     if (block != nullptr) {
         if (kind == MemoryGPU && !gpuOnHost[slot]) {
-            GPUApi* api = CurrentThreadGPUApi();
+            GPUMemoryBackend* api = ThreadGPUMemoryBackend();
             if (api == nullptr) {
                 // No context on this thread to free the device block in.
-                const std::uint32_t code = GPUError::MakeCode(GPUNoDevice, 0, gekThreadIsNotInitialized);
-                LogGPUError(code, "FreeUnused", nullptr);
-                throw GPUError(code);
+                ThrowGPUFreeWithoutDevice();
             }
             api->freeGPU(reinterpret_cast<GPUDeviceHandle>(block));
         } else {
@@ -109,7 +105,7 @@ void* GrowingMemoryStack::DoAllocate(std::int64_t size, std::int32_t kind, std::
         Overflow("DoAllocate");
 
     // A GPU request from a thread that no device serves takes host memory.
-    GPUApi* api = kind == MemoryGPU ? CurrentThreadGPUApi() : nullptr;
+    GPUMemoryBackend* api = kind == MemoryGPU ? ThreadGPUMemoryBackend() : nullptr;
     const bool onHost = kind != MemoryGPU || api == nullptr;
 
     std::int64_t* capacity = capacityOf[kind];
@@ -151,7 +147,7 @@ void* GrowingMemoryStack::DoAllocate(std::int64_t size, std::int32_t kind, std::
                 fresh = reinterpret_cast<void*>(api->mallocGPU(std::uint64_t(taken)));
                 // The back-end has reported why it gave nothing (no context).
                 if (fresh == nullptr)
-                    throw GPUError(GPUNoDevice, CurrentThreadGPUBackend(), gekThreadIsNotInitialized);
+                    ThrowGPUAllocationWithoutContext();
             }
         }
         if (fresh == nullptr)
@@ -194,7 +190,7 @@ std::int64_t GrowingMemoryStack::AllocateGPUList(std::uint32_t tag, std::int64_t
     CheckFrameRoom("AllocateGPU");
     // OpenCL gives every buffer an object of its own; CUDA and host memory
     // pack sub-buffers at 256-byte steps.
-    const bool openCL = CurrentThreadGPUApi() != nullptr && CurrentThreadGPUBackend() == 1;
+    const bool openCL = ThreadGPUMemoryBackend() != nullptr && ThreadGPUMemoryBackendIndex() == 1;
     const std::int64_t limit = openCL ? 0 : CUDAGroupBytes;
 
     std::int64_t taken = 0;

@@ -2,7 +2,7 @@
 
 #include "core/memory/AtomicAdd64.h"
 #include "core/errors/ErrorAlert.h"
-#include "gpu/GPUBackends.h"
+#include "core/memory/GPUMemoryHooks.h"
 #include "platform/RecursiveMutex.h"
 
 #include <cstdio>
@@ -117,7 +117,7 @@ void* Malloc(std::int64_t size, std::uint32_t tag)
 
 void* MallocPinned(std::int64_t size, std::uint32_t tag)
 {
-    GPUApi* backends[2] = {GPUBackends[0].load(), GPUBackends[1].load()};
+    GPUMemoryBackend* backends[2] = {RunningGPUMemoryBackend(0), RunningGPUMemoryBackend(1)};
     if (backends[0] == nullptr && backends[1] == nullptr)
         return Malloc(size, tag);
 
@@ -158,7 +158,7 @@ void Free(void* block)
     for (int k = 0; k < 2; ++k) {
         if (*flags[k] == 0)
             continue;
-        GPUApi* backend = GPUBackends[k].load();
+        GPUMemoryBackend* backend = RunningGPUMemoryBackend(k);
         if (backend == nullptr)
             continue;
         backend->unpinMemory(block);
