@@ -21,9 +21,9 @@
 #include "core/imagefiles/ImageSaveCode.h"
 #include "core/threads/ProcessorCount.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/stages/FilterParams.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/profile/NoiseProfile.h"
+#include "noise/stages/FilterParams.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "core/image/Image.h"
 #include "core/threads/ProcessorCount.h"
 #include "noise/filter/FilterEngine.h"
+#include "noise/multiframe/MultiFrameSettings.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/profile/NoiseProfile.h"
-#include "noise/multiframe/MultiFrameSettings.h"
 #include "support/BenchNoise.h"
 
 namespace {

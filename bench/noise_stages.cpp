@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/memory/GrowingMemoryStack.h"
-#include "noise/stages/FilterChannelBands.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/stages/LineMeanFilter.h"
 #include "noise/measure/MeasureBandStatistics.h"
+#include "noise/stages/FilterChannelBands.h"
+#include "noise/stages/LineMeanFilter.h"
 #include "noise/stages/NoiseMaps.h"
 #include "noise/stages/PyramidGeometry.h"
 

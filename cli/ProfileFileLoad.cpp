@@ -1,10 +1,10 @@
 #include "ProfileFileLoad.h"
 
+#include "noise/autoprofile/ProfileRebuild.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/stages/FilterParams.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/profile/NoiseProfile.h"
-#include "noise/autoprofile/ProfileRebuild.h"
+#include "noise/stages/FilterParams.h"
 
 namespace Dovrin {
 

@@ -4,9 +4,9 @@
 #include "CommandLineOptions.h"
 #include "FilterRun.h"
 #include "core/imagefiles/ImageIO.h"
+#include "noise/autoprofile/SmartProfiler.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/profile/NoiseProfile.h"
-#include "noise/autoprofile/SmartProfiler.h"
 
 namespace Dovrin {
 

@@ -9,9 +9,9 @@
 #include "core/image/Image.h"
 #include "core/threads/ProcessorCount.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/stages/FilterParams.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/profile/NoiseProfile.h"
+#include "noise/stages/FilterParams.h"
 
 namespace fuzzcheck {
 

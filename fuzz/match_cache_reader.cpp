@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/memory/StandardAllocator.h"
 #include "core/streams/Checksum.h"
 #include "core/streams/MemFile.h"
-#include "core/memory/StandardAllocator.h"
 #include "noise/match/ProfileMatcher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

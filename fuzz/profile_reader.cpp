@@ -7,8 +7,8 @@
 
 #include "FilterCheck.h"
 #include "core/image/Image.h"
-#include "core/streams/MemFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/profile/NoiseProfile.h"
 

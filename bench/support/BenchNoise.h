@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "core/image/ColourSpace.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "noise/measure/MeasureBandStatistics.h"
 #include "noise/profile/NoiseProfile.h"
 

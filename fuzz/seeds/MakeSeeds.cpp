@@ -8,13 +8,13 @@
 #include "core/exif/ExifSummary.h"
 #include "core/image/Image.h"
 #include "core/imagefiles/ImageIO.h"
-#include "core/streams/MemFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 #include "noise/filter/FilterEngine.h"
+#include "noise/match/ProfileMatcher.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/preset/FilterPresetFile.h"
 #include "noise/profile/NoiseProfile.h"
-#include "noise/match/ProfileMatcher.h"
 #include "noise/profile/SampleImageCodec.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "core/image/Image.h"
 
-#include "core/memory/Memory.h"
 #include "core/image/PixelOps.h"
+#include "core/memory/Memory.h"
 
 // Rectangle copies with format conversion, the float copy of a whole image
 // and the area-averaging resampler of the thumbnails and scaled views.

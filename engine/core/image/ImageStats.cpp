@@ -1,8 +1,8 @@
 #include "core/image/Image.h"
 
-#include "core/streams/Checksum.h"
 #include "core/image/DitherTable.h"
 #include "core/simd/SimdArray.h"
+#include "core/streams/Checksum.h"
 
 #include <cmath>
 #include <type_traits>

@@ -1,9 +1,9 @@
 #include "core/imagefiles/ImageEncoders.h"
 
+#include "core/files/SafeOutputFile.h"
 #include "core/imagefiles/ImageIO.h"
 #include "core/imagefiles/ImageSaveCode.h"
 #include "core/memory/Memory.h"
-#include "core/files/SafeOutputFile.h"
 
 #include <cmath>
 #include <cstdio>

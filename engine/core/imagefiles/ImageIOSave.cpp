@@ -1,8 +1,8 @@
 #include "core/imagefiles/ImageIO.h"
 
+#include "core/files/SafeOutputFile.h"
 #include "core/imagefiles/ImageEncoders.h"
 #include "core/imagefiles/ImageSaveCode.h"
-#include "core/files/SafeOutputFile.h"
 
 #include <cerrno>
 #include <cstdio>

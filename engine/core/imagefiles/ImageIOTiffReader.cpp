@@ -2,8 +2,8 @@
 
 #include "core/exif/ExifTagValue.h"
 #include "core/files/FileIO.h"
-#include "core/memory/Memory.h"
 #include "core/imagefiles/TiffRowConverter.h"
+#include "core/memory/Memory.h"
 #include "core/tiff/TiffDirectory.h"
 #include "core/tiff/TiffError.h"
 #include "core/tiff/TiffFieldType.h"

@@ -1,9 +1,9 @@
 #include "core/imagefiles/ImageIO.h"
 
+#include "core/files/SafeOutputFile.h"
 #include "core/imagefiles/ImageSaveCode.h"
 #include "core/imagefiles/JpegErrorExit.h"
 #include "core/memory/Memory.h"
-#include "core/files/SafeOutputFile.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "core/imagefiles/PngParallelDeflate.h"
 
-#include "core/threads/DVThread.h"
 #include "core/imagefiles/PngRowFilter.h"
+#include "core/threads/DVThread.h"
 
 #include <zlib.h>
 

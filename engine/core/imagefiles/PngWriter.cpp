@@ -1,10 +1,10 @@
 #include "core/imagefiles/ImageEncoders.h"
 
+#include "core/files/SafeOutputFile.h"
 #include "core/imagefiles/ImageIO.h"
 #include "core/imagefiles/ImageSaveCode.h"
 #include "core/imagefiles/PngParallelDeflate.h"
 #include "core/threads/ProcessorCount.h"
-#include "core/files/SafeOutputFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "core/imagefiles/ImageEncoders.h"
 
 #include "core/exif/ExifOutput.h"
+#include "core/files/SafeOutputFile.h"
 #include "core/imagefiles/ImageIO.h"
 #include "core/imagefiles/ImageSaveCode.h"
 #include "core/memory/Memory.h"
-#include "core/files/SafeOutputFile.h"
 #include "core/tiff/TiffDirectory.h"
 #include "core/tiff/TiffError.h"
 #include "core/tiff/TiffFieldType.h"

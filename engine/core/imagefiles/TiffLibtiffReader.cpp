@@ -1,8 +1,8 @@
 #include "core/imagefiles/ImageIO.h"
 
 #include "core/files/FileIO.h"
-#include "core/memory/Memory.h"
 #include "core/imagefiles/TiffRowConverter.h"
+#include "core/memory/Memory.h"
 
 #include <tiffio.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "core/memory/Memory.h"
 
-#include "core/memory/AtomicAdd64.h"
 #include "core/errors/ErrorAlert.h"
+#include "core/memory/AtomicAdd64.h"
 #include "core/memory/GPUMemoryHooks.h"
 #include "platform/RecursiveMutex.h"
 

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/memory/BaseAllocator.h"
-#include "core/streams/Checksum.h"
 #include "core/files/FileIO.h"
 #include "core/files/SafeOutputFile.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/streams/Checksum.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "core/image/ColourSpace.h"
 #include "core/image/Image.h"
-#include "core/memory/Memory.h"
 #include "core/image/PixelOps.h"
+#include "core/memory/Memory.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/MeasureBandStatistics.h"
 #include "noise/measure/ProfileMeasures.h"

@@ -14,18 +14,18 @@
 #include <memory>
 #include <vector>
 
+#include "core/image/Image.h"
+#include "core/image/PixelOps.h"
 #include "core/memory/AtomicAdd64.h"
 #include "core/memory/GrowingMemoryStack.h"
-#include "core/image/Image.h"
 #include "core/memory/Memory.h"
-#include "core/image/PixelOps.h"
 #include "core/threads/ProcessorCount.h"
-#include "noise/measure/BlockNoiseLikeness.h"
-#include "noise/profile/EqualizerOps.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/filter/FilterWorker.h"
+#include "noise/measure/BlockNoiseLikeness.h"
 #include "noise/measure/MeasureBandStatistics.h"
 #include "noise/measure/ProfileMath.h"
+#include "noise/profile/EqualizerOps.h"
 #include "noise/stages/ScratchFrame.h"
 
 namespace {

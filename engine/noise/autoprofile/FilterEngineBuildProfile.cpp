@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "core/image/ColourSpace.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "core/memory/Memory.h"
-#include "noise/profile/EqualizerOps.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/MeasureBandStatistics.h"
 #include "noise/measure/ReferenceDispersion.h"
+#include "noise/profile/EqualizerOps.h"
 #include "noise/profile/SampleImageCodec.h"
 #include "noise/stages/ScratchFrame.h"
 

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "core/image/ColourSpace.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
-#include "noise/profile/EqualizerOps.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/MeasureBandStatistics.h"
 #include "noise/measure/ProfileMeasures.h"
+#include "noise/profile/EqualizerOps.h"
 #include "noise/stages/ScratchFrame.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "core/imagefiles/ImageIO.h"
 #include "core/text/PresetProfileMessages.h"
 #include "core/text/TextRoutines.h"
+#include "noise/autoprofile/ProfileRebuild.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/match/ProfileMatchErrorText.h"
 #include "noise/match/ProfileMatcher.h"
-#include "noise/autoprofile/ProfileRebuild.h"
 
 namespace {
 

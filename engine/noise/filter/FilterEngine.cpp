@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
-#include "noise/preset/FilterPreset.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "noise/filter/FilterWorker.h"
 #include "noise/filter/TileSplitterA.h"
 #include "noise/filter/TileSplitterB.h"
 #include "noise/multiframe/MultiFrameContext.h"
+#include "noise/preset/FilterPreset.h"
 
 FilterEngine::FilterEngine()
     : progress(0.0f),

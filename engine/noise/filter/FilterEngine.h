@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "core/image/ImageBitDepth.h"
-#include "noise/stages/FilterParams.h"
 #include "noise/autoprofile/FineTuneWorkArea.h"
 #include "noise/profile/NoiseProfile.h"
+#include "noise/stages/FilterParams.h"
 
 class FilterWorker;
 class GrowingMemoryStack;

@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
 #include "core/image/PixelOps.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUSettings.h"
 #include "noise/filter/FilterCrew.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/preset/FilterPreset.h"
 #include "noise/filter/FilterWorker.h"
 #include "noise/filter/TileSplitterA.h"
 #include "noise/filter/TileSplitterB.h"
+#include "noise/preset/FilterPreset.h"
 
 namespace {
 

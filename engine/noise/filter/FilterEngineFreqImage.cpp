@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "noise/filter/FilterCrew.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/filter/FilterWorker.h"

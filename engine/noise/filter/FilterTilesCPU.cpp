@@ -4,18 +4,18 @@
 #include <cstring>
 
 #include "core/image/ColourSpace.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
 #include "core/image/PixelOps.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "core/simd/SimdArray.h"
-#include "noise/stages/FilterChannelBands.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/preset/FilterPreset.h"
-#include "noise/stages/NoiseMaps.h"
 #include "noise/filter/ProcessingError.h"
+#include "noise/filter/TileSplitter.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/stages/FilterChannelBands.h"
+#include "noise/stages/NoiseMaps.h"
 #include "noise/stages/PyramidGeometry.h"
 #include "noise/stages/ScratchFrame.h"
-#include "noise/filter/TileSplitter.h"
 
 namespace {
 

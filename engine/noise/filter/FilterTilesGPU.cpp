@@ -6,23 +6,23 @@
 
 #include "core/image/ColourSpace.h"
 #include "core/image/DitherTable.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
 #include "core/image/PixelOps.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUManager.h"
 #include "gpu/GPUSettings.h"
 #include "gpu/steps/GPUColourSteps.h"
 #include "gpu/steps/GPUElementwiseSteps.h"
 #include "gpu/steps/GPUStepTarget.h"
 #include "gpu/steps/GPUTransferSteps.h"
-#include "noise/stages/FilterChannelBandsGPU.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/preset/FilterPreset.h"
-#include "noise/stages/NoiseMapsGPU.h"
 #include "noise/filter/ProcessingError.h"
+#include "noise/filter/TileSplitter.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/stages/FilterChannelBandsGPU.h"
+#include "noise/stages/NoiseMapsGPU.h"
 #include "noise/stages/PyramidGeometry.h"
 #include "noise/stages/ScratchFrame.h"
-#include "noise/filter/TileSplitter.h"
 
 namespace {
 

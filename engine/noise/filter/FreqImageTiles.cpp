@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "core/image/ColourSpace.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
 #include "core/image/PixelOps.h"
-#include "noise/stages/FilterChannelBands.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/stages/ScratchFrame.h"
 #include "noise/filter/TileSplitter.h"
+#include "noise/stages/FilterChannelBands.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

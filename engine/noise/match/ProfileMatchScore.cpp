@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/text/TextRoutines.h"
-#include "noise/profile/NoiseProfile.h"
 #include "noise/match/ProfileMatcher.h"
+#include "noise/profile/NoiseProfile.h"
 
 using Dovrin::ExifSummary;
 

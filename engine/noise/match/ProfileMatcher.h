@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/threads/DVCriticalSectionChecked.h"
 #include "core/exif/ExifSummary.h"
+#include "core/threads/DVCriticalSectionChecked.h"
 #include "noise/match/MatchingPriority.h"
 #include "noise/match/ProfileInfo.h"
 

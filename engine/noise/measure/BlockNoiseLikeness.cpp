@@ -1,12 +1,12 @@
 #include "noise/measure/BlockNoiseLikeness.h"
 
+#include "noise/autoprofile/FineTuneWorkArea.h"
+#include "noise/measure/MeasureBandStatistics.h"
+#include "noise/measure/ProfileMath.h"
 #include "noise/profile/BandStatistics.h"
 #include "noise/profile/BlockDispersion.h"
 #include "noise/profile/EqPoint.h"
-#include "noise/autoprofile/FineTuneWorkArea.h"
-#include "noise/measure/MeasureBandStatistics.h"
 #include "noise/profile/ProfileEqualizer.h"
-#include "noise/measure/ProfileMath.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/image/ColourSpace.h"
+#include "noise/measure/ProfileMath.h"
 #include "noise/profile/BandStatistics.h"
 #include "noise/profile/NoiseProfile.h"
-#include "noise/measure/ProfileMath.h"
 
 const uint8_t LumaChannelFlags[3][3] = {{1, 1, 1}, {1, 0, 0}, {1, 0, 0}};
 

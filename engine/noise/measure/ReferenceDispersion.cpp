@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/memory/GrowingMemoryStack.h"
-#include "noise/profile/BandStatistics.h"
 #include "noise/measure/MeasureBandStatistics.h"
 #include "noise/measure/ProfileMath.h"
+#include "noise/profile/BandStatistics.h"
 #include "noise/stages/ScratchFrame.h"
 
 namespace {

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "core/image/ColourSpace.h"
-#include "core/threads/DVThread.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/threads/DVThread.h"
 #include "core/threads/ProcessorCount.h"
-#include "noise/profile/EqualizerOps.h"
-#include "noise/stages/FilterChannelBands.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/MeasureBandStatistics.h"
+#include "noise/measure/ReferenceDispersion.h"
+#include "noise/profile/EqualizerOps.h"
+#include "noise/stages/FilterChannelBands.h"
 #include "noise/stages/NoiseMaps.h"
 #include "noise/stages/PyramidGeometry.h"
-#include "noise/measure/ReferenceDispersion.h"
 
 namespace {
 

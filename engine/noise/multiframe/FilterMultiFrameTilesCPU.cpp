@@ -4,18 +4,18 @@
 #include <cstring>
 
 #include "core/image/ColourSpace.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
 #include "core/image/PixelOps.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "core/simd/SimdArray.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/stages/NoiseMaps.h"
 #include "noise/filter/ProcessingError.h"
-#include "noise/stages/PyramidGeometry.h"
-#include "noise/stages/ScratchFrame.h"
 #include "noise/filter/TileSplitter.h"
 #include "noise/multiframe/FrameDifferenceGates.h"
 #include "noise/multiframe/MultiFrameSettings.h"
+#include "noise/stages/NoiseMaps.h"
+#include "noise/stages/PyramidGeometry.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

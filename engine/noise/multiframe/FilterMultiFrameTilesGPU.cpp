@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "core/image/ColourSpace.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUManager.h"
 #include "gpu/GPUSettings.h"
 #include "gpu/steps/GPUColourSteps.h"
@@ -13,13 +13,13 @@
 #include "gpu/steps/GPUStepTarget.h"
 #include "gpu/steps/GPUTransferSteps.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/stages/NoiseMapsGPU.h"
 #include "noise/filter/ProcessingError.h"
-#include "noise/stages/PyramidGeometry.h"
-#include "noise/stages/ScratchFrame.h"
 #include "noise/filter/TileSplitter.h"
 #include "noise/multiframe/FrameDifferenceGatesGPU.h"
 #include "noise/multiframe/MultiFrameSettings.h"
+#include "noise/stages/NoiseMapsGPU.h"
+#include "noise/stages/PyramidGeometry.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/errors/ErrorLog.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
 #include "core/image/PixelOps.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/multiframe/FilterFrameList.h"
 #include "noise/multiframe/MultiFrameSettings.h"

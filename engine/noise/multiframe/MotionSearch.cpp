@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/memory/AtomicAdd64.h"
-#include "core/threads/ProcessorCount.h"
 #include "core/simd/SimdArray.h"
+#include "core/threads/ProcessorCount.h"
 #include "noise/multiframe/FramePyramid.h"
 #include "noise/multiframe/MultiFrameContext.h"
 #include "noise/multiframe/MultiFrameWorker.h"

@@ -9,10 +9,10 @@
 #include "gpu/GPUErrorLog.h"
 #include "gpu/steps/GPUMotionSteps.h"
 #include "gpu/steps/GPUTransferSteps.h"
-#include "noise/stages/ScratchFrame.h"
 #include "noise/multiframe/BlockMotion.h"
 #include "noise/multiframe/FramePyramid.h"
 #include "noise/multiframe/MultiFrameContext.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

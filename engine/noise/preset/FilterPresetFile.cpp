@@ -4,9 +4,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "core/memory/StandardAllocator.h"
 #include "core/streams/BaseStorage.h"
 #include "core/streams/MemFile.h"
-#include "core/memory/StandardAllocator.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/profile/ProfileVersion.h"
 

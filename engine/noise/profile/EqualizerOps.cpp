@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "noise/measure/ProfileMath.h"
 #include "noise/profile/EqMergeMode.h"
 #include "noise/profile/EqPoint.h"
 #include "noise/profile/ProfileEqualizer.h"
-#include "noise/measure/ProfileMath.h"
 
 int64_t BrightnessBin(float level) {
   const float v = (level + 16.0f) * 0.03125f;

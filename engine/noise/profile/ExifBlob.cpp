@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/streams/MemFile.h"
 #include "core/memory/Memory.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 
 ExifBlob::ExifBlob(const ExifBlob& other)
 {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/streams/Checksum.h"
 #include "core/memory/Memory.h"
+#include "core/streams/Checksum.h"
 
 NoiseProfile::NoiseProfile()
 {

@@ -37,11 +37,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "core/memory/Memory.h"
+#include "core/memory/StandardAllocator.h"
 #include "core/streams/BaseStorage.h"
 #include "core/streams/Checksum.h"
 #include "core/streams/MemFile.h"
-#include "core/memory/Memory.h"
-#include "core/memory/StandardAllocator.h"
 #include "noise/profile/NoiseProfile.h"
 #include "noise/profile/ProfileVersion.h"
 #include "noise/profile/SampleImageCodec.h"

@@ -5,8 +5,8 @@
 
 #include "core/image/ColourSpace.h"
 #include "core/simd/SimdArray.h"
-#include "noise/stages/FilterChannelBands.h"
 #include "noise/filter/FilterEngine.h"
+#include "noise/stages/FilterChannelBands.h"
 #include "noise/stages/PlaneResample.h"
 #include "noise/stages/PyramidGeometry.h"
 #include "noise/stages/ScratchFrame.h"

@@ -2,8 +2,8 @@
 // and the content fingerprint, including float planes with NaN and
 // infinities (which must be skipped without any undefined conversion).
 
-#include "core/streams/Checksum.h"
 #include "core/image/Image.h"
+#include "core/streams/Checksum.h"
 
 #include <gtest/gtest.h>
 

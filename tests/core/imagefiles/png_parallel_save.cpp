@@ -4,9 +4,9 @@
 // in their places, and a cancel during compression loses nothing.
 #include "core/imagefiles/ImageIO.h"
 #include "core/imagefiles/ImageSaveCode.h"
-#include "core/threads/ProcessorCount.h"
 #include "core/support/ImageFileFixtures.h"
 #include "core/support/SaveFixtures.h"
+#include "core/threads/ProcessorCount.h"
 
 #include <gtest/gtest.h>
 

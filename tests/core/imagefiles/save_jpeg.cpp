@@ -3,13 +3,13 @@
 // conversions of 16-bit and float images.
 #include "core/imagefiles/ImageIO.h"
 #include "core/imagefiles/ImageSaveCode.h"
+#include "core/support/ExifBlockBuilder.h"
+#include "core/support/ImageFileFixtures.h"
+#include "core/support/SaveFixtures.h"
 #include "core/tiff/TiffDirectory.h"
 #include "core/tiff/TiffError.h"
 #include "core/tiff/TiffFieldType.h"
 #include "core/tiff/TiffImageFile.h"
-#include "core/support/ExifBlockBuilder.h"
-#include "core/support/ImageFileFixtures.h"
-#include "core/support/SaveFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Without overwriting, a save never replaces a file that is at its path
 // when the save completes, also one that appeared while it was writing;
 // with overwriting, the last complete file wins and is always whole.
+#include "core/files/SafeOutputFile.h"
 #include "core/imagefiles/ImageIO.h"
 #include "core/imagefiles/ImageSaveCode.h"
-#include "core/files/SafeOutputFile.h"
 #include "core/support/ImageFileFixtures.h"
 #include "core/support/SaveFixtures.h"
 

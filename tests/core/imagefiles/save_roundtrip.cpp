@@ -3,10 +3,10 @@
 // chunks and BMP layout by reading the files.
 #include "core/imagefiles/ImageIO.h"
 #include "core/imagefiles/ImageSaveCode.h"
-#include "core/tiff/TiffDirectory.h"
-#include "core/tiff/TiffFieldType.h"
 #include "core/support/ImageFileFixtures.h"
 #include "core/support/SaveFixtures.h"
+#include "core/tiff/TiffDirectory.h"
+#include "core/tiff/TiffFieldType.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // process is gone and that are older than an hour; the temporaries of live
 // processes, fresh ones (perhaps another machine's) and every other file
 // stay.
+#include "core/files/SafeOutputFile.h"
 #include "core/imagefiles/ImageIO.h"
 #include "core/imagefiles/ImageSaveCode.h"
-#include "core/streams/MemFile.h"
-#include "core/files/SafeOutputFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 #include "core/support/ImageFileFixtures.h"
 #include "core/support/SaveFixtures.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/threads/DVThread.h"
 #include "core/memory/GrowingMemoryStack.h"
 #include "core/memory/Memory.h"
 #include "core/memory/MemoryStackOverflow.h"
+#include "core/threads/DVThread.h"
 #include "gpu/GPUApi.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"

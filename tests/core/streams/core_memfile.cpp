@@ -19,10 +19,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/files/FileNameExtension.h"
 #include "core/memory/BaseAllocator.h"
 #include "core/streams/ByteOrder.h"
 #include "core/streams/Checksum.h"
-#include "core/files/FileNameExtension.h"
 #include "core/streams/MemFile.h"
 
 namespace {

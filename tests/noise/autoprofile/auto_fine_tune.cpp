@@ -11,11 +11,11 @@
 #include <cstring>
 #include <thread>
 
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "core/threads/ProcessorCount.h"
-#include "noise/profile/EqualizerOps.h"
 #include "noise/filter/FilterEngine.h"
+#include "noise/profile/EqualizerOps.h"
 #include "noise/profile/NoiseProfile.h"
 #include "noise/support/AnalysisImages.h"
 

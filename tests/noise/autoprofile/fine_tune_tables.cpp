@@ -9,16 +9,16 @@
 #include <cstring>
 #include <vector>
 
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "noise/autoprofile/FineTuneWorkArea.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/measure/BlockNoiseLikeness.h"
+#include "noise/measure/ProfileMath.h"
 #include "noise/profile/BandStatistics.h"
 #include "noise/profile/BlockDispersion.h"
-#include "noise/measure/BlockNoiseLikeness.h"
 #include "noise/profile/EqualizerOps.h"
-#include "noise/filter/FilterEngine.h"
-#include "noise/autoprofile/FineTuneWorkArea.h"
 #include "noise/profile/NoiseProfile.h"
-#include "noise/measure/ProfileMath.h"
 #include "noise/support/AnalysisImages.h"
 
 namespace {

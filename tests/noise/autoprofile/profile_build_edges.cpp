@@ -11,8 +11,8 @@
 
 #include "core/image/Image.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/profile/NoiseProfile.h"
 #include "noise/measure/ReferenceDispersion.h"
+#include "noise/profile/NoiseProfile.h"
 #include "noise/support/AnalysisImages.h"
 #include "noise/support/ProfileFixtures.h"
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/image/Image.h"
-#include "noise/profile/EqualizerOps.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/profile/NoiseProfile.h"
 #include "noise/measure/ProfileMeasures.h"
 #include "noise/measure/ReferenceDispersion.h"
+#include "noise/profile/EqualizerOps.h"
+#include "noise/profile/NoiseProfile.h"
 #include "noise/support/AnalysisImages.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "core/image/Image.h"
+#include "noise/autoprofile/ProfileRebuild.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/profile/NoiseProfile.h"
-#include "noise/autoprofile/ProfileRebuild.h"
 #include "noise/profile/SampleImageCodec.h"
 #include "noise/support/ProfileFixtures.h"
 #include "noise/support/SyntheticScene.h"

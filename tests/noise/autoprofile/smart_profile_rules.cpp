@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "core/imagefiles/ImageIO.h"
-#include "noise/filter/FilterEngine.h"
-#include "noise/profile/NoiseProfile.h"
-#include "noise/match/ProfileMatcher.h"
-#include "noise/profile/SampleImageCodec.h"
 #include "noise/autoprofile/SmartProfiler.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/match/ProfileMatcher.h"
+#include "noise/profile/NoiseProfile.h"
+#include "noise/profile/SampleImageCodec.h"
 #include "noise/support/MatchFixtures.h"
 #include "noise/support/ProfileFixtures.h"
 #include "noise/support/SyntheticScene.h"

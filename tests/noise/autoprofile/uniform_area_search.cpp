@@ -9,8 +9,8 @@
 
 #include "core/image/Image.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/profile/NoiseProfile.h"
 #include "noise/measure/UniformCandidates.h"
+#include "noise/profile/NoiseProfile.h"
 #include "noise/support/AnalysisImages.h"
 #include "noise/support/SyntheticScene.h"
 

@@ -16,13 +16,13 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const 
                                                          void (*onFree)(const volatile void*));
 #endif
 
+#include "core/image/Image.h"
 #include "core/memory/AtomicAdd64.h"
 #include "core/memory/GrowingMemoryStack.h"
-#include "core/image/Image.h"
 #include "core/memory/Memory.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/preset/FilterPreset.h"
 #include "noise/filter/FilterWorker.h"
+#include "noise/preset/FilterPreset.h"
 #include "noise/profile/NoiseProfile.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"

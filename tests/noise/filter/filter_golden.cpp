@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "core/image/ColourSpace.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
-#include "core/threads/ProcessorCount.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "core/simd/SimdWide.h"
+#include "core/threads/ProcessorCount.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/preset/FilterPreset.h"
 #include "noise/measure/MeasureBandStatistics.h"
+#include "noise/preset/FilterPreset.h"
 #include "noise/profile/NoiseProfile.h"
 
 namespace {

@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "core/simd/SimdArray.h"
 #include "core/simd/SimdWide.h"
-#include "noise/stages/DirectionSet.h"
-#include "noise/stages/FilterBand.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/preset/FilterPreset.h"
-#include "noise/stages/LineMeanFilter.h"
 #include "noise/profile/NoiseProfile.h"
+#include "noise/stages/DirectionSet.h"
+#include "noise/stages/FilterBand.h"
+#include "noise/stages/LineMeanFilter.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/ThreadCount.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/memory/GrowingMemoryStack.h"
-#include "noise/stages/FilterChannelBands.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/MeasureBandStatistics.h"
+#include "noise/stages/FilterChannelBands.h"
 #include "noise/stages/NoiseMaps.h"
 #include "noise/stages/PyramidGeometry.h"
 #include "noise/support/SyntheticScene.h"

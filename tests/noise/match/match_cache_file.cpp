@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/streams/Checksum.h"
 #include "core/imagefiles/ImageIO.h"
-#include "core/streams/MemFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/Checksum.h"
+#include "core/streams/MemFile.h"
 #include "noise/match/ProfileMatcher.h"
 #include "noise/support/MatchFixtures.h"
 #include "noise/support/ProfileFixtures.h"

@@ -12,10 +12,10 @@
 
 #include "core/imagefiles/ImageIO.h"
 #include "noise/match/MatchingPriority.h"
-#include "noise/profile/NoiseProfile.h"
 #include "noise/match/ProfileMatchErrorText.h"
 #include "noise/match/ProfileMatchScore.h"
 #include "noise/match/ProfileMatcher.h"
+#include "noise/profile/NoiseProfile.h"
 #include "noise/support/MatchFixtures.h"
 #include "noise/support/ProfileFixtures.h"
 

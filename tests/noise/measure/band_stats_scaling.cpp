@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/memory/GrowingMemoryStack.h"
-#include "noise/profile/BandStatistics.h"
 #include "noise/measure/MeasureBandStatistics.h"
+#include "noise/profile/BandStatistics.h"
 #include "noise/support/SyntheticScene.h"
 
 namespace {

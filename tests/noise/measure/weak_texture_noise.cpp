@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/image/Image.h"
-#include "noise/profile/EqualizerOps.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/profile/NoiseProfile.h"
 #include "noise/measure/WeakTextureNoise.h"
+#include "noise/profile/EqualizerOps.h"
+#include "noise/profile/NoiseProfile.h"
 #include "noise/support/AutoProfileFlow.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/SyntheticScene.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/memory/GrowingMemoryStack.h"
+#include "noise/multiframe/FrameDifferenceGates.h"
 #include "noise/profile/BandStatistics.h"
 #include "noise/stages/DirectionSet.h"
-#include "noise/multiframe/FrameDifferenceGates.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "core/image/Image.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/preset/FilterPreset.h"
 #include "noise/multiframe/MultiFrameSettings.h"
+#include "noise/preset/FilterPreset.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/FrameSequence.h"

@@ -12,10 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/preset/FilterPreset.h"
 #include "noise/filter/FilterWorker.h"
 #include "noise/filter/ProcessingError.h"
 #include "noise/filter/TileSplitterA.h"
@@ -23,6 +22,7 @@
 #include "noise/multiframe/FrameExclusion.h"
 #include "noise/multiframe/MultiFrameContext.h"
 #include "noise/multiframe/MultiFrameSettings.h"
+#include "noise/preset/FilterPreset.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/FrameSequence.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/streams/MemFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/preset/FilterPresetFile.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/streams/MemFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/preset/FilterPresetFile.h"
 #include "noise/support/ProfileFixtures.h"

@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
+#include "core/memory/StandardAllocator.h"
 #include "core/streams/MemFile.h"
 #include "core/text/PresetProfileMessages.h"
-#include "core/memory/StandardAllocator.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/preset/FilterPresetFile.h"
 #include "noise/profile/ProfileVersion.h"

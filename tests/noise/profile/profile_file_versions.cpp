@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/streams/MemFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 #include "noise/profile/NoiseProfile.h"
 #include "noise/profile/ProfileVersion.h"
 #include "noise/profile/SampleImageCodec.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/image/Image.h"
-#include "core/streams/MemFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/preset/FilterPresetFile.h"
 #include "noise/profile/NoiseProfile.h"

@@ -11,8 +11,8 @@
 #include <random>
 
 #include "core/image/Image.h"
-#include "core/streams/MemFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/image/Image.h"
-#include "core/streams/MemFile.h"
 #include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
 #include "noise/profile/NoiseProfile.h"
 #include "noise/profile/SampleImageCodec.h"
 #include "noise/support/ProfileFixtures.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/memory/GrowingMemoryStack.h"
+#include "noise/measure/MeasureBandStatistics.h"
 #include "noise/stages/FilterBand.h"
 #include "noise/stages/FilterChannelBands.h"
-#include "noise/measure/MeasureBandStatistics.h"
 #include "noise/stages/PyramidGeometry.h"
 #include "noise/support/SyntheticScene.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/image/Image.h"
-#include "noise/stages/DirectionSet.h"
 #include "noise/filter/FilterEngine.h"
+#include "noise/filter/ProcessingError.h"
 #include "noise/preset/FilterPreset.h"
+#include "noise/stages/DirectionSet.h"
 #include "noise/stages/LineMeanFilter.h"
 #include "noise/stages/PlaneResample.h"
-#include "noise/filter/ProcessingError.h"
 #include "noise/stages/PyramidGeometry.h"
 
 namespace {

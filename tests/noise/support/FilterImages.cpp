@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/image/ColourSpace.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "core/image/Image.h"
 #include "core/image/PixelOps.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "noise/measure/MeasureBandStatistics.h"
 #include "noise/profile/NoiseProfile.h"
 
