@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <random>
 
-#include "core/Image.h"
-#include "core/ProcessorCount.h"
-#include "noise/FilterEngine.h"
-#include "noise/NoiseProfile.h"
+#include "core/image/Image.h"
+#include "core/threads/ProcessorCount.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/profile/NoiseProfile.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "core/ImageIO.h"
-#include "core/ImageSaveCode.h"
-#include "core/ProcessorCount.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterParams.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/imagefiles/ImageIO.h"
+#include "core/imagefiles/ImageSaveCode.h"
+#include "core/threads/ProcessorCount.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
+#include "noise/stages/FilterParams.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/Image.h"
-#include "core/ProcessorCount.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/image/Image.h"
+#include "core/threads/ProcessorCount.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 #include "support/BenchNoise.h"
 
 namespace {

@@ -14,16 +14,16 @@
 #include <cstdint>
 #include <ctime>
 
-#include "core/Image.h"
-#include "core/ProcessorCount.h"
+#include "core/image/Image.h"
+#include "core/threads/ProcessorCount.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUManager.h"
 #include "gpu/GPUSettings.h"
 #include "gpu/GPUStartup.h"
 #include "gpu/opencl/OpenCLLibrary.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 #include "support/BenchNoise.h"
 
 namespace {

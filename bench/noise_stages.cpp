@@ -7,13 +7,13 @@
 #include <random>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
-#include "noise/FilterChannelBands.h"
-#include "noise/FilterEngine.h"
-#include "noise/LineMeanFilter.h"
-#include "noise/MeasureBandStatistics.h"
-#include "noise/NoiseMaps.h"
-#include "noise/PyramidGeometry.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/measure/MeasureBandStatistics.h"
+#include "noise/stages/FilterChannelBands.h"
+#include "noise/stages/LineMeanFilter.h"
+#include "noise/stages/NoiseMaps.h"
+#include "noise/stages/PyramidGeometry.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "core/ColourSpace.h"
-#include "core/Image.h"
-#include "core/PixelOps.h"
-#include "core/SimdArray.h"
+#include "core/image/ColourSpace.h"
+#include "core/image/Image.h"
+#include "core/image/PixelOps.h"
+#include "core/simd/SimdArray.h"
 
 namespace {
 

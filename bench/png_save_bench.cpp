@@ -21,9 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/ImageIO.h"
-#include "core/ImageSaveCode.h"
-#include "core/ProcessorCount.h"
+#include "core/imagefiles/ImageIO.h"
+#include "core/imagefiles/ImageSaveCode.h"
+#include "core/threads/ProcessorCount.h"
 
 namespace {
 

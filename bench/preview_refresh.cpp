@@ -13,12 +13,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/ImageIO.h"
-#include "core/ProcessorCount.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterParams.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/imagefiles/ImageIO.h"
+#include "core/threads/ProcessorCount.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
+#include "noise/stages/FilterParams.h"
 #include "support/BenchNoise.h"
 #include "tasks/DVPreview.h"
 #include "tasks/DVTask.h"

@@ -4,7 +4,7 @@
 // the output size, not the source size.
 #include "widgets/BresenhamDrawer.h"
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/Version.h"
+#include "core/text/Version.h"
 
 namespace Dovrin {
 

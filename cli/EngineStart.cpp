@@ -1,12 +1,12 @@
 #include "EngineStart.h"
 
 #include "RegistryReader.h"
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUManager.h"
 #include "gpu/GPUSettings.h"
 #include "gpu/GPUStartup.h"
-#include "noise/ProfileMatcher.h"
+#include "noise/match/ProfileMatcher.h"
 #include "platform/Processors.h"
 
 namespace Dovrin {

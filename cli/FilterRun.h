@@ -1,6 +1,6 @@
 #pragma once
 
-#include "noise/MatchingPriority.h"
+#include "noise/match/MatchingPriority.h"
 
 class FilterEngine;
 class Image;

@@ -1,6 +1,6 @@
 #include "ImageTurn.h"
 
-#include "noise/FilterParams.h"
+#include "noise/stages/FilterParams.h"
 
 namespace Dovrin {
 

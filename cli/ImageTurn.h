@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ImageIO.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 
 namespace Dovrin {
 

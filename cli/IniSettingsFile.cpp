@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/PreferenceRules.h"
+#include "core/settings/PreferenceRules.h"
 
 // The decoding below follows what the desktop application's settings store
 // writes and how it reads its own file back, so that both programs see the

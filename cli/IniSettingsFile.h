@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PreferenceRules.h"
+#include "core/settings/PreferenceRules.h"
 
 namespace Dovrin {
 

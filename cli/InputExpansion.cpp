@@ -6,8 +6,8 @@
 
 #include "CommandLineParser.h"
 #include "TextSubstitution.h"
-#include "core/FolderScan.h"
-#include "core/ImageFileType.h"
+#include "core/files/FolderScan.h"
+#include "core/imagefiles/ImageFileType.h"
 
 namespace Dovrin {
 

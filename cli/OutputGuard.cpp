@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "core/FileIdentity.h"
+#include "core/files/FileIdentity.h"
 
 namespace Dovrin {
 

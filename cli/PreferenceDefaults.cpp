@@ -4,7 +4,7 @@
 #include "RegistryReader.h"
 #include "TextSubstitution.h"
 
-#include "core/PreferenceRules.h"
+#include "core/settings/PreferenceRules.h"
 
 namespace Dovrin {
 

@@ -1,7 +1,7 @@
 #include "ProfileDestination.h"
 
 #include "InputExpansion.h"
-#include "core/TargetProfilePaths.h"
+#include "core/files/TargetProfilePaths.h"
 
 namespace Dovrin {
 

@@ -1,10 +1,10 @@
 #include "ProfileFileLoad.h"
 
-#include "noise/FilterEngine.h"
-#include "noise/FilterParams.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
-#include "noise/ProfileRebuild.h"
+#include "noise/autoprofile/ProfileRebuild.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
+#include "noise/stages/FilterParams.h"
 
 namespace Dovrin {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "Utf16Text.h"
-#include "core/ApplicationNames.h"
+#include "core/settings/ApplicationNames.h"
 
 namespace Dovrin {
 

@@ -3,8 +3,8 @@
 #include "ConsoleOutput.h"
 #include "PreferenceDefaults.h"
 #include "TextSubstitution.h"
-#include "core/ImageFileType.h"
-#include "core/ProcessorCount.h"
+#include "core/imagefiles/ImageFileType.h"
+#include "core/threads/ProcessorCount.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUSettings.h"
 

@@ -3,10 +3,10 @@
 #include "BatchRunner.h"
 #include "CommandLineOptions.h"
 #include "FilterRun.h"
-#include "core/ImageIO.h"
-#include "noise/FilterEngine.h"
-#include "noise/NoiseProfile.h"
-#include "noise/SmartProfiler.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/autoprofile/SmartProfiler.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/profile/NoiseProfile.h"
 
 namespace Dovrin {
 

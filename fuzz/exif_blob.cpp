@@ -2,7 +2,7 @@
 // block (a TIFF structure with an EXIF sub-directory and maker notes) under
 // each of the four maker rules. Nothing may escape ParseExifBlob; a crash or
 // sanitizer report is a bug.
-#include "core/ExifSummary.h"
+#include "core/exif/ExifSummary.h"
 #include "core/tiff/TiffDirectory.h"
 #include "core/tiff/TiffImageFile.h"
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 
 namespace {
 

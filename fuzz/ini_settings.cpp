@@ -6,7 +6,7 @@
 #include <string>
 
 #include "IniSettingsFile.h"
-#include "core/PreferenceRules.h"
+#include "core/settings/PreferenceRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/Checksum.h"
-#include "core/MemFile.h"
-#include "core/StandardAllocator.h"
-#include "noise/ProfileMatcher.h"
+#include "core/memory/StandardAllocator.h"
+#include "core/streams/Checksum.h"
+#include "core/streams/MemFile.h"
+#include "noise/match/ProfileMatcher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "FilterCheck.h"
-#include "core/MemFile.h"
-#include "core/StandardAllocator.h"
-#include "noise/FilterPreset.h"
-#include "noise/FilterPresetFile.h"
+#include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/preset/FilterPresetFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "FilterCheck.h"
-#include "core/Image.h"
-#include "core/MemFile.h"
-#include "core/StandardAllocator.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/image/Image.h"
+#include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/ColourSpace.h"
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
-#include "noise/MeasureBandStatistics.h"
-#include "noise/NoiseProfile.h"
+#include "core/image/ColourSpace.h"
+#include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "noise/measure/MeasureBandStatistics.h"
+#include "noise/profile/NoiseProfile.h"
 
 namespace bench {
 

@@ -1,6 +1,6 @@
 #include "gpu/GPUAllocationTable.h"
 
-#include "core/ErrorLog.h"
+#include "core/errors/ErrorLog.h"
 
 GPUAllocationTable TheGPUAllocationTable;
 

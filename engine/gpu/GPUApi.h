@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
+#include "core/memory/GPUMemoryHooks.h"
 
 class GPULogText;
 
@@ -24,7 +25,10 @@ constexpr int GPUDeviceNameSize = 128;
 // the one it created or acquired and has not released. Unless an operation
 // says otherwise, a failure is logged with LogGPUError under the operation's
 // own name and then thrown as a GPUError holding the same code.
-class GPUApi {
+//
+// The memory manager in core reaches the four memory operations (mallocGPU,
+// freeGPU, pinMemory, unpinMemory) through GPUMemoryBackend.
+class GPUApi : public GPUMemoryBackend {
 public:
     GPUApi() = default;
     virtual ~GPUApi() = default;

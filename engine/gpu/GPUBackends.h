@@ -6,7 +6,8 @@
 
 // The running back-ends: index 0 CUDA, 1 OpenCL, each null when that
 // back-end is not running. Filled by the GPU manager when it starts and
-// cleared when it stops; read by the memory manager for pinning.
+// cleared when it stops; read by the memory manager for pinning (through
+// the hooks that RegisterGPUMemoryHooks installs).
 constexpr int GPUBackendCount = 2;
 extern std::atomic<GPUApi*> GPUBackends[GPUBackendCount];
 
@@ -32,3 +33,10 @@ GPUApi* CurrentThreadGPUApi();
 // The back-end index of the calling thread's slot (0 CUDA, 1 OpenCL), -1
 // when it holds none.
 int CurrentThreadGPUBackend();
+
+// Makes the memory manager in core consult this table and the calling
+// thread's slot (page-locking, the GPU kind of scratch memory) through
+// SetGPUMemoryHooks. The GPU manager calls it when it starts; it is also
+// done once when the program starts, so that back-ends put into the table
+// by other means (test doubles) are seen too. Idempotent.
+void RegisterGPUMemoryHooks();

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/ErrorLog.h"
+#include "core/errors/ErrorLog.h"
 #include "gpu/GPUApi.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"

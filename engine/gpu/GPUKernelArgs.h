@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
 
 // The kinds of kernel arguments (kernels/GPUKernelTable.h).
 enum class GPUKernelArgKind : std::uint8_t {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "core/GrowingMemoryStack.h"
-#include "core/TextRoutines.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/text/TextRoutines.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPUErrorLog.h"
 
@@ -60,6 +60,9 @@ GPUManager::GPUManager(SlotDataProvider provider, SlotDataRelease release,
 
 void GPUManager::Start(const GPUBackendFactory factories[GPUBackendCount])
 {
+    // The memory manager pins blocks and serves the GPU kind of scratch
+    // memory through the back-ends from the moment they enter the table.
+    RegisterGPUMemoryHooks();
     GPUCheckLog.Clear();
     GPULogText* previous = SetGPUErrorDestination(&GPUCheckLog);
 

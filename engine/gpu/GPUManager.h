@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/DVCriticalSectionChecked.h"
-#include "core/Task.h"
+#include "core/threads/DVCriticalSectionChecked.h"
+#include "core/threads/Task.h"
 #include "gpu/GPUApi.h"
 #include "gpu/GPUBackendFactory.h"
 #include "gpu/GPUBackends.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/TextRoutines.h"
+#include "core/text/TextRoutines.h"
 #include "gpu/GPUManager.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/Task.h"
+#include "core/threads/Task.h"
 
 // The per-thread kernel records of one kernel set: one record per GPU
 // context, owned by the thread that holds the context, or parked under the

@@ -5,17 +5,17 @@
 // fails here instead of quietly fuzzing from nothing.
 #include "../CommandLineBytes.h"
 #include "IniSettingsFile.h"
-#include "core/ExifSummary.h"
-#include "core/Image.h"
-#include "core/ImageIO.h"
-#include "core/MemFile.h"
-#include "core/StandardAllocator.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/FilterPresetFile.h"
-#include "noise/NoiseProfile.h"
-#include "noise/ProfileMatcher.h"
-#include "noise/SampleImageCodec.h"
+#include "core/exif/ExifSummary.h"
+#include "core/image/Image.h"
+#include "core/imagefiles/ImageIO.h"
+#include "core/memory/StandardAllocator.h"
+#include "core/streams/MemFile.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/match/ProfileMatcher.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/preset/FilterPresetFile.h"
+#include "noise/profile/NoiseProfile.h"
+#include "noise/profile/SampleImageCodec.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/DovrinOptions.h"
 #include "shell/PathFunctions.h"
-#include "core/ImageIOMessages.h"
+#include "core/imagefiles/ImageIOMessages.h"
 #include "editor/OutputImageSaving.h"
 #include "tasks/QueueTask.h"
 #include "widgets/MessageBoxes.h"

@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "core/Version.h"
+#include "core/text/Version.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/HelpOpeners.h"
 #include "widgets/WebLinks.h"

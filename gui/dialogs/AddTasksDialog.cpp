@@ -20,7 +20,7 @@
 #include "shell/PreferencesPlaces.h"
 #include "shell/SettingsStore.h"
 #include "shell/SystemSetup.h"
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "dialogs/DialogSettings.h"
 #include "dialogs/SmartProfileOptionsDialog.h"
 #include "queue/GetFileListProgressDialog.h"

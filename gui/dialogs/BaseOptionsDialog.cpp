@@ -20,7 +20,7 @@
 #include "shell/BaseOptions.h"
 #include "shell/DVSystemData.h"
 #include "shell/SystemSetup.h"
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "dialogs/Benchmark.h"
 #include "dialogs/BenchmarkRunner.h"
 #include "dialogs/DetectBestParametersDialog.h"

@@ -6,14 +6,14 @@
 
 #include <cmath>
 
-#include "core/FolderScan.h"
-#include "core/ImageIOMessages.h"
-#include "core/PresetProfileMessages.h"
-#include "core/ProfileNames.h"
-#include "core/TargetProfilePaths.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterParams.h"
-#include "noise/TargetProfileBuild.h"
+#include "core/files/FolderScan.h"
+#include "core/files/TargetProfilePaths.h"
+#include "core/imagefiles/ImageIOMessages.h"
+#include "core/text/PresetProfileMessages.h"
+#include "core/text/ProfileNames.h"
+#include "noise/autoprofile/TargetProfileBuild.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/stages/FilterParams.h"
 #include "tasks/DVTask.h"
 #include "tasks/TestLatch.h"
 

@@ -12,9 +12,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/ImageIO.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 
 class FilterEngine;
 

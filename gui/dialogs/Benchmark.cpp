@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "dialogs/GPUAccess.h"
 #include "platform/Clock.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "dialogs/PerformanceParams.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 
 class GPUAccess;
 

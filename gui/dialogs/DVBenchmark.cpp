@@ -9,7 +9,7 @@
 #include <iomanip>
 
 #include "dialogs/GPUAccess.h"
-#include "noise/FilterParams.h"
+#include "noise/stages/FilterParams.h"
 
 namespace {
 

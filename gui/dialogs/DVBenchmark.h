@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "dialogs/Benchmark.h"
 
 class DVBenchmark : public Benchmark {

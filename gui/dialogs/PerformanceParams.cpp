@@ -1,6 +1,6 @@
 #include "dialogs/PerformanceParams.h"
 
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "dialogs/GPUAccess.h"
 
 PerformanceParams::PerformanceParams()

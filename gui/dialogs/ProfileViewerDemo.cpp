@@ -3,11 +3,11 @@
 #include <cmath>
 #include <random>
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/ProfileViewerDialog.h"
-#include "noise/FilterEngine.h"
-#include "noise/NoiseProfile.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/profile/NoiseProfile.h"
 #include "tasks/DVTask.h"
 
 QDialog* OpenProfileViewerForScreenshot(QWidget* window)

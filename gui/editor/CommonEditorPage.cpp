@@ -3,7 +3,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/DovrinOptions.h"
 #include "shell/SettingsStore.h"
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/CommonSidePanel.h"
 #include "editor/CommonToolbar.h"

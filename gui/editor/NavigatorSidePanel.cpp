@@ -3,7 +3,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/DovrinOptions.h"
 #include "shell/SettingsStore.h"
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "editor/ViewerFrame.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/ZoomView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ImageBitDepth.h"
-#include "core/Timer.h"
+#include "core/image/ImageBitDepth.h"
+#include "core/threads/Timer.h"
 #include "editor/CommonEditorPage.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "editor/OutputPageSidePanel.h"
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/InputPageSidePanel.h"
 #include "editor/OutputPage.h"

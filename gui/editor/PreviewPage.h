@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Timer.h"
+#include "core/threads/Timer.h"
 #include "editor/CommonEditorPage.h"
 #include "widgets/Bool.h"
 

@@ -1,7 +1,7 @@
 #include "editor/PreviewPageAdvancedSidePanel.h"
 
-#include "core/ImageIO.h"
-#include "noise/FilterPreset.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/preset/FilterPreset.h"
 #include "tasks/DVTask.h"
 #include "widgets/ApplicationStylist.h"
 #include "widgets/GuiHelpers.h"

@@ -5,7 +5,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/DovrinOptions.h"
 #include "shell/PreferencesPlaces.h"
-#include "noise/FilterPreset.h"
+#include "noise/preset/FilterPreset.h"
 #include "tasks/DVTask.h"
 #include "widgets/ApplicationStylist.h"
 #include "widgets/EditableLabel.h"

@@ -1,9 +1,9 @@
 #include "editor/PreviewPageSimpleSidePanel.h"
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 #include "tasks/DVTask.h"
 #include "widgets/GuiHelpers.h"
 #include "widgets/MessageBoxes.h"

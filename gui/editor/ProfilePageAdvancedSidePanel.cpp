@@ -4,11 +4,11 @@
 #include <QActionGroup>
 #include <QToolButton>
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/ProfilePage.h"
 #include "editor/ProfilePageAdvancedSidePanelLowerPart.h"
-#include "noise/NoiseProfile.h"
+#include "noise/profile/NoiseProfile.h"
 #include "tasks/DVTask.h"
 #include "widgets/ApplicationStylist.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editor/ProfilePage.h"
-#include "noise/NoiseProfile.h"
+#include "noise/profile/NoiseProfile.h"
 #include "tasks/DVTask.h"
 #include "widgets/GuiHelpers.h"
 

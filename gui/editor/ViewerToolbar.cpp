@@ -1,7 +1,7 @@
 #include "editor/ViewerToolbar.h"
 
-#include "core/ExifTexts.h"
-#include "core/ImageIO.h"
+#include "core/exif/ExifTexts.h"
+#include "core/imagefiles/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "tasks/DVTask.h"
 #include "tasks/OutputImage.h"

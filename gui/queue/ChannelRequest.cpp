@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "core/FileIdentity.h"
+#include "core/files/FileIdentity.h"
 #include "tasks/SourceFiles.h"
 
 namespace {

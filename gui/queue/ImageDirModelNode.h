@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/Image.h"
-#include "core/ImageFileType.h"
+#include "core/image/Image.h"
+#include "core/imagefiles/ImageFileType.h"
 #include "queue/ImageMetadataReadTask.h"
 
 class GetFileListProgressDialog;

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "core/Image.h"
-#include "core/ImageFileType.h"
+#include "core/image/Image.h"
+#include "core/imagefiles/ImageFileType.h"
 
 class ImageDirModelNode;
 

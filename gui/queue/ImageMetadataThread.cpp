@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "shell/PathFunctions.h"
-#include "core/ExifTexts.h"
-#include "core/ImageIO.h"
+#include "core/exif/ExifTexts.h"
+#include "core/imagefiles/ImageIO.h"
 #include "widgets/GuiHelpers.h"
 
 ImageMetadataThread::ImageMetadataThread()

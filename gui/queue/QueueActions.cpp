@@ -6,7 +6,7 @@
 #include <QKeySequence>
 #include <QWidget>
 
-#include "noise/NoiseProfile.h"
+#include "noise/profile/NoiseProfile.h"
 #include "queue/QueueGUIManager.h"
 #include "queue/QueueManager.h"
 #include "tasks/QueueTask.h"

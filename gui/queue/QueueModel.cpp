@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "shell/StartupRequest.h"
-#include "core/ExifSummary.h"
-#include "noise/NoiseProfile.h"
+#include "core/exif/ExifSummary.h"
+#include "noise/profile/NoiseProfile.h"
 #include "queue/QueueTaskList.h"
 #include "tasks/QueueTask.h"
 

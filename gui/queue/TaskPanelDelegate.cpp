@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "shell/AppResources.h"
-#include "core/GrowingMemoryStack.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "queue/QueueManager.h"
 #include "tasks/QueueTask.h"
 #include "tasks/Thumbnail.h"

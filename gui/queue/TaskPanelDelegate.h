@@ -8,7 +8,7 @@
 #include <QFontMetrics>
 #include <memory>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "queue/QueueTaskDelegate.h"
 
 class GrowingMemoryStack;

@@ -6,9 +6,9 @@
 #include "shell/SettingsStore.h"
 #include "shell/SystemSetup.h"
 
-#include "core/Memory.h"
-#include "core/PreferenceRules.h"
-#include "core/ProcessorCount.h"
+#include "core/memory/Memory.h"
+#include "core/settings/PreferenceRules.h"
+#include "core/threads/ProcessorCount.h"
 
 #include <algorithm>
 

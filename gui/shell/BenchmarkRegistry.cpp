@@ -1,6 +1,6 @@
 #include "shell/BenchmarkRegistry.h"
 
-#include "core/CriticalRegion.h"
+#include "core/threads/CriticalRegion.h"
 
 #include <QCoreApplication>
 

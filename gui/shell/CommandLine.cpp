@@ -1,6 +1,6 @@
 #include "shell/CommandLine.h"
 
-#include "core/Version.h"
+#include "core/text/Version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

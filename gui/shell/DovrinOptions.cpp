@@ -4,7 +4,7 @@
 
 #include "shell/GPULayer.h"
 
-#include "core/PreferenceRules.h"
+#include "core/settings/PreferenceRules.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "shell/PathFunctions.h"
 
-#include "core/PreferenceRules.h"
+#include "core/settings/PreferenceRules.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "shell/SettingsStore.h"
 
-#include "core/PreferenceRules.h"
+#include "core/settings/PreferenceRules.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -10,12 +10,12 @@
 #include "shell/SettingsStore.h"
 #include "shell/UserSettingsFile.h"
 
-#include "core/ApplicationNames.h"
-#include "core/FolderScan.h"
-#include "core/MemFile.h"
-#include "core/ProcessorCount.h"
-#include "core/StandardAllocator.h"
-#include "noise/ProfileMatcher.h"
+#include "core/files/FolderScan.h"
+#include "core/memory/StandardAllocator.h"
+#include "core/settings/ApplicationNames.h"
+#include "core/streams/MemFile.h"
+#include "core/threads/ProcessorCount.h"
+#include "noise/match/ProfileMatcher.h"
 
 #include "widgets/HelpOpeners.h"
 #include "widgets/MessageBoxes.h"

@@ -1,8 +1,8 @@
 #include "shell/UserSettingsFile.h"
 
-#include "core/ApplicationNames.h"
-#include "core/PreferenceRules.h"
-#include "core/SafeOutputFile.h"
+#include "core/files/SafeOutputFile.h"
+#include "core/settings/ApplicationNames.h"
+#include "core/settings/PreferenceRules.h"
 
 #include "widgets/MessageBoxes.h"
 

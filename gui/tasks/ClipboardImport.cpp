@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 
 float DpiFromDotsPerMeter(int dotsPerMeter)
 {

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <cmath>
 
-#include "core/GrowingMemoryStack.h"
-#include "core/ImageIO.h"
-#include "noise/FilterParams.h"
+#include "core/imagefiles/ImageIO.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "noise/stages/FilterParams.h"
 #include "tasks/DNThreadSmartProfiler.h"
 #include "tasks/OutputImage.h"
 #include "tasks/TestLatch.h"

@@ -10,11 +10,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/ImageBitDepth.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/MatchingPriority.h"
-#include "noise/NoiseProfile.h"
+#include "core/image/ImageBitDepth.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/match/MatchingPriority.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 
 class Image;
 class OutputImage;

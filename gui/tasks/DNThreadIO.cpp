@@ -1,6 +1,6 @@
 #include "tasks/DNThreadIO.h"
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "tasks/OutputImage.h"
 #include "tasks/QueueTask.h"
 #include "tasks/SwapManager.h"

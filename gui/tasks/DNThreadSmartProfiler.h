@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "noise/SmartProfiler.h"
+#include "noise/autoprofile/SmartProfiler.h"
 
 class DNThread;
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "tasks/DNThread.h"
 #include "tasks/DVTask.h"
 #include "tasks/JobOptions.h"

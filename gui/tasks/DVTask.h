@@ -12,8 +12,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include "core/ImageBitDepth.h"
-#include "core/ImageIOResult.h"
+#include "core/image/ImageBitDepth.h"
+#include "core/imagefiles/ImageIOResult.h"
 #include "tasks/DNThread.h"
 #include "tasks/OutputImage.h"
 #include "tasks/Thumbnail.h"

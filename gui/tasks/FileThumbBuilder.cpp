@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "tasks/DNThread.h"
 #include "tasks/FileThumbThread.h"
 #include "tasks/ThumbBuilder.h"

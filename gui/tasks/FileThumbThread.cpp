@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "tasks/TestLatch.h"
 #include "tasks/Thumbnail.h"
 

@@ -4,9 +4,9 @@
 
 #include <QObject>
 
-#include "core/Image.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/image/Image.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 
 class DNThread;
 

@@ -7,7 +7,7 @@
 #include <QThread>
 
 #include "shell/DovrinOptions.h"
-#include "noise/MatchingPriority.h"
+#include "noise/match/MatchingPriority.h"
 
 const DovrinOptions& JobOptions();
 // "StartCount" after this start was counted; 0 without a shell.

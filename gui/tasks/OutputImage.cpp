@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/ImageFileType.h"
-#include "core/ImageSaveCode.h"
-#include "noise/FilterEngine.h"
+#include "core/imagefiles/ImageFileType.h"
+#include "core/imagefiles/ImageSaveCode.h"
+#include "noise/filter/FilterEngine.h"
 #include "tasks/SwapFolder.h"
 #include "tasks/JobOptions.h"
 #include "tasks/SourceFiles.h"

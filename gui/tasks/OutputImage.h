@@ -15,9 +15,9 @@
 #include <atomic>
 #include <memory>
 
-#include "core/ImageBitDepth.h"
-#include "core/ImageIO.h"
-#include "core/ImageIOResult.h"
+#include "core/image/ImageBitDepth.h"
+#include "core/imagefiles/ImageIO.h"
+#include "core/imagefiles/ImageIOResult.h"
 #include "tasks/ImageFileInfo.h"
 
 class FilterEngine;

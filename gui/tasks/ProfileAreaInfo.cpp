@@ -1,7 +1,7 @@
 #include "tasks/ProfileAreaInfo.h"
 
-#include "core/ImageIO.h"
-#include "noise/FilterEngine.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/filter/FilterEngine.h"
 #include "tasks/DVTask.h"
 
 ProfileAreaInfo::ProfileAreaInfo() : areaImage(new Image) {}

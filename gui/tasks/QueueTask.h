@@ -11,8 +11,8 @@
 #include <QStringList>
 #include <mutex>
 
-#include "core/ExifSummary.h"
-#include "core/Image.h"
+#include "core/exif/ExifSummary.h"
+#include "core/image/Image.h"
 #include "tasks/DVTask.h"
 #include "tasks/InitTaskParams.h"
 #include "tasks/QueueTaskInitError.h"

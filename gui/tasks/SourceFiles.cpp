@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "core/FileIdentity.h"
+#include "core/files/FileIdentity.h"
 
 namespace {
 

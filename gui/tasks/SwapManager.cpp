@@ -1,6 +1,6 @@
 #include "tasks/SwapManager.h"
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "tasks/OutputImage.h"
 #include "tasks/QueueTask.h"
 #include "tasks/SwapUnswapThread.h"

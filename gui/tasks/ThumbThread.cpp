@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/ImageFileType.h"
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageFileType.h"
+#include "core/imagefiles/ImageIO.h"
 #include "tasks/ImageFileInfo.h"
 #include "tasks/QueueTask.h"
 #include "tasks/Thumbnail.h"

@@ -6,7 +6,7 @@
 #include <QReadWriteLock>
 #include <QSize>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "tasks/ImageFileInfo.h"
 
 class Thumbnail : public QObject {

@@ -1,6 +1,6 @@
 #include "widgets/AbstractDrawer.h"
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 
 AbstractDrawer::AbstractDrawer(const Image* src) : srcImage(src) {}
 

@@ -3,10 +3,10 @@
 #include "widgets/ApplicationStylist.h"
 #include "widgets/Rounding.h"
 
-#include "core/ColourSpace.h"
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
-#include "core/SimdArray.h"
+#include "core/image/ColourSpace.h"
+#include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/simd/SimdArray.h"
 
 #include <QImage>
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "widgets/BresenhamDrawer.h"
 
 PreviewFrame::PreviewFrame(QWidget* parent) : QFrame(parent) {}

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ColourSpace.h"
-#include "noise/NoiseProfile.h"
-#include "noise/ProfileMeasures.h"
+#include "core/image/ColourSpace.h"
+#include "noise/measure/ProfileMeasures.h"
+#include "noise/profile/NoiseProfile.h"
 #include "widgets/VerticalLine.h"
 
 namespace {

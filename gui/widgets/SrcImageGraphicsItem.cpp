@@ -2,7 +2,7 @@
 
 #include "widgets/AbstractDrawer.h"
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 
 SrcImageGraphicsItem::SrcImageGraphicsItem(AbstractDrawer* d, QGraphicsItem* parent, QGraphicsScene* scene)
     : OwnDrawGraphicsItem(parent, scene), drawer(d)

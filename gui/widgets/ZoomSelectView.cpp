@@ -3,7 +3,7 @@
 #include "widgets/Rounding.h"
 #include "widgets/SrcImageGraphicsItem.h"
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

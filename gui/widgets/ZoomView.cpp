@@ -7,7 +7,7 @@
 #include "widgets/SrcImageGraphicsItem.h"
 #include "widgets/ZoomViewLabelGraphicsItem.h"
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 
 #include <QApplication>
 #include <QCursor>

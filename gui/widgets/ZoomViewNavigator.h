@@ -2,7 +2,7 @@
 
 #include "widgets/Bool.h"
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 
 #include <QColor>
 #include <QFrame>

@@ -45,7 +45,7 @@ if(TARGET Dovrin)
   # version's identifier makes each user's next start create the profile and
   # preset folders and copy the default presets that are missing there. The
   # names are those of the settings store, read from their one header.
-  file(STRINGS ${CMAKE_SOURCE_DIR}/engine/core/ApplicationNames.h dv_names
+  file(STRINGS ${CMAKE_SOURCE_DIR}/engine/core/settings/ApplicationNames.h dv_names
     REGEX "^constexpr const char\\* (OrganisationName|ApplicationName) = ")
   foreach(line ${dv_names})
     if(line MATCHES "^constexpr const char\\* ([A-Za-z]+) = \"([^\"]+)\";")

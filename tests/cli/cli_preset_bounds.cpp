@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "noise/FilterPreset.h"
-#include "noise/FilterPresetFile.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/preset/FilterPresetFile.h"
 #include "support/CliTestSupport.h"
 #include "support/NoisyImages.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RegistryReader.h"
-#include "core/ApplicationNames.h"
+#include "core/settings/ApplicationNames.h"
 #include "support/CliTestSupport.h"
 
 #ifdef DOVRIN_HAVE_QT

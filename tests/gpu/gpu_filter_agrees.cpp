@@ -12,11 +12,11 @@
 #include <cmath>
 #include <memory>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "gpu/GPULaunchConfig.h"
 #include "gpu/GPUManager.h"
 #include "gpu/support/GPUFilterRig.h"
-#include "noise/FilterTilesGPU.h"
+#include "noise/filter/FilterTilesGPU.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/ThreadCount.h"

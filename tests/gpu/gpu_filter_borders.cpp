@@ -23,9 +23,9 @@
 #include <ostream>
 #include <string>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "gpu/support/GPUFilterRig.h"
-#include "noise/FilterTilesGPU.h"
+#include "noise/filter/FilterTilesGPU.h"
 #include "noise/support/BorderDifferences.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"

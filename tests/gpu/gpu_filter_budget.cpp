@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/DitherTable.h"
-#include "core/Image.h"
+#include "core/image/DitherTable.h"
+#include "core/image/Image.h"
 #include "gpu/support/GPUFilterRig.h"
-#include "noise/FilterTilesGPU.h"
-#include "noise/TileSplitterB.h"
+#include "noise/filter/FilterTilesGPU.h"
+#include "noise/filter/TileSplitterB.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/ThreadCount.h"

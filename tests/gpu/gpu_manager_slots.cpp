@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPUErrorLog.h"

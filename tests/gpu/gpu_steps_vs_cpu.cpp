@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ColourSpace.h"
-#include "core/PixelOps.h"
-#include "core/SimdArray.h"
+#include "core/image/ColourSpace.h"
+#include "core/image/PixelOps.h"
+#include "core/simd/SimdArray.h"
 #include "gpu/GPUFilterKernels.h"
 #include "gpu/steps/GPUColourSteps.h"
 #include "gpu/steps/GPUDirectionSteps.h"
@@ -23,9 +23,9 @@
 #include "gpu/steps/GPUResampleSteps.h"
 #include "gpu/steps/GPUTransferSteps.h"
 #include "gpu/support/GPUStepRig.h"
-#include "noise/DirectionSet.h"
-#include "noise/LineMeanFilter.h"
-#include "noise/PlaneResample.h"
+#include "noise/stages/DirectionSet.h"
+#include "noise/stages/LineMeanFilter.h"
+#include "noise/stages/PlaneResample.h"
 
 namespace {
 

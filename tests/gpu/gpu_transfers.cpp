@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "core/DitherTable.h"
-#include "core/PixelOps.h"
+#include "core/image/DitherTable.h"
+#include "core/image/PixelOps.h"
 #include "gpu/steps/GPUTransferSteps.h"
 #include "gpu/support/GPUStepRig.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUAllocationTable.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUFilterKernels.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Task.h"
+#include "core/threads/Task.h"
 #include "gpu/GPUAllocationTable.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUFilterKernels.h"
 #include "gpu/GPULaunchConfig.h"

@@ -11,16 +11,16 @@
 #include <memory>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
+#include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUManager.h"
 #include "gpu/support/GPUFilterRig.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/TileSplitterA.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/filter/TileSplitterA.h"
 #include "noise/multiframe/FilterMultiFrameTilesCPU.h"
 #include "noise/multiframe/FilterMultiFrameTilesGPU.h"
 #include "noise/multiframe/MultiFrameSettings.h"
+#include "noise/preset/FilterPreset.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/FrameSequence.h"

@@ -10,11 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
+#include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUManager.h"
 #include "gpu/support/GPUFilterRig.h"
-#include "noise/FilterPreset.h"
 #include "noise/multiframe/BlockMotion.h"
 #include "noise/multiframe/BuildFramePyramid.h"
 #include "noise/multiframe/FrameSlot.h"
@@ -22,6 +21,7 @@
 #include "noise/multiframe/MultiFrameContext.h"
 #include "noise/multiframe/MultiFrameSettings.h"
 #include "noise/multiframe/RunMultiFrame.h"
+#include "noise/preset/FilterPreset.h"
 #include "noise/support/ConfiguredEngine.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/FrameSequence.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
+#include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/support/GPUStepRig.h"
 #include "noise/multiframe/BlockMotion.h"
 #include "noise/multiframe/BuildFramePyramid.h"

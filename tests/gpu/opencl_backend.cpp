@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/GrowingMemoryStack.h"
-#include "core/Task.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/threads/Task.h"
 #include "gpu/GPUAllocationTable.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"

@@ -1,6 +1,6 @@
 #include "gpu/cuda/GPUCUDAApi.h"
 
-#include "core/ErrorLog.h"
+#include "core/errors/ErrorLog.h"
 #include "gpu/GPUAllocationTable.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPUErrorLog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Task.h"
+#include "core/threads/Task.h"
 #include "gpu/GPUApi.h"
 #include "gpu/cuda/CUDADriver.h"
 #include "gpu/cuda/CUDAKernelModules.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/ErrorLog.h"
+#include "core/errors/ErrorLog.h"
 #include "gpu/GPUAllocationTable.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPUErrorLog.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CriticalRegion.h"
-#include "core/Task.h"
+#include "core/threads/CriticalRegion.h"
+#include "core/threads/Task.h"
 #include "gpu/GPUApi.h"
 #include "gpu/opencl/OCLKernelLibrary.h"
 #include "gpu/opencl/OpenCLLibrary.h"

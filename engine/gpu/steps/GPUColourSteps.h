@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
 
 // Colour-space changes of three float planes (sources, then destinations,
 // then the count; a destination may be its source) and the noise-level

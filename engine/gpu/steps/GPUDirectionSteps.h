@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
 
 // Direction choice over a stack of float response planes (plane d starts
 // planeStride elements after plane d - 1), with 8-bit or 32-bit direction

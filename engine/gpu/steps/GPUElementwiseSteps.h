@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
 
 // Element-wise arithmetic on float arrays of the calling thread's device,
-// each the operation of its CPU array routine (core/SimdArray.h) in single
+// each the operation of its CPU array routine (core/simd/SimdArray.h) in single
 // precision with exact division and square root: inputs, output, count,
 // scalars. The output may be one of the inputs. Steps with a 4-wide kernel
 // use it when the launch configuration asks for it (offsets then multiples

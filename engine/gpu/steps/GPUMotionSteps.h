@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
 #include "gpu/steps/GPULaunchSizing.h"
 
 // The GPU half of the multi-frame block motion search: one step per temporal

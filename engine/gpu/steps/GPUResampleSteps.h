@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
 
 // Resampling and running means of packed planes on the calling thread's
 // device, with the results of the CPU's PlaneResample and LineMeanFilter.

@@ -1,6 +1,6 @@
 #include "gpu/steps/GPUTransferSteps.h"
 
-#include "core/PixelOps.h"
+#include "core/image/PixelOps.h"
 #include "gpu/steps/GPULaunchSizing.h"
 #include "gpu/steps/GPUStepTarget.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/ImageBitDepth.h"
-#include "gpu/GPUBufferRef.h"
+#include "core/image/ImageBitDepth.h"
+#include "core/memory/GPUBufferRef.h"
 
 // Fill, transfers and sample conversion on the calling thread's GPU slot.
 // Device image planes are packed floats on the 0..255 scale; host planes

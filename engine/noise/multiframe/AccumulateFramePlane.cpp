@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/SimdArray.h"
+#include "core/simd/SimdArray.h"
 #include "noise/multiframe/BlockMotion.h"
 #include "noise/multiframe/FrameSlot.h"
 #include "noise/multiframe/PaddedPlane.h"

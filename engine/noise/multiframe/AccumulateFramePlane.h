@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/ImageBitDepth.h"
+#include "core/image/ImageBitDepth.h"
 
 struct BlockMotion;
 struct FrameSlot;

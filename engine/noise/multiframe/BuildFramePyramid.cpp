@@ -1,7 +1,7 @@
 #include "noise/multiframe/BuildFramePyramid.h"
 
-#include "core/Image.h"
-#include "core/SimdArray.h"
+#include "core/image/Image.h"
+#include "core/simd/SimdArray.h"
 #include "noise/multiframe/FrameSlot.h"
 #include "noise/multiframe/MultiFrameContext.h"
 

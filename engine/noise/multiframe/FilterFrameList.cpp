@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Checksum.h"
-#include "core/ErrorLog.h"
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
+#include "core/errors/ErrorLog.h"
+#include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/streams/Checksum.h"
 #include "gpu/GPUSettings.h"
-#include "noise/FilterCrew.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/FilterWorker.h"
-#include "noise/ScratchFrame.h"
-#include "noise/TileSplitterA.h"
-#include "noise/TileSplitterB.h"
+#include "noise/filter/FilterCrew.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/filter/FilterWorker.h"
+#include "noise/filter/TileSplitterA.h"
+#include "noise/filter/TileSplitterB.h"
 #include "noise/multiframe/FrameExclusion.h"
 #include "noise/multiframe/MultiFrameContext.h"
 #include "noise/multiframe/MultiFrameSettings.h"
 #include "noise/multiframe/RunMultiFrame.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ColourSpace.h"
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
-#include "core/PixelOps.h"
-#include "core/SimdArray.h"
-#include "noise/FilterEngine.h"
-#include "noise/NoiseMaps.h"
-#include "noise/ProcessingError.h"
-#include "noise/PyramidGeometry.h"
-#include "noise/ScratchFrame.h"
-#include "noise/TileSplitter.h"
+#include "core/image/ColourSpace.h"
+#include "core/image/Image.h"
+#include "core/image/PixelOps.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/simd/SimdArray.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/filter/ProcessingError.h"
+#include "noise/filter/TileSplitter.h"
 #include "noise/multiframe/FrameDifferenceGates.h"
 #include "noise/multiframe/MultiFrameSettings.h"
+#include "noise/stages/NoiseMaps.h"
+#include "noise/stages/PyramidGeometry.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

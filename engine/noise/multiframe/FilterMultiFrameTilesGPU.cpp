@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <atomic>
 
-#include "core/ColourSpace.h"
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
+#include "core/image/ColourSpace.h"
+#include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUManager.h"
 #include "gpu/GPUSettings.h"
 #include "gpu/steps/GPUColourSteps.h"
 #include "gpu/steps/GPUElementwiseSteps.h"
 #include "gpu/steps/GPUStepTarget.h"
 #include "gpu/steps/GPUTransferSteps.h"
-#include "noise/FilterEngine.h"
-#include "noise/NoiseMapsGPU.h"
-#include "noise/ProcessingError.h"
-#include "noise/PyramidGeometry.h"
-#include "noise/ScratchFrame.h"
-#include "noise/TileSplitter.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/filter/ProcessingError.h"
+#include "noise/filter/TileSplitter.h"
 #include "noise/multiframe/FrameDifferenceGatesGPU.h"
 #include "noise/multiframe/MultiFrameSettings.h"
+#include "noise/stages/NoiseMapsGPU.h"
+#include "noise/stages/PyramidGeometry.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/SimdArray.h"
-#include "noise/DirectionSet.h"
-#include "noise/FilterBand.h"
-#include "noise/FilterChannelBands.h"
-#include "noise/LineMeanFilter.h"
-#include "noise/PlaneResample.h"
-#include "noise/PyramidGeometry.h"
-#include "noise/ScratchFrame.h"
+#include "core/simd/SimdArray.h"
+#include "noise/stages/DirectionSet.h"
+#include "noise/stages/FilterBand.h"
+#include "noise/stages/FilterChannelBands.h"
+#include "noise/stages/LineMeanFilter.h"
+#include "noise/stages/PlaneResample.h"
+#include "noise/stages/PyramidGeometry.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "noise/BandStatistics.h"
+#include "noise/profile/BandStatistics.h"
 
 class GrowingMemoryStack;
 

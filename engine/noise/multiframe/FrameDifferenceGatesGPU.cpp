@@ -6,10 +6,10 @@
 #include "gpu/steps/GPUElementwiseSteps.h"
 #include "gpu/steps/GPUResampleSteps.h"
 #include "gpu/steps/GPUStepTarget.h"
-#include "noise/FilterChannelBands.h"
-#include "noise/GPUNoiseGate.h"
-#include "noise/PyramidGeometry.h"
-#include "noise/ScratchFrame.h"
+#include "noise/stages/FilterChannelBands.h"
+#include "noise/stages/GPUNoiseGate.h"
+#include "noise/stages/PyramidGeometry.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "gpu/GPUBufferRef.h"
-#include "noise/BandStatistics.h"
+#include "core/memory/GPUBufferRef.h"
+#include "noise/profile/BandStatistics.h"
 
 class GrowingMemoryStack;
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/ErrorLog.h"
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
-#include "core/PixelOps.h"
-#include "noise/FilterEngine.h"
+#include "core/errors/ErrorLog.h"
+#include "core/image/Image.h"
+#include "core/image/PixelOps.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "noise/filter/FilterEngine.h"
 #include "noise/multiframe/FilterFrameList.h"
 #include "noise/multiframe/MultiFrameSettings.h"
 

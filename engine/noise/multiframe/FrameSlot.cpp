@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Image.h"
-#include "core/Memory.h"
-#include "core/SimdArray.h"
+#include "core/image/Image.h"
+#include "core/memory/Memory.h"
+#include "core/simd/SimdArray.h"
 #include "noise/multiframe/TentWeightTables.h"
 
 namespace {

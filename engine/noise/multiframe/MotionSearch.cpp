@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/AtomicAdd64.h"
-#include "core/ProcessorCount.h"
-#include "core/SimdArray.h"
+#include "core/memory/AtomicAdd64.h"
+#include "core/simd/SimdArray.h"
+#include "core/threads/ProcessorCount.h"
 #include "noise/multiframe/FramePyramid.h"
 #include "noise/multiframe/MultiFrameContext.h"
 #include "noise/multiframe/MultiFrameWorker.h"

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "core/GrowingMemoryStack.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUApi.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPUErrorLog.h"
 #include "gpu/steps/GPUMotionSteps.h"
 #include "gpu/steps/GPUTransferSteps.h"
-#include "noise/ScratchFrame.h"
 #include "noise/multiframe/BlockMotion.h"
 #include "noise/multiframe/FramePyramid.h"
 #include "noise/multiframe/MultiFrameContext.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gpu/GPUBufferRef.h"
+#include "core/memory/GPUBufferRef.h"
 
 class GrowingMemoryStack;
 class MultiFrameContext;

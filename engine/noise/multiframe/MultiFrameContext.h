@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/CriticalRegion.h"
+#include "core/threads/CriticalRegion.h"
 #include "noise/multiframe/FrameSlot.h"
 
 class MultiFrameContext {

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/DVThread.h"
-#include "core/ImageBitDepth.h"
+#include "core/image/ImageBitDepth.h"
+#include "core/threads/DVThread.h"
 
 class GrowingMemoryStack;
 class Image;

@@ -5,15 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/AtomicAdd64.h"
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
-#include "core/ProcessorCount.h"
+#include "core/image/Image.h"
+#include "core/memory/AtomicAdd64.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/threads/ProcessorCount.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPULaunchConfig.h"
 #include "gpu/GPUManager.h"
 #include "gpu/GPUSettings.h"
-#include "noise/ScratchFrame.h"
 #include "noise/multiframe/AccumulateFramePlane.h"
 #include "noise/multiframe/BlockMotion.h"
 #include "noise/multiframe/BuildFramePyramid.h"
@@ -21,6 +20,7 @@
 #include "noise/multiframe/MotionSearchGPU.h"
 #include "noise/multiframe/MultiFrameContext.h"
 #include "noise/multiframe/MultiFrameWorker.h"
+#include "noise/stages/ScratchFrame.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 // with the default, 64 % light, 22 % strong; the grass keeps 72 % of its
 // fine-detail energy with the default, 82 % light, 62 % strong and 84 % with
 // sharpening.
-#include "noise/FilterPreset.h"
-#include "noise/FilterPresetFile.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/preset/FilterPresetFile.h"
 
 #include <sys/stat.h>
 

@@ -11,7 +11,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 
 namespace clitest {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 
 #include <cstdint>
 #include <string>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Task.h"
+#include "core/threads/Task.h"
 #include "gpu/GPUBackendFactory.h"
 #include "support/NullGPUApi.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/GrowingMemoryStack.h"
+#include "core/memory/GrowingMemoryStack.h"
 #include "gpu/GPUBackends.h"
 #include "gpu/GPUError.h"
 #include "gpu/GPULaunchConfig.h"

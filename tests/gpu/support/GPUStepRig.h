@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory/GPUBufferRef.h"
 #include "gpu/GPUApi.h"
-#include "gpu/GPUBufferRef.h"
 #include "gpu/GPULaunchConfig.h"
 
 namespace GPUStepRig {

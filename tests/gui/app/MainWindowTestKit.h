@@ -18,7 +18,7 @@
 #include "shell/AppResources.h"
 #include "app/FiltrationTaskEditorForm.h"
 #include "shell/StartupRequest.h"
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "gpu/GPUSettings.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"

@@ -10,7 +10,7 @@
 #include "shell/ShellTestEnv.h"
 #include "shell/StartupRequest.h"
 #include "shell/SystemSetup.h"
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueTestUtil.h"
 #include "tasks/QueueTask.h"

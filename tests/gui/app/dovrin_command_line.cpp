@@ -4,7 +4,7 @@
 // the start-up request read one grammar.
 #include "shell/CommandLine.h"
 #include "shell/StartupRequest.h"
-#include "core/Version.h"
+#include "core/text/Version.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "app/MainWindowTestKit.h"
 
 #include "shell/MainMenu.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 
 #include <QMenu>
 #include <QTest>

@@ -8,8 +8,8 @@
 #include "shell/ShellTestEnv.h"
 #include "shell/SystemSetup.h"
 
-#include "noise/FilterPreset.h"
-#include "noise/FilterPresetFile.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/preset/FilterPresetFile.h"
 
 #include <QDir>
 #include <QDirIterator>

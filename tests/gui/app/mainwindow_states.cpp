@@ -9,7 +9,7 @@
 #include "editor/CommonEditorPage.h"
 #include "editor/NavigatorSidePanel.h"
 #include "widgets/ZoomView.h"
-#include "noise/NoiseProfile.h"
+#include "noise/profile/NoiseProfile.h"
 #include "queue/TaskPanel.h"
 #include "tasks/TestLatch.h"
 #include "widgets/RichText.h"

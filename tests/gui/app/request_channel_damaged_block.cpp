@@ -25,9 +25,9 @@
 #include "shell/ShellTestEnv.h"
 #include "shell/StartupRequest.h"
 #include "shell/SystemSetup.h"
-#include "core/ImageIO.h"
-#include "noise/MatchingPriority.h"
-#include "noise/ProfileMatcher.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/match/MatchingPriority.h"
+#include "noise/match/ProfileMatcher.h"
 #include "queue/ChannelTestUtil.h"
 #include "queue/QueueTestUtil.h"
 

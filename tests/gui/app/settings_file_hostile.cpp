@@ -14,7 +14,7 @@
 #include "shell/ShellTestEnv.h"
 #include "shell/SystemSetup.h"
 #include "shell/UserSettingsFile.h"
-#include "core/PreferenceRules.h"
+#include "core/settings/PreferenceRules.h"
 #include "tasks/DVTask.h"
 #include "tasks/OutputImage.h"
 #include "tasks/TaskTestUtil.h"

@@ -6,7 +6,7 @@
 
 #include "app/MainWindowTestKit.h"
 #include "shell/SystemSetup.h"
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "dialogs/BatchProfilerDialog.h"
 #include "dialogs/BatchProfilerThread.h"
 #include "dialogs/CalibrationTargetPainter.h"
-#include "noise/NoiseProfile.h"
+#include "noise/profile/NoiseProfile.h"
 #include "support/RecordingModalResponder.h"
 
 namespace profiling_test {

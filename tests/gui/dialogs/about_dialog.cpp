@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "shell/AppResources.h"
-#include "core/Version.h"
+#include "core/text/Version.h"
 #include "dialogs/AboutDialog.h"
 #include "widgets/WebLinks.h"
 

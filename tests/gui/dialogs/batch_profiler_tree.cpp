@@ -9,8 +9,8 @@
 #include <random>
 
 #include "ProfilingFixtures.h"
-#include "core/ImageIO.h"
-#include "core/ImageIOMessages.h"
+#include "core/imagefiles/ImageIO.h"
+#include "core/imagefiles/ImageIOMessages.h"
 
 namespace {
 

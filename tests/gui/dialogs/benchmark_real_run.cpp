@@ -13,8 +13,8 @@
 #include <locale>
 
 #include "BenchmarkFakes.h"
-#include "core/Image.h"
-#include "core/ProcessorCount.h"
+#include "core/image/Image.h"
+#include "core/threads/ProcessorCount.h"
 #include "dialogs/BenchmarkRunner.h"
 #include "dialogs/DVBenchmark.h"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "BenchmarkFakes.h"
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "dialogs/BenchmarkRunner.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "BenchmarkFakes.h"
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "dialogs/BenchmarkRunner.h"
 #include "dialogs/DetectBestParametersDialog.h"
 

@@ -17,7 +17,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/DovrinOptions.h"
 #include "shell/ShellTestEnv.h"
-#include "core/ApplicationNames.h"
+#include "core/settings/ApplicationNames.h"
 #include "dialogs/SaveOptionsDialog.h"
 #include "queue/QueueTestUtil.h"
 #include "support/RecordingModalResponder.h"

@@ -12,7 +12,7 @@
 
 #include "shell/AppGlobals.h"
 #include "shell/DovrinOptions.h"
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "editor/BaseFiltrationTaskEditorForm.h"
 #include "editor/CommonEditorPage.h"
 #include "editor/CommonSidePanel.h"

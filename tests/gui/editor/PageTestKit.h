@@ -20,8 +20,8 @@
 #include "shell/MainMenu.h"
 #include "editor/InputPage.h"
 #include "editor/OutputPage.h"
-#include "noise/FilterEngine.h"
-#include "noise/NoiseProfile.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/profile/NoiseProfile.h"
 #include "widgets/ActionEx.h"
 
 // Readable failure messages for texts and lists of texts.

@@ -16,7 +16,7 @@
 #include "editor/ProfilePageAdvancedSidePanelLowerPart.h"
 #include "editor/ProfilePageSimpleSidePanel.h"
 #include "editor/ProfilePageToolbar.h"
-#include "noise/NoiseProfile.h"
+#include "noise/profile/NoiseProfile.h"
 #include "widgets/ActionEx.h"
 #include "support/RecordingModalResponder.h"
 #include "widgets/ProfilePageView.h"

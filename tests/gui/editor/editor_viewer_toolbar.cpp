@@ -12,7 +12,7 @@
 #include <QToolTip>
 
 #include "EditorTestKit.h"
-#include "core/ExifTexts.h"
+#include "core/exif/ExifTexts.h"
 #include "widgets/MenuButton.h"
 #include "widgets/PreciseSlider.h"
 

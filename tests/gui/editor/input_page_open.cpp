@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "PageImages.h"
-#include "core/ImageIOMessages.h"
+#include "core/imagefiles/ImageIOMessages.h"
 #include "widgets/GuiHelpers.h"
 #include "PageTestKit.h"
 #include "editor/InputPageSidePanel.h"

@@ -12,7 +12,7 @@
 
 #include "PageImages.h"
 #include "PageTestKit.h"
-#include "core/ExifTexts.h"
+#include "core/exif/ExifTexts.h"
 #include "editor/InputPageSidePanel.h"
 #include "widgets/GuiHelpers.h"
 

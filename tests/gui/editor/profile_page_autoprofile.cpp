@@ -11,8 +11,8 @@
 #include "editor/ProfilePageTestKit.h"
 #include <cstring>
 
-#include "noise/FilterEngine.h"
-#include "noise/ProfileMatcher.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/match/ProfileMatcher.h"
 #include "noise/support/TexturedPhotos.h"
 #include "noise/support/MatchFixtures.h"
 #include "tasks/TestLatch.h"

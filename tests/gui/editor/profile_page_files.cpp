@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/PresetProfileMessages.h"
+#include "core/text/PresetProfileMessages.h"
 #include "editor/ProfilePageTestKit.h"
-#include "noise/ProfileMatchErrorText.h"
-#include "noise/ProfileMatcher.h"
+#include "noise/match/ProfileMatchErrorText.h"
+#include "noise/match/ProfileMatcher.h"
 #include "noise/support/MatchFixtures.h"
 #include "widgets/RichText.h"
 

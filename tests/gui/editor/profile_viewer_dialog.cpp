@@ -16,10 +16,10 @@
 
 #include "shell/AppGlobals.h"
 #include "shell/AppResources.h"
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "editor/ProfileViewerDialog.h"
-#include "noise/FilterEngine.h"
-#include "noise/NoiseProfile.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/profile/NoiseProfile.h"
 #include "tasks/DVTask.h"
 #include "tasks/TaskTestUtil.h"
 

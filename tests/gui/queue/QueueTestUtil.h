@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "shell/DovrinOptions.h"
-#include "noise/FilterEngine.h"
-#include "noise/NoiseProfile.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/profile/NoiseProfile.h"
 #include "queue/QueueEditorHost.h"
 #include "queue/QueueManager.h"
 #include "queue/QueueModel.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/ExifTexts.h"
+#include "core/exif/ExifTexts.h"
 #include "queue/support/QueueTabFixture.h"
 #include "tasks/SwapFolder.h"
 #include "tasks/SwapManager.h"

@@ -4,7 +4,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/DVSystemData.h"
 #include "shell/StartupRequest.h"
-#include "core/ImageIOMessages.h"
+#include "core/imagefiles/ImageIOMessages.h"
 #include "queue/QueueTestUtil.h"
 #include "widgets/MessageBoxes.h"
 

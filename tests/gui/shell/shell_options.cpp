@@ -7,7 +7,7 @@
 #include "shell/SystemSetup.h"
 
 #include "RegistryReader.h"
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "gpu/GPUSettings.h"
 
 #include <QSettings>

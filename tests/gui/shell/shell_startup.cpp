@@ -11,9 +11,9 @@
 #include "shell/StartupRequest.h"
 #include "shell/SystemSetup.h"
 
-#include "core/ImageIO.h"
-#include "noise/MatchingPriority.h"
-#include "noise/ProfileMatcher.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/match/MatchingPriority.h"
+#include "noise/match/ProfileMatcher.h"
 #include "noise/support/MatchFixtures.h"
 
 #include "support/RecordingModalResponder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 
 #include <cstdint>
 #include <functional>

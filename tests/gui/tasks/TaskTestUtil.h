@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "shell/AppGlobals.h"
 #include "shell/DVOpenSaveDirs.h"
 #include "shell/DVSystemData.h"

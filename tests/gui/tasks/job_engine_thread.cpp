@@ -1,9 +1,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "core/ImageIO.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 #include "tasks/DNThread.h"
 #include "tasks/OutputImage.h"
 #include "tasks/TestLatch.h"

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "core/ImageIO.h"
-#include "core/ImageSaveCode.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/imagefiles/ImageIO.h"
+#include "core/imagefiles/ImageSaveCode.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 #include "tasks/DNThread.h"
 #include "tasks/OutputImage.h"
 #include "tasks/TestLatch.h"

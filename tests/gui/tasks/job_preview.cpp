@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ImageIO.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterParams.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/stages/FilterParams.h"
 #include "tasks/DVAutoApply.h"
 #include "tasks/DVPreview.h"
 #include "tasks/DVTask.h"

@@ -3,10 +3,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "core/ImageIO.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
-#include "noise/ProfileMatcher.h"
+#include "core/imagefiles/ImageIO.h"
+#include "noise/match/ProfileMatcher.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 #include "tasks/DVTask.h"
 #include "tasks/TaskTestUtil.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "core/ImageIO.h"
+#include "core/imagefiles/ImageIO.h"
 #include "tasks/ClipboardImport.h"
 #include "tasks/DVTask.h"
 #include "tasks/FreqImage.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "noise/FilterPreset.h"
-#include "noise/FilterPresetFile.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/preset/FilterPresetFile.h"
 #include "tasks/DVTask.h"
 #include "tasks/TaskTestUtil.h"
 

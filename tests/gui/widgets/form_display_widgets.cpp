@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "FormTestUtil.h"
-#include "core/Image.h"
-#include "noise/NoiseProfile.h"
+#include "core/image/Image.h"
+#include "noise/profile/NoiseProfile.h"
 #include "support/TestImages.h"
 #include "widgets/FlatGroupBox.h"
 #include "widgets/HistogramWidget.h"

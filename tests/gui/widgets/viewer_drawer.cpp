@@ -2,7 +2,7 @@
 
 #include "support/TestImages.h"
 
-#include "core/ColourSpace.h"
+#include "core/image/ColourSpace.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

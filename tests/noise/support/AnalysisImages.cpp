@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 
 namespace analysis {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/ImageBitDepth.h"
+#include "core/image/ImageBitDepth.h"
 #include "noise/support/SyntheticScene.h"
 
 class Image;

@@ -1,6 +1,6 @@
 #include "noise/support/AutoProfileFlow.h"
 
-#include "noise/FilterParams.h"
+#include "noise/stages/FilterParams.h"
 
 namespace autoprofile {
 

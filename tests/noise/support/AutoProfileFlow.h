@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/Image.h"
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "core/image/Image.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 
 namespace autoprofile {
 

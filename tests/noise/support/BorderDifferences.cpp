@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/GrowingMemoryStack.h"
-#include "noise/FilterTilesCPU.h"
-#include "noise/TileSplitterB.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "noise/filter/FilterTilesCPU.h"
+#include "noise/filter/TileSplitterB.h"
 #include "noise/support/FilterImages.h"
 
 namespace filterimages {

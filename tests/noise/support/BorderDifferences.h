@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "noise/support/ConfiguredEngine.h"
 
 namespace filterimages {

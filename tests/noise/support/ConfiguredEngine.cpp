@@ -1,7 +1,7 @@
 #include "noise/support/ConfiguredEngine.h"
 
-#include "core/Image.h"
-#include "noise/FilterParams.h"
+#include "core/image/Image.h"
+#include "noise/stages/FilterParams.h"
 #include "noise/support/FilterImages.h"
 
 namespace filterimages {

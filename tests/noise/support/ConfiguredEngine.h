@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "noise/FilterEngine.h"
-#include "noise/FilterPreset.h"
-#include "noise/NoiseProfile.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/preset/FilterPreset.h"
+#include "noise/profile/NoiseProfile.h"
 #include "noise/support/SyntheticScene.h"
 
 class Image;

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/ColourSpace.h"
-#include "core/GrowingMemoryStack.h"
-#include "core/Image.h"
-#include "core/PixelOps.h"
-#include "noise/MeasureBandStatistics.h"
-#include "noise/NoiseProfile.h"
+#include "core/image/ColourSpace.h"
+#include "core/image/Image.h"
+#include "core/image/PixelOps.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "noise/measure/MeasureBandStatistics.h"
+#include "noise/profile/NoiseProfile.h"
 
 namespace filterimages {
 

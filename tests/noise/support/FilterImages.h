@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/ImageBitDepth.h"
+#include "core/image/ImageBitDepth.h"
 #include "noise/support/SyntheticScene.h"
 
 class Image;

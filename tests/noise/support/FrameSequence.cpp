@@ -1,6 +1,6 @@
 #include "noise/support/FrameSequence.h"
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "noise/support/FilterImages.h"
 
 namespace frames {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/ImageBitDepth.h"
+#include "core/image/ImageBitDepth.h"
 #include "noise/support/SyntheticScene.h"
 
 class Image;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/support/ExifBlockBuilder.h"
-#include "noise/NoiseProfile.h"
+#include "noise/profile/NoiseProfile.h"
 
 namespace matching {
 

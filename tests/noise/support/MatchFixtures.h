@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ExifSummary.h"
+#include "core/exif/ExifSummary.h"
 
 namespace matching {
 

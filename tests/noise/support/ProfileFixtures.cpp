@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/BaseStorage.h"
-#include "noise/NoiseProfile.h"
-#include "noise/SampleImageCodec.h"
+#include "core/streams/BaseStorage.h"
+#include "noise/profile/NoiseProfile.h"
+#include "noise/profile/SampleImageCodec.h"
 
 namespace fixtures {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "core/Image.h"
+#include "core/image/Image.h"
 #include "noise/support/FilterImages.h"
 
 namespace textured {

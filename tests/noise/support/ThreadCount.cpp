@@ -1,6 +1,6 @@
 #include "noise/support/ThreadCount.h"
 
-#include "core/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 
 namespace filterimages {
 

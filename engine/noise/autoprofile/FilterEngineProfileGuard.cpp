@@ -1,0 +1,284 @@
+// The check of a profile built from an automatically chosen area before it
+// is used. Where no area holds noise alone (fur or foliage edge to edge) the
+// chosen one reads texture as noise, several times too high in the finest
+// band and more in the coarser ones, and a filter run with such a profile
+// smooths the texture away.
+//
+// The test: noise is Gaussian, texture of even-toned patches is not. Over
+// the build area at full resolution (the profile's sample), the median of
+// the differences between neighbouring samples follows the noise alone
+// while their RMS follows noise and texture; for Gaussian noise of any
+// spatial correlation the two stand in a fixed ratio, measured on the
+// synthetic white-noise plane with the same jitter. Areas of genuine noise,
+// synthetic or from a compressed camera photograph, read within 20 % of
+// that ratio and stay exactly as built. Where a channel's median falls
+// clearly short of it, its bands are lowered to the level white noise of
+// that median would read, the coarser bands with room for the
+// lower-frequency noise of real cameras, and never less than the finest
+// band is lowered: texture weighs more, not less, in the coarser bands.
+// Running after fine-tuning, the check sees the profile as the filter will;
+// fine-tuning measured blocks against the unlowered profile, so its
+// equalizer holds ratios near 1 that the lowered levels carry over.
+//
+// Texture can be Gaussian enough to pass that test (grass, gravel, brush
+// strokes), and an area can hold some noise-like texture besides its
+// noise. The second test looks beyond the area: over the whole image the
+// quietest spots bound the noise of every band from above, per RGB channel
+// and brightness bin (WeakTextureNoise). When some level of the profile
+// stands clearly above its bound (the tolerance covers how far pure noise
+// scatters), or the first test lowered it, the build has read texture as
+// noise and every level is doubtful: the equalizer's levels are brought
+// down to the bounds bin by bin, band by band, and the working channels'
+// band levels to theirs. The bound errs low where the quiet spots spread
+// wider than noise, so a picture textured everywhere is filtered too little
+// rather than smoothed; and where not even the picture's most noise-like
+// quiet spots spread as narrowly as noise, every bound is in doubt and all
+// are lowered further (WeakTextureNoise::confidence). A profile within
+// reach of every bound stays exactly as built.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/image/ColourSpace.h"
+#include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/measure/MeasureBandStatistics.h"
+#include "noise/measure/NeighbourDifference.h"
+#include "noise/measure/ReferenceDispersion.h"
+#include "noise/measure/WeakTextureNoise.h"
+
+namespace {
+
+constexpr int kBands = 4;
+constexpr int kRecords = NoiseProfile::BandStatisticsCount;
+constexpr int64_t kSyntheticSide = 256;
+constexpr int64_t kMinSide = 16;
+constexpr float kFraction = 0.5f;
+// A channel is lowered only when its noise share is below 1 / kMargin of
+// the finest detail: genuine noise areas read 0.8 to 1, fine texture 0.3 to
+// 0.65.
+constexpr float kMargin = 1.4f;
+// No level is lowered more than this many times: below that the filter
+// leaves the image as it is anyway, and a level of 0 would read as not
+// measured.
+constexpr float kMinFactor = 1.0f / 64.0f;
+// How much more of its energy the noise of a real photograph may keep in
+// the coarser bands than white noise does.
+constexpr float kCoarseAllowance = 2.0f;
+// A band level stands clearly above the image's noise when the least
+// textured blocks read below 1 / kBlockMargin of it.
+constexpr float kBlockMargin = 1.15f;
+// How far above the quiet spots' reach a level must stand before the area
+// it was measured on counts as doubtful.
+constexpr float kDoubtfulExcess = 2.0f;
+
+// What Gaussian white noise shows, on the synthetic noise plane cut to the
+// area's side and jittered as 8-bit samples are: the quantile over the RMS
+// of the neighbour differences, the finest band's threshold over that RMS,
+// and each band's threshold over the finest band's.
+struct NoiseShape {
+  float quantileRatio = -1.0f;
+  float band0PerRms = -1.0f;
+  float bandRatio[kBands] = {};
+};
+
+NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scratch, GrowingMemoryStack* stack) {
+  NoiseShape shape;
+  std::vector<float> plane(static_cast<size_t>(kSyntheticSide * kSyntheticSide));
+  FillSyntheticNoisePlane(plane.data());
+  const int64_t s = std::min(side, kSyntheticSide);
+  std::vector<float> crop(static_cast<size_t>(s * s));
+  for (int64_t y = 0; y < s; ++y)
+    for (int64_t x = 0; x < s; ++x)
+      crop[static_cast<size_t>(y * s + x)] = plane[static_cast<size_t>(y * kSyntheticSide + x)];
+  scratch.resize(static_cast<size_t>(2 * s * s));
+  const NeighbourDifferences d = MeasureNeighbourDifferences(crop.data(), s, s, fraction, 1.0f, scratch.data());
+  BandStatistics stats;
+  MeasureBandStatistics(crop.data(), s, s, stats, kBands, 0, stack);
+  const float t0 = stats[BandStatistics::Threshold(0)];
+  if (!(d.rms > 0.0f) || !(d.quantile > 0.0f) || !(t0 > 0.0f)) return shape;
+  shape.quantileRatio = d.quantile / d.rms;
+  shape.band0PerRms = t0 / d.rms;
+  for (int k = 0; k < kBands; ++k) shape.bandRatio[k] = stats[BandStatistics::Threshold(k)] / t0;
+  return shape;
+}
+
+// Every noise level of band k in a record: mean, threshold and the
+// directional and residual percentiles. Spreads are relative and stay.
+void ScaleBand(BandStatistics& s, int k, float f) {
+  auto scale = [&](int i) {
+    if (s[i] > 0.0f) s[i] *= f;
+  };
+  scale(BandStatistics::Mean(k));
+  scale(BandStatistics::Threshold(k));
+  for (int mode = 1; mode <= 2; ++mode) {
+    for (int d = 0; d < 8; ++d) scale(BandStatistics::Directional(mode, k, d));
+    scale(BandStatistics::Residual(mode, k));
+    scale(BandStatistics::WideResidual(mode, k));
+  }
+}
+
+// The first test, on the build area alone: lowers the channels whose finest
+// detail is clearly not Gaussian. True when it lowered any.
+bool LimitToGaussianShare(NoiseProfile& target) {
+  Image sample;
+  if (!target.DecodeSampleImage(sample) || sample.width < kMinSide || sample.height < kMinSide) return false;
+  const int64_t w = sample.width, h = sample.height, n = w * h;
+  const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 0;
+  std::vector<float> planes(static_cast<size_t>(6 * n));
+  float* p[6];
+  for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * n;
+  sample.CopyToFloat(p[0], p[1], p[2]);
+  ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], n);
+
+  GrowingMemoryStack stack;
+  std::vector<float> scratch;
+  const NoiseShape white = WhiteNoiseShape(std::min(w, h), kFraction, scratch, &stack);
+  if (!(white.quantileRatio > 0.0f)) return false;
+  scratch.resize(static_cast<size_t>(2 * n));
+  bool lowered = false;
+  for (int r = 0; r < kRecords; ++r) {
+    const NeighbourDifferences d = MeasureNeighbourDifferences(p[r], w, h, kFraction, 1.0f, scratch.data());
+    if (!(d.rms > 0.0f) || d.quantile < 0.0f) continue;
+    // The share of the finest detail that is noise; Gaussian detail is all
+    // noise, whatever its spatial correlation.
+    const float share = d.quantile / (white.quantileRatio * d.rms);
+    if (!(share * kMargin < 1.0f)) continue;
+    // Texture: the noise's own level, from the median difference, as white
+    // noise of that level would read in each band. Texture raises the
+    // profile's percentiles far more than the RMS, so the finest band is
+    // lowered at least by the noise share and further to that level; the
+    // coarser bands at least as much, and further to white noise's band
+    // ratios widened for the lower-frequency noise of demosaiced and
+    // compressed images.
+    BandStatistics& stats = target.bandStats[r];
+    const float bound0 = white.band0PerRms * d.quantile / white.quantileRatio;
+    float factor0 = share;
+    for (int k = 0; k < kBands; ++k) {
+      const float level = stats[BandStatistics::Threshold(k)];
+      const float bound = k == 0 ? bound0 : bound0 * kCoarseAllowance * white.bandRatio[k];
+      float factor = k == 0 ? share : factor0;
+      if (level > 0.0f && bound < factor * level) factor = bound / level;
+      if (k == 0) factor0 = factor;
+      ScaleBand(stats, k, std::max(factor, kMinFactor));
+    }
+    lowered = true;
+  }
+  return lowered;
+}
+
+// Whether the quiet spots show any level of the profile clearly too high in
+// an RGB channel at some brightness (against the equalizer's scale times
+// band factor). Only then has the build read texture as noise. The working
+// channels are no witness: compressed photographs keep their colour
+// difference noise in patches (subsampled, quantised in blocks), so their
+// quiet spots read low without any texture in the profile.
+bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq, float excess = 1.0f) {
+  for (int c = 0; c < 3; ++c)
+    for (int j = 0; j < WeakTextureNoise::kBins; ++j)
+      for (int k = 0; k < kBands; ++k) {
+        const float level = eq.points[c][j].scale * eq.points[c][j].bandFactor[k];
+        const float quiet = blocks.bin[c][j][k].quiet;
+        if (quiet >= 0.0f && quiet * kBlockMargin * excess < level) return true;
+      }
+  return false;
+}
+
+// Lowers, per RGB channel, brightness bin and band, the equalizer's level
+// (scale times band factor) to the bound the quiet spots of that brightness
+// set, with the tolerance for how pure noise scatters about it. Bins without
+// enough blocks take the factor interpolated between their measured
+// neighbours, or of the nearest one outside them. True when any level was
+// lowered.
+bool LimitEqualizerToNoise(const WeakTextureNoise& blocks, ProfileEqualizer& eq) {
+  constexpr int kBins = WeakTextureNoise::kBins;
+  bool lowered = false;
+  for (int c = 0; c < 3; ++c) {
+    float factor[kBins][kBands];
+    bool measured[kBins];
+    int anyMeasured = 0;
+    for (int j = 0; j < kBins; ++j) {
+      measured[j] = false;
+      float f = 1.0f;
+      for (int k = 0; k < kBands; ++k) {
+        const EqPoint& point = eq.points[c][j];
+        const float level = point.scale * point.bandFactor[k];
+        const WeakTextureNoise::Estimate& e = blocks.bin[c][j][k];
+        if (e.quiet >= 0.0f && level > 0.0f && std::isfinite(level)) {
+          f = std::min(f, e.bound * blocks.confidence * kBlockMargin / level);
+          if (k == 0) measured[j] = true;
+        }
+        factor[j][k] = f;
+      }
+      anyMeasured += measured[j] ? 1 : 0;
+    }
+    if (anyMeasured == 0) continue;
+    for (int j = 0; j < kBins; ++j) {
+      if (measured[j]) continue;
+      int below = j - 1, above = j + 1;
+      while (below >= 0 && !measured[below]) --below;
+      while (above < kBins && !measured[above]) ++above;
+      for (int k = 0; k < kBands; ++k) {
+        if (below < 0) {
+          factor[j][k] = factor[above][k];
+        } else if (above >= kBins) {
+          factor[j][k] = factor[below][k];
+        } else {
+          const float t = static_cast<float>(j - below) / static_cast<float>(above - below);
+          factor[j][k] = factor[below][k] + t * (factor[above][k] - factor[below][k]);
+        }
+      }
+    }
+    for (int j = 0; j < kBins; ++j)
+      for (int k = 0; k < kBands; ++k) {
+        if (!(factor[j][k] < 1.0f)) continue;
+        eq.points[c][j].bandFactor[k] *= std::max(factor[j][k], kMinFactor);
+        lowered = true;
+      }
+  }
+  return lowered;
+}
+
+}  // namespace
+
+uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
+  if (profile == nullptr || profile->hasProfile != 1) return 0;
+  NoiseProfile& target = *profile;
+  bool lowered = LimitToGaussianShare(target);
+  // The area is doubtful when the older test found texture in it, or when
+  // a level stands well above even the quiet spots' reach, which are an
+  // upper bound of the noise. A smaller correction refines the curves
+  // where one area could not measure them and is no reason for a warning.
+  bool doubtful = lowered;
+  // The bound from the whole image, against the profile as lowered so far.
+  WeakTextureNoise blocks;
+  // A profile whose levels all stand within the quiet spots' reach is left
+  // as built. One that read texture as noise anywhere is doubtful
+  // throughout: every level is brought down to its bound.
+  const bool measured = blocks.Measure(*this, image);
+  if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
+  if (measured && (lowered || TextureEvidence(blocks, target.equalizer))) {
+    if (LimitEqualizerToNoise(blocks, target.equalizer)) lowered = true;
+    // The working channels against the corrected curves: what is left above
+    // the bound is colour texture the RGB curves do not carry.
+    WeakTextureNoise::Estimate ratio[kRecords][kBands];
+    blocks.RecordRatios(*this, ratio, 3);
+    for (int r = 3; r < kRecords; ++r) {
+      // Texture weighs more, not less, in the coarser bands: each is lowered
+      // at least as much as the finer ones.
+      float factor = 1.0f;
+      for (int k = 0; k < kBands; ++k) {
+        if (ratio[r][k].bound >= 0.0f)
+          factor = std::min(factor, ratio[r][k].bound * blocks.confidence * kBlockMargin);
+        if (!(factor < 1.0f)) continue;
+        ScaleBand(target.bandStats[r], k, std::max(factor, kMinFactor));
+        lowered = true;
+      }
+    }
+  }
+  if (lowered) target.UpdateChecksum();
+  return lowered && doubtful ? 1 : 0;
+}

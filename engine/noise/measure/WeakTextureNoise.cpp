@@ -1,0 +1,356 @@
+#include "noise/measure/WeakTextureNoise.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/image/ColourSpace.h"
+#include "core/image/Image.h"
+#include "core/memory/GrowingMemoryStack.h"
+#include "core/threads/DVThread.h"
+#include "core/threads/ProcessorCount.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/measure/MeasureBandStatistics.h"
+#include "noise/measure/ReferenceDispersion.h"
+#include "noise/profile/EqualizerOps.h"
+#include "noise/stages/FilterChannelBands.h"
+#include "noise/stages/NoiseMaps.h"
+#include "noise/stages/PyramidGeometry.h"
+
+namespace {
+
+constexpr int64_t kSide = WeakTextureNoise::kBlockSide;
+constexpr int64_t kArea = kSide * kSide;
+constexpr int64_t kSyntheticSide = 256;
+
+const PyramidGeometry& BlockGeometry() {
+  static const PyramidGeometry g = [] {
+    PyramidGeometry geometry;
+    PyramidGeometry::Compute(geometry, kSide, kSide);
+    return geometry;
+  }();
+  return g;
+}
+
+// The noise the equalizer expects at `level` in band b, relative to the
+// profile's band level: the interpolation the filter's noise curves use.
+float EqualizerLevel(const ProfileEqualizer& eq, int c, int b, float level) {
+  const float position = std::clamp(level, 0.0f, 256.0f) * 0.03125f;
+  const int e = std::min(static_cast<int>(position), 7);
+  const float t = position - static_cast<float>(e);
+  const float lower = eq.points[c][e].scale * eq.points[c][e].bandFactor[b];
+  const float upper = eq.points[c][e + 1].scale * eq.points[c][e + 1].bandFactor[b];
+  return lower + t * (upper - lower);
+}
+
+// One of the engine's workers measuring blocks beside the calling thread.
+class BlockWorker : public DVThread {
+ public:
+  explicit BlockWorker(std::function<void()> work) : work(std::move(work)) {}
+  ~BlockWorker() override { Wait(); }
+  void run() override { work(); }
+
+ private:
+  std::function<void()> work;
+};
+
+}  // namespace
+
+int64_t WeakTextureNoise::WorkFloats() { return 6 * kArea; }
+
+void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands],
+                                       float* scratch) {
+  const PyramidGeometry& g = BlockGeometry();
+  InnerRegions inner;
+  ComputeInnerRegions(inner, g, kLocalRadius + 1, 8);
+  float* xa = scratch;
+  float* xb = scratch + kArea;
+  float* band = scratch + 2 * kArea;
+  float* blur = scratch + 3 * kArea;
+  float* up = scratch + 4 * kArea;
+  float* rowsum = scratch + 5 * kArea;
+  const float* x = block;
+  for (int k = 0; k < kBands; ++k) {
+    counts[k] = 0;
+    const int64_t w = g.width[k], h = g.height[k];
+    if (w < kMinPlaneSide || h < kMinPlaneSide || g.width[k + 1] < 1 || g.height[k + 1] < 1) continue;
+    float* next = x == xa ? xb : xa;
+    SplitBand(g, k, x, band, next, blur, up);
+    x = next;
+    // Squares summed along rows over the window, then down the columns at
+    // the kept samples: the local RMS of the band around each of them.
+    const int64_t r = kLocalRadius;
+    for (int64_t y = 0; y < h; ++y)
+      for (int64_t i = r; i + r < w; ++i) {
+        float sum = 0.0f;
+        for (int64_t d = -r; d <= r; ++d) sum += band[y * w + i + d] * band[y * w + i + d];
+        rowsum[y * w + i] = sum;
+      }
+    const LevelRegion& region = inner.level[k];
+    const int64_t step = k == 0 ? 2 : 1;
+    const float norm = 1.0f / static_cast<float>((2 * r + 1) * (2 * r + 1));
+    for (int64_t y = region.rowStart; y < region.rowStart + region.rows; y += step)
+      for (int64_t i = region.columnStart; i < region.columnStart + region.columns; i += step) {
+        if (y < r || y + r >= h || i < r || i + r >= w) continue;
+        float sum = 0.0f;
+        for (int64_t d = -r; d <= r; ++d) sum += rowsum[(y + d) * w + i];
+        const float level = std::sqrt(sum * norm);
+        if (std::isfinite(level)) out[k][counts[k]++] = level;
+      }
+  }
+}
+
+namespace {
+
+// The kQuantile and kSpreadQuantile quantiles of n values (reordered): the
+// higher one first, so that the lower one is sought in its small part only.
+void LowAndSpread(float* v, int64_t n, float& low, float& spread) {
+  float* m = v + static_cast<int64_t>(static_cast<float>(n) * WeakTextureNoise::kSpreadQuantile);
+  std::nth_element(v, m, v + n);
+  spread = *m;
+  float* q = v + static_cast<int64_t>(static_cast<float>(n) * WeakTextureNoise::kQuantile);
+  std::nth_element(v, q, m + 1);
+  low = *q;
+}
+
+}  // namespace
+
+const WeakTextureNoise::GaussianShape& WeakTextureNoise::Gaussian() {
+  static const GaussianShape shape = [] {
+    GaussianShape g;
+    for (int k = 0; k < kBands; ++k) g.meanPerQuantile[k] = g.width[k] = -1.0f;
+    std::vector<float> plane(static_cast<size_t>(kSyntheticSide * kSyntheticSide));
+    FillSyntheticNoisePlane(plane.data());
+    GrowingMemoryStack stack;
+    BandStatistics whole;
+    MeasureBandStatistics(plane.data(), kSyntheticSide, kSyntheticSide, whole, kBands, 0, &stack);
+    // The local levels of every block of the plane.
+    constexpr int64_t blocks = (kSyntheticSide / kSide) * (kSyntheticSide / kSide);
+    constexpr int64_t most = kArea / 4;  // at least LevelsPerBand(k) for every k
+    std::vector<float> pool(static_cast<size_t>(kBands * blocks * most));
+    int64_t filled[kBands] = {};
+    std::vector<float> block(static_cast<size_t>(kArea));
+    std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
+    for (int64_t by = 0; by + kSide <= kSyntheticSide; by += kSide)
+      for (int64_t bx = 0; bx + kSide <= kSyntheticSide; bx += kSide) {
+        for (int64_t y = 0; y < kSide; ++y)
+          std::copy_n(plane.data() + (by + y) * kSyntheticSide + bx, kSide, block.data() + y * kSide);
+        float* out[kBands];
+        for (int k = 0; k < kBands; ++k) out[k] = pool.data() + k * blocks * most + filled[k];
+        int64_t counts[kBands];
+        BlockBandLevels(block.data(), out, counts, scratch.data());
+        for (int k = 0; k < kBands; ++k) filled[k] += counts[k];
+      }
+    for (int k = 0; k < kBands; ++k) {
+      const float mean = whole[BandStatistics::Mean(k)];
+      if (filled[k] == 0 || !(mean > 0.0f)) continue;
+      float low, spread;
+      LowAndSpread(pool.data() + k * blocks * most, filled[k], low, spread);
+      if (!(low > 0.0f)) continue;
+      g.meanPerQuantile[k] = mean / low;
+      g.width[k] = spread / low;
+    }
+    return g;
+  }();
+  return shape;
+}
+
+WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int band) {
+  Estimate e;
+  // A low quantile needs enough levels below it to be more than the chance
+  // of a few samples.
+  if (n < kMinLevels) return e;
+  float low, spread;
+  LowAndSpread(values, n, low, spread);
+  e.quiet = e.bound = low;
+  const float width = Gaussian().width[band];
+  if (!(low > 0.0f) || !(width > 0.0f)) return e;
+  e.width = spread / low / width;
+  // Wider than noise alone spreads: texture fills the quiet end too, the
+  // more the wider, and the noise may lie anywhere below. The bound errs
+  // low: the square of how much wider below the low quantile.
+  const float doubt = spread / low / (width * kWidthTolerance);
+  if (doubt > 1.0f) e.bound = low / (doubt * doubt);
+  return e;
+}
+
+float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands]) {
+  float least = -1.0f;
+  for (const auto& channel : estimates)
+    for (const auto& level : channel) {
+      const float w = level[0].width;
+      if (w > 0.0f && std::isfinite(w) && (least < 0.0f || w < least)) least = w;
+    }
+  if (!(least > kTrustedWidth)) return 1.0f;
+  return std::pow(kTrustedWidth / least, kConfidencePower);
+}
+
+bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
+  for (auto& channel : bin)
+    for (auto& level : channel)
+      for (Estimate& e : level) e = Estimate();
+  blocksUsed = 0;
+  confidence = 1.0f;
+  blocks.clear();
+  const NoiseProfile* profile = engine.profile;
+  if (profile == nullptr || profile->hasProfile != 1 || !image.HoldsPixels()) return false;
+  const int64_t columns = image.width / kSide, rows = image.height / kSide;
+  const int64_t total = columns * rows;
+  if (total < kMinBlocks) return false;
+  const int32_t space = IsValidColourSpace(profile->colourSpace) ? profile->colourSpace : 0;
+  const float* gaussian = Gaussian().meanPerQuantile;
+
+  // Levels are kept over the profile's band means, so that every later
+  // comparison is a plain ratio.
+  float scale[kRecords][kBands];
+  for (int r = 0; r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) {
+      const float mean = profile->bandStats[r][BandStatistics::Mean(k)];
+      scale[r][k] = mean > 0.0f && std::isfinite(mean) && gaussian[k] > 0.0f ? gaussian[k] / mean : -1.0f;
+    }
+
+  const int64_t count = std::min(total, kMaxBlocks);
+  // Each record and band gets room for its largest share from every block;
+  // the pool is written before it is read, so it is not cleared.
+  int64_t size = 0;
+  for (int r = 0; r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) {
+      base[r][k] = size;
+      size += count * LevelsPerBand(k);
+    }
+  if (static_cast<int64_t>(pool.size()) < size) pool.resize(static_cast<size_t>(size));
+  // Every block has a fixed share of the pool, so that the blocks can be
+  // measured on the engine's workers in any order and still be kept, and
+  // read, in grid order: the result does not depend on the thread count.
+  std::vector<Block> measured(static_cast<size_t>(count));
+  std::vector<uint8_t> kept(static_cast<size_t>(count), 0);
+  std::atomic<int64_t> next{0};
+  const auto measureBlocks = [&] {
+    std::vector<float> planes(static_cast<size_t>(6 * kArea));
+    std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
+    float* p[6];
+    for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * kArea;
+    Image cut;
+    for (int64_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      // Evenly over the grid in row-major order.
+      const int64_t index = i * total / count;
+      const int64_t bx = (index % columns) * kSide, by = (index / columns) * kSide;
+      if (!image.CopyRect(bx, by, kSide, kSide, cut, image.bitDepth)) continue;
+      bool clipped[3];
+      cut.DominantLevelFlags(clipped[0], clipped[1], clipped[2]);
+      if (clipped[0] || clipped[1] || clipped[2]) continue;
+      cut.CopyToFloat(p[0], p[1], p[2]);
+      Block& block = measured[static_cast<size_t>(i)];
+      bool finite = true;
+      for (int c = 0; c < 3; ++c) {
+        double sum = 0.0;
+        for (int64_t j = 0; j < kArea; ++j) sum += p[c][j];
+        block.mean[c] = static_cast<float>(sum / double(kArea));
+        finite = finite && std::isfinite(block.mean[c]);
+      }
+      if (!finite) continue;
+      ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
+      for (int r = 0; r < kRecords; ++r) {
+        float* out[kBands];
+        for (int k = 0; k < kBands; ++k) {
+          block.start[r][k] = i * LevelsPerBand(k);
+          out[k] = pool.data() + base[r][k] + block.start[r][k];
+        }
+        int64_t counts[kBands];
+        BlockBandLevels(p[r], out, counts, scratch.data());
+        for (int k = 0; k < kBands; ++k) {
+          block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
+          for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];
+        }
+      }
+      kept[static_cast<size_t>(i)] = 1;
+    }
+  };
+  const int64_t threads = std::min(ClampProcessorCount(WorkerThreadCount.load()), count);
+  std::vector<std::unique_ptr<BlockWorker>> workers;
+  std::vector<bool> started;
+  for (int64_t k = 0; k + 1 < threads; ++k) {
+    auto worker = std::make_unique<BlockWorker>(measureBlocks);
+    // A thread the system refuses takes no blocks: the others share its
+    // part through the common counter.
+    started.push_back(worker->Start());
+    workers.push_back(std::move(worker));
+  }
+  bool failed = false;
+  try {
+    measureBlocks();
+  } catch (...) {
+    next.store(count);
+    for (auto& worker : workers) worker->Wait();
+    throw;
+  }
+  for (size_t k = 0; k < workers.size(); ++k) {
+    workers[k]->Wait();
+    // A worker that died on an exception left its block half measured.
+    failed = failed || (started[k] && workers[k]->Failed());
+  }
+  if (failed) return false;
+  blocks.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i)
+    if (kept[static_cast<size_t>(i)]) blocks.push_back(measured[static_cast<size_t>(i)]);
+  blocksUsed = static_cast<int64_t>(blocks.size());
+  if (blocksUsed < kMinBlocks) return false;
+
+  // Per RGB channel and brightness bin: the quantile over the bin's blocks.
+  std::vector<float> gather;
+  for (int c = 0; c < 3; ++c)
+    for (int64_t j = 0; j < kBins; ++j)
+      for (int k = 0; k < kBands; ++k) {
+        gather.clear();
+        int64_t members = 0;
+        const float* values = pool.data() + base[c][k];
+        for (const Block& b : blocks) {
+          if (BrightnessBin(b.mean[c]) != j || b.count[c][k] == 0) continue;
+          ++members;
+          gather.insert(gather.end(), values + b.start[c][k], values + b.start[c][k] + b.count[c][k]);
+        }
+        if (members >= kMinBlocks) bin[c][j][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
+      }
+  confidence = Confidence(bin);
+  return true;
+}
+
+void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands],
+                                    int firstRecord) const {
+  for (int r = 0; r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) ratio[r][k] = Estimate();
+  const NoiseProfile* profile = engine.profile;
+  if (profile == nullptr || blocks.empty()) return;
+  float weights[kBands][3][3];
+  for (int k = 0; k < kBands; ++k) NoiseMapBandWeights(engine, k, weights[k]);
+  std::vector<float> gather;
+  for (int r = std::max(firstRecord, 0); r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) {
+      gather.clear();
+      const float* values = pool.data() + base[r][k];
+      for (const Block& b : blocks) {
+        // What the equalizer expects at the block's brightness; the working
+        // channels mix the RGB curves as the filter's noise maps do.
+        float relative;
+        if (r < 3) {
+          relative = EqualizerLevel(profile->equalizer, r, k, b.mean[r]);
+        } else {
+          float power = 0.0f;
+          for (int c = 0; c < 3; ++c) {
+            const float e = EqualizerLevel(profile->equalizer, c, k, b.mean[c]);
+            power += weights[k][r - 3][c] * e * e;
+          }
+          relative = std::sqrt(power);
+        }
+        // A block the profile expects no noise in says nothing about it.
+        if (!(relative > 0.0f) || !std::isfinite(relative)) continue;
+        const float inverse = 1.0f / relative;
+        for (int64_t j = 0; j < b.count[r][k]; ++j) gather.push_back(values[b.start[r][k] + j] * inverse);
+      }
+      ratio[r][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
+    }
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The noise of a whole photograph by band and brightness, read from its
+// least textured spots, in the units of a profile's band levels.
+//
+// Texture and noise are independent, so texture only ever adds to the band
+// energy around a sample: over many spots the quietest ones bound the noise
+// from above, and the bound is close wherever the picture has some smooth
+// spots at all. Where texture covers everything the bound stays above the
+// noise, never below it, so a level lowered to it errs toward filtering too
+// little. The image is read in blocks spread evenly over it; in each block
+// every band of the filter's own decomposition gives the local RMS around
+// its samples, the quantity a profile's band means summarise, and a low
+// quantile of these over many blocks is turned into a mean level by the
+// ratio Gaussian noise shows between the two. Camera noise depends on
+// brightness, so the RGB channels are read per brightness bin of the
+// profile's equalizer; the working channels against what the profile and
+// its equalizer expect at each block's brightness.
+
+#include <cstdint>
+#include <vector>
+
+#include "noise/profile/NoiseProfile.h"
+
+class FilterEngine;
+class Image;
+
+class WeakTextureNoise {
+ public:
+  static constexpr int kBands = 4;
+  static constexpr int kRecords = NoiseProfile::BandStatisticsCount;
+  static constexpr int kBins = 9;
+  // Blocks of this side; at most kMaxBlocks of them, spread evenly over the
+  // image, are read.
+  static constexpr int64_t kBlockSide = 64;
+  static constexpr int64_t kMaxBlocks = 400;
+  // An estimate needs this many unclipped blocks (in a brightness bin, for
+  // the per-bin levels).
+  static constexpr int64_t kMinBlocks = 4;
+  // The share of local windows read as the noise: low enough to find the
+  // smooth spots of a mostly textured picture, high enough that a few
+  // samples cannot decide alone.
+  static constexpr float kQuantile = 0.01f;
+  // Fewer local levels than this (for a band, in a bin or over the image)
+  // give no estimate: ten of them below the quantile at least.
+  static constexpr int64_t kMinLevels = 1000;
+  // Local levels are the RMS over windows of 2 kLocalRadius + 1 samples a
+  // side, of each band at its own resolution.
+  static constexpr int64_t kLocalRadius = 3;
+  // How wide the quiet end spreads: the kSpreadQuantile quantile over the
+  // kQuantile one. Camera noise, correlated by demosaicing, spreads up to
+  // kWidthTolerance times wider than white noise.
+  static constexpr float kSpreadQuantile = 0.1f;
+  static constexpr float kWidthTolerance = 1.2f;
+  // Most local levels one block gives in band k (every other sample in
+  // band 0).
+  static constexpr int64_t LevelsPerBand(int k) {
+    return (kBlockSide >> k) * (kBlockSide >> k) / (k == 0 ? 4 : 1);
+  }
+
+  // Reads `image` in blocks against the current profile of `engine` (its
+  // band means and colour space). False when there is no built profile or
+  // fewer than kMinBlocks unclipped blocks; nothing is then measured.
+  bool Measure(const FilterEngine& engine, const Image& image);
+
+  // What the quiet spots say, -1 where not measured: `quiet` their
+  // kQuantile quantile, the plain evidence that a level is too high; `bound`
+  // the noise level to lower such a level to, below `quiet` where the spots
+  // spread wider than noise alone (texture fills the quiet end too).
+  // `width`: how wide the quiet end spreads, the kSpreadQuantile quantile
+  // over the kQuantile one, in units of what Gaussian white noise shows.
+  struct Estimate {
+    float quiet = -1.0f;
+    float bound = -1.0f;
+    float width = -1.0f;
+  };
+  // [RGB channel][brightness bin][band]: the noise over the profile's band
+  // mean of that channel, to be compared with the equalizer's scale times
+  // band factor; -1 where the bin has too few blocks.
+  Estimate bin[3][kBins][kBands];
+  int64_t blocksUsed = 0;
+  // How far the quiet spots of the whole picture can be trusted to show its
+  // noise, 1 at most: where even the most noise-like RGB channel and
+  // brightness bin (the narrowest quiet end of the finest band) spreads
+  // wider than kTrustedWidth, no spot shows the noise alone and texture
+  // sets every bound. Every bound is then lowered by the kConfidencePower
+  // power of the excess: a level that is too low only forgoes part of the
+  // gain, one that is too high erases the texture.
+  float confidence = 1.0f;
+  // Correlated camera noise reads a little wider than white noise, texture
+  // more; the two overlap, and the doubt goes to the texture.
+  static constexpr float kTrustedWidth = 1.056f;
+  static constexpr float kConfidencePower = 6.0f;
+
+  // [record: R, G, B, working channels 0-2][band]: the noise over what the
+  // profile, with its equalizer as it is now, expects at each block's
+  // brightness; -1 where not measured (and in the records before
+  // firstRecord, which are not read).
+  void RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands], int firstRecord = 0) const;
+
+  // Gaussian noise in band k, measured as here once per process on the
+  // synthetic noise plane: its mean local RMS, as a profile stores it, over
+  // the kQuantile quantile of its local levels, and the kSpreadQuantile
+  // quantile over the kQuantile one (how wide its quiet end spreads).
+  struct GaussianShape {
+    float meanPerQuantile[kBands];
+    float width[kBands];
+  };
+  static const GaussianShape& Gaussian();
+  // The estimate of band k from n local levels (reordered): their
+  // kQuantile quantile, and the bound, lower by the square of how much they
+  // spread wider than noise alone does (beyond kWidthTolerance, which covers
+  // noise that demosaicing made correlated); -1 for both from fewer than
+  // kMinLevels levels.
+  static Estimate Bound(float* values, int64_t n, int band);
+  // The confidence the per-bin estimates of the finest band give: 1 where
+  // the narrowest measured quiet end spreads no wider than kTrustedWidth
+  // (or none was measured), below where it spreads wider.
+  static float Confidence(const Estimate (&estimates)[3][kBins][kBands]);
+  // Writes to out[k] the local RMS (window 2 kLocalRadius + 1) of band k of
+  // a kBlockSide square plane at the samples of the inner region (every
+  // other one in band 0), at most LevelsPerBand(k) per band; counts[k] says
+  // how many. scratch: WorkFloats() floats.
+  static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch);
+  static int64_t WorkFloats();
+
+ private:
+  struct Block {
+    float mean[3];
+    int64_t start[kRecords][kBands];
+    int64_t count[kRecords][kBands];
+  };
+  // Local levels over the profile's band mean, times the Gaussian factor:
+  // per record and band, block after block.
+  std::vector<float> pool;
+  std::vector<Block> blocks;
+  int64_t base[kRecords][kBands] = {};  // where each record and band begins in the pool
+};

@@ -1,0 +1,284 @@
+// The bound that the quietest spots of a whole photograph set on a built
+// profile: it must read pure noise at the level the profile measured (so
+// that a profile from a genuine noise area is left alone), follow noise
+// that grows with brightness bin by bin, find the noise beside texture, and
+// lower a profile built from texture to near the noise's own level without
+// making the photograph worse than its input.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/image/Image.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/measure/WeakTextureNoise.h"
+#include "noise/profile/EqualizerOps.h"
+#include "noise/profile/NoiseProfile.h"
+#include "noise/support/AutoProfileFlow.h"
+#include "noise/support/FilterImages.h"
+#include "noise/support/SyntheticScene.h"
+#include "noise/support/TexturedPhotos.h"
+#include "noise/support/ThreadCount.h"
+
+namespace {
+
+constexpr int64_t kWidth = 512;
+constexpr int64_t kHeight = 384;
+
+// Flat grey planes at `level`, with camera noise (correlated, sigma^2 = a +
+// b x level) or, when b < 0, white Gaussian noise of sigma sqrt(a).
+std::unique_ptr<Image> FlatNoise(float level, float a, float b, uint32_t seed) {
+  synthetic::Plane clean[3];
+  for (auto& p : clean) p = synthetic::Plane(kWidth, kHeight, level);
+  if (b < 0.0f) {
+    for (int c = 0; c < 3; ++c) synthetic::AddGaussianNoise(clean[c], std::sqrt(a), seed + c);
+    return textured::ToImage8(clean);
+  }
+  synthetic::Plane noisy[3];
+  textured::AddCameraNoise(clean, a, b, seed, noisy);
+  return textured::ToImage8(noisy);
+}
+
+// Builds the run's profile from the square at (x, y) and fine-tunes it on
+// the whole image, as Auto Profile does after its search.
+void BuildFrom(autoprofile::Run& run, const Image& image, int64_t x, int64_t y, int64_t side) {
+  Image area;
+  ASSERT_TRUE(image.CopyRect(x, y, side, side, area, image.bitDepth));
+  ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
+  ASSERT_EQ(run.engine.AutoFineTune(image, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+}
+
+// The green channel's band-0 noise the filter would take at `level`: band
+// mean times the equalizer's scale and band factor there.
+float GreenLevel(const NoiseProfile& p, float level) {
+  const EqPoint& point = p.equalizer.points[1][BrightnessBin(level)];
+  return p.bandStats[1][BandStatistics::Mean(0)] * point.scale * point.bandFactor[0];
+}
+
+TEST(WeakTextureNoise, ReadsPureNoiseAtTheProfileLevel) {
+  struct Case {
+    const char* name;
+    float a, b;      // noise of the image the profile is built from
+    float scale;     // the measured image's noise over that
+    float expected;  // its quiet level over the profile's
+  };
+  const Case cases[] = {
+      {"white", 25.0f, -1.0f, 1.0f, 1.0f},
+      {"camera", 4.0f, 0.1f, 1.0f, 1.0f},
+      {"white, half as strong", 36.0f, -1.0f, 0.5f, 0.5f},
+      {"camera, twice as strong", 2.0f, 0.05f, 2.0f, 2.0f},
+  };
+  for (const Case& k : cases) {
+    const std::unique_ptr<Image> built = FlatNoise(120.0f, k.a, k.b, 5);
+    const float s2 = k.scale * k.scale;
+    const std::unique_ptr<Image> measured = FlatNoise(120.0f, k.a * s2, k.b < 0 ? k.b : k.b * s2, 9);
+    autoprofile::Run run;
+    Image area;
+    ASSERT_TRUE(built->CopyRect(128, 96, 256, 256, area, BitDepth8));
+    ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
+
+    WeakTextureNoise noise;
+    ASSERT_TRUE(noise.Measure(run.engine, *measured)) << k.name;
+    EXPECT_EQ(noise.blocksUsed, (kWidth / 64) * (kHeight / 64)) << k.name;
+    // Noise alone, white or camera-like, is trusted as it reads.
+    EXPECT_EQ(noise.confidence, 1.0f) << k.name;
+    const int64_t bin = BrightnessBin(120.0f);
+    for (int c = 0; c < 3; ++c) {
+      for (int band = 0; band < 3; ++band) {
+        const WeakTextureNoise::Estimate& e = noise.bin[c][bin][band];
+        EXPECT_NEAR(e.quiet, k.expected, 0.25f * k.expected) << k.name << " channel " << c << " band " << band;
+        // Noise alone spreads no wider than noise: the bound is the quiet
+        // level itself.
+        EXPECT_NEAR(e.bound, e.quiet, 0.1f * e.quiet) << k.name << " channel " << c << " band " << band;
+      }
+      // No block of another brightness: nothing to say there.
+      EXPECT_LT(noise.bin[c][bin + 2][0].quiet, 0.0f);
+    }
+    WeakTextureNoise::Estimate ratio[WeakTextureNoise::kRecords][WeakTextureNoise::kBands];
+    noise.RecordRatios(run.engine, ratio);
+    for (int r = 0; r < WeakTextureNoise::kRecords; ++r)
+      EXPECT_NEAR(ratio[r][0].quiet, k.expected, 0.25f * k.expected) << k.name << " record " << r;
+  }
+}
+
+// A profile built from pure noise is left exactly as built, whether the
+// image's noise is white or camera-like.
+TEST(WeakTextureNoise, ProfileFromNoiseIsLeftAsBuilt) {
+  for (float b : {-1.0f, 0.1f}) {
+    const std::unique_ptr<Image> image = FlatNoise(120.0f, b < 0 ? 25.0f : 4.0f, b, 13);
+    autoprofile::Run run;
+    BuildFrom(run, *image, 128, 96, 256);
+    const uint64_t before = autoprofile::HashProfile(run.profile);
+    EXPECT_EQ(run.engine.LimitProfileToNoise(*image), 0) << "b " << b;
+    EXPECT_EQ(autoprofile::HashProfile(run.profile), before) << "b " << b;
+  }
+}
+
+// Noise that grows with brightness, on columns of six grey levels: each
+// bin reads its own noise against the profile measured at 120 (whose
+// equalizer is left flat here), so the bound follows the noise curve.
+TEST(WeakTextureNoise, FollowsNoiseThatGrowsWithBrightness) {
+  const float levels[6] = {40.0f, 72.0f, 120.0f, 152.0f, 184.0f, 216.0f};
+  const float a = 2.0f, b = 0.15f;
+  synthetic::Plane clean[3];
+  for (auto& p : clean) {
+    p = synthetic::Plane(6 * 128, 384);
+    for (int64_t y = 0; y < p.height; ++y)
+      for (int64_t x = 0; x < p.width; ++x) p.at(x, y) = levels[x / 128];
+  }
+  synthetic::Plane noisy[3];
+  textured::AddCameraNoise(clean, a, b, 3, noisy);
+  const std::unique_ptr<Image> image = textured::ToImage8(noisy);
+  autoprofile::Run run;
+  Image area;
+  ASSERT_TRUE(image->CopyRect(2 * 128, 64, 128, 128, area, BitDepth8));
+  ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
+  run.profile.equalizer.Reset();
+
+  WeakTextureNoise noise;
+  ASSERT_TRUE(noise.Measure(run.engine, *image));
+  // The quiet level relative to the bin of 120 follows sigma(level).
+  const int64_t reference = BrightnessBin(120.0f);
+  for (float level : levels) {
+    const float expected = std::sqrt((a + b * level) / (a + b * 120.0f));
+    for (int c = 0; c < 3; ++c) {
+      const float quiet = noise.bin[c][BrightnessBin(level)][0].quiet / noise.bin[c][reference][0].quiet;
+      EXPECT_NEAR(quiet, expected, 0.12f * expected) << "level " << level << " channel " << c;
+    }
+  }
+
+  // The blocks measured on the engine's workers give the same estimate,
+  // whatever the number of threads.
+  for (int64_t threads : {2, 3, 8}) {
+    filterimages::ThreadCount count(threads);
+    WeakTextureNoise again;
+    ASSERT_TRUE(again.Measure(run.engine, *image));
+    EXPECT_EQ(again.blocksUsed, noise.blocksUsed) << threads;
+    EXPECT_EQ(again.confidence, noise.confidence) << threads;
+    for (int c = 0; c < 3; ++c)
+      for (int64_t j = 0; j < WeakTextureNoise::kBins; ++j)
+        for (int k = 0; k < WeakTextureNoise::kBands; ++k) {
+          EXPECT_EQ(again.bin[c][j][k].quiet, noise.bin[c][j][k].quiet) << threads;
+          EXPECT_EQ(again.bin[c][j][k].bound, noise.bin[c][j][k].bound) << threads;
+        }
+  }
+}
+
+// Fur covering all but a strip of grey card, the same camera noise over
+// both, and a profile built from the fur (the texture read as noise): the
+// quiet spots on the card bring it down to near the profile of the card
+// itself, the filtered photograph is not worse than its input, and the
+// lowering earns the doubtful-area status.
+TEST(WeakTextureNoise, ProfileFromTextureComesDownToTheNoise) {
+  const float contrast[2] = {30.0f, 60.0f};
+  for (float k : contrast) {
+    synthetic::Plane clean[3];
+    textured::FurPlanes(kWidth, kHeight, k, 17, clean);
+    for (int c = 0; c < 3; ++c)
+      for (int64_t y = 0; y < kHeight; ++y)
+        for (int64_t x = 0; x < 128; ++x) clean[c].at(x, y) = 118.0f;
+    synthetic::Plane noisy[3];
+    textured::AddCameraNoise(clean, 2.0f, 0.06f, 19, noisy);
+    const std::unique_ptr<Image> image = textured::ToImage8(noisy);
+
+    autoprofile::Run card;
+    BuildFrom(card, *image, 0, 128, 128);
+    autoprofile::Run fur;
+    BuildFrom(fur, *image, 256, 128, 128);
+    const float truth = GreenLevel(card.profile, 118.0f);
+    ASSERT_GT(GreenLevel(fur.profile, 118.0f), 2.0f * truth) << "contrast " << k << ": the fixture reads texture";
+
+    EXPECT_EQ(fur.engine.LimitProfileToNoise(*image), 1) << "contrast " << k;
+    const float lowered = GreenLevel(fur.profile, 118.0f);
+    EXPECT_LT(lowered, 1.3f * truth) << "contrast " << k;
+    EXPECT_GT(lowered, 0.5f * truth) << "contrast " << k;
+
+    ASSERT_TRUE(fur.engine.Filter(*image, fur.output, BitDepthFloat));
+    EXPECT_GE(textured::Psnr(fur.output, clean), textured::Psnr(*image, clean)) << "contrast " << k;
+  }
+}
+
+// The bound from a set of local levels: none from too few, the low quantile
+// itself where they spread no wider than noise, and lower than it by the
+// square of the excess where they spread wider (texture in the quiet end).
+TEST(WeakTextureNoise, BoundErrsLowWhereTheQuietEndSpreadsWide) {
+  const int64_t n = WeakTextureNoise::kMinLevels;
+  std::vector<float> few(static_cast<size_t>(n - 1), 1.0f);
+  EXPECT_EQ(WeakTextureNoise::Bound(few.data(), n - 1, 0).quiet, -1.0f);
+  EXPECT_EQ(WeakTextureNoise::Bound(few.data(), n - 1, 0).bound, -1.0f);
+
+  // Narrow: levels between 1 and 1.05, in a scrambled order.
+  std::vector<float> narrow(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) narrow[static_cast<size_t>(i)] = 1.0f + 0.05f * float((i * 37) % n) / float(n);
+  const WeakTextureNoise::Estimate e = WeakTextureNoise::Bound(narrow.data(), n, 0);
+  EXPECT_NEAR(e.quiet, 1.0f, 0.01f);
+  EXPECT_EQ(e.bound, e.quiet);
+
+  // Wide: from 1 to 11, so the spread quantile stands at 2 and the low one
+  // at 1.1, far wider than the noise's own spread.
+  const float width = WeakTextureNoise::Gaussian().width[0] * WeakTextureNoise::kWidthTolerance;
+  ASSERT_LT(width, 1.8f) << "Gaussian noise spreads narrowly";
+  std::vector<float> wide(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) wide[static_cast<size_t>(i)] = 1.0f + 10.0f * float((i * 37) % n) / float(n);
+  const WeakTextureNoise::Estimate w = WeakTextureNoise::Bound(wide.data(), n, 0);
+  EXPECT_NEAR(w.quiet, 1.1f, 0.02f);
+  const float excess = 2.0f / 1.1f / width;
+  EXPECT_NEAR(w.bound, w.quiet / (excess * excess), 0.05f * w.bound);
+}
+
+// The picture-wide confidence: the most noise-like channel and brightness
+// decides. One bin whose quiet end spreads like noise is enough for full
+// trust; where every bin spreads wider, trust falls steeply with the
+// narrowest excess; bins not measured and the coarser bands are not asked.
+TEST(WeakTextureNoise, ConfidenceFollowsTheMostNoiseLikeBin) {
+  using E = WeakTextureNoise::Estimate;
+  constexpr float trusted = WeakTextureNoise::kTrustedWidth;
+  E none[3][WeakTextureNoise::kBins][WeakTextureNoise::kBands];
+  EXPECT_EQ(WeakTextureNoise::Confidence(none), 1.0f);
+
+  E wide[3][WeakTextureNoise::kBins][WeakTextureNoise::kBands];
+  for (int c = 0; c < 3; ++c)
+    for (int j = 2; j < 6; ++j) {
+      wide[c][j][0].width = trusted * (1.2f + 0.1f * static_cast<float>(j + c));
+      wide[c][j][1].width = 0.5f;  // coarser bands say nothing here
+    }
+  const float expected = std::pow(1.0f / 1.4f, WeakTextureNoise::kConfidencePower);  // bin 2, channel 0
+  EXPECT_NEAR(WeakTextureNoise::Confidence(wide), expected, 1e-4f);
+  EXPECT_LT(WeakTextureNoise::Confidence(wide), 0.25f);
+
+  wide[2][4][0].width = trusted;  // one bin as narrow as noise
+  EXPECT_EQ(WeakTextureNoise::Confidence(wide), 1.0f);
+}
+
+TEST(WeakTextureNoise, RefusesWhatItCannotRead) {
+  const std::unique_ptr<Image> image = FlatNoise(120.0f, 16.0f, -1.0f, 23);
+  WeakTextureNoise noise;
+  // No profile, and a profile that was never built.
+  FilterEngine bare;
+  EXPECT_FALSE(noise.Measure(bare, *image));
+  autoprofile::Run run;
+  EXPECT_FALSE(noise.Measure(run.engine, *image));
+  EXPECT_EQ(noise.bin[1][3][0].quiet, -1.0f);
+
+  Image area;
+  ASSERT_TRUE(image->CopyRect(0, 0, 128, 128, area, BitDepth8));
+  ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
+  // Fewer blocks than an estimate needs.
+  Image small;
+  ASSERT_TRUE(image->CopyRect(0, 0, 127, 200, small, BitDepth8));
+  EXPECT_FALSE(noise.Measure(run.engine, small));
+  // Every block clipped: white everywhere.
+  Image white;
+  ASSERT_TRUE(white.Allocate(512, 256, BitDepth8, false, false, false));
+  for (int p = 0; p < 3; ++p) std::memset(white.plane[p], 255, 512 * 256);
+  EXPECT_FALSE(noise.Measure(run.engine, white));
+  EXPECT_EQ(noise.blocksUsed, 0);
+  const uint64_t before = autoprofile::HashProfile(run.profile);
+  EXPECT_EQ(run.engine.LimitProfileToNoise(white), 0);
+  EXPECT_EQ(autoprofile::HashProfile(run.profile), before);
+}
+
+}  // namespace
