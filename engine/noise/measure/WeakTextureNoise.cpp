@@ -62,8 +62,39 @@ class BlockWorker : public DVThread {
 
 int64_t WeakTextureNoise::WorkFloats() { return 6 * kArea; }
 
+int64_t WeakTextureNoise::ClippedSumsSize() { return (kSide + 1) * (kSide + 1); }
+
+void WeakTextureNoise::ClippedSums(const float* const rgb[3], int32_t* sums) {
+  // A summed-area table with a zero first row and column.
+  constexpr int64_t stride = kSide + 1;
+  for (int64_t i = 0; i < stride; ++i) sums[i] = 0;
+  for (int64_t y = 0; y < kSide; ++y) {
+    int32_t row = 0;
+    sums[(y + 1) * stride] = 0;
+    for (int64_t x = 0; x < kSide; ++x) {
+      const int64_t j = y * kSide + x;
+      bool clipped = false;
+      for (int c = 0; c < 3; ++c) clipped = clipped || !(rgb[c][j] > 0.0f && rgb[c][j] < kWhite);
+      row += clipped ? 1 : 0;
+      sums[(y + 1) * stride + x + 1] = sums[y * stride + x + 1] + row;
+    }
+  }
+}
+
+bool WeakTextureNoise::ClippedNear(const int32_t* sums, int k, int64_t y, int64_t i, int64_t r) {
+  // The window's reach at full resolution, widened by the band's own
+  // filter support (two samples of its level each way).
+  constexpr int64_t stride = kSide + 1;
+  const int64_t scale = int64_t(1) << k;
+  const int64_t x0 = std::max<int64_t>(0, (i - r - 2) * scale), x1 = std::min<int64_t>(kSide, (i + r + 3) * scale);
+  const int64_t y0 = std::max<int64_t>(0, (y - r - 2) * scale), y1 = std::min<int64_t>(kSide, (y + r + 3) * scale);
+  if (x0 >= x1 || y0 >= y1) return false;
+  const int32_t clipped = sums[y1 * stride + x1] - sums[y0 * stride + x1] - sums[y1 * stride + x0] + sums[y0 * stride + x0];
+  return static_cast<float>(clipped) > kClippedShare * static_cast<float>((x1 - x0) * (y1 - y0));
+}
+
 void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands],
-                                       float* scratch) {
+                                       float* scratch, const int32_t* clippedSums) {
   const PyramidGeometry& g = BlockGeometry();
   InnerRegions inner;
   ComputeInnerRegions(inner, g, kLocalRadius + 1, 8);
@@ -96,6 +127,7 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
     for (int64_t y = region.rowStart; y < region.rowStart + region.rows; y += step)
       for (int64_t i = region.columnStart; i < region.columnStart + region.columns; i += step) {
         if (y < r || y + r >= h || i < r || i + r >= w) continue;
+        if (clippedSums != nullptr && ClippedNear(clippedSums, k, y, i, r)) continue;
         float sum = 0.0f;
         for (int64_t d = -r; d <= r; ++d) sum += rowsum[(y + d) * w + i];
         const float level = std::sqrt(sum * norm);
@@ -189,6 +221,32 @@ float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands]
   return std::pow(kTrustedWidth / least, kConfidencePower);
 }
 
+float WeakTextureNoise::BrightnessReach(int64_t from, int64_t to) {
+  // Bin j stands for the levels around 32 j; the darkest for those below 16.
+  const float a = std::max(16.0f, 32.0f * static_cast<float>(from));
+  const float b = std::max(16.0f, 32.0f * static_cast<float>(to));
+  return std::sqrt(std::max(a, b) / std::min(a, b));
+}
+
+void WeakTextureNoise::BoundAcrossBrightness(Estimate (&estimates)[3][kBins][kBands]) {
+  for (auto& channel : estimates)
+    for (int k = 0; k < kBands; ++k) {
+      // The witnesses: every bin's quiet level as measured, before any bin
+      // was lowered by its neighbours or its own doubt. The darkest and the
+      // brightest bin are none: noise clipped at black or white reads low
+      // there, and says nothing of the unclipped levels beside them.
+      float quiet[kBins];
+      for (int j = 0; j < kBins; ++j)
+        quiet[j] = j == 0 || j == kBins - 1 ? -1.0f : channel[j][k].quiet;
+      for (int64_t j = 0; j < kBins; ++j) {
+        Estimate& e = channel[j][k];
+        if (!(e.bound >= 0.0f)) continue;
+        for (int64_t i = 1; i + 1 < kBins; ++i)
+          if (i != j && quiet[i] >= 0.0f) e.bound = std::min(e.bound, quiet[i] * BrightnessReach(i, j));
+      }
+    }
+}
+
 bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   for (auto& channel : bin)
     for (auto& level : channel)
@@ -234,6 +292,9 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
     std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
     float* p[6];
     for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * kArea;
+    // Float images have no fixed range to clip at.
+    std::vector<int32_t> clippedSums(static_cast<size_t>(ClippedSumsSize()));
+    const bool masked = image.bitDepth != BitDepthFloat;
     Image cut;
     for (int64_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       // Evenly over the grid in row-major order.
@@ -246,13 +307,26 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
       cut.CopyToFloat(p[0], p[1], p[2]);
       Block& block = measured[static_cast<size_t>(i)];
       bool finite = true;
+      // Most blocks hold no clipped sample at all and are read whole.
+      bool clippedAny = false;
       for (int c = 0; c < 3; ++c) {
         double sum = 0.0;
-        for (int64_t j = 0; j < kArea; ++j) sum += p[c][j];
+        float low = kWhite, high = 0.0f;
+        for (int64_t j = 0; j < kArea; ++j) {
+          sum += p[c][j];
+          low = std::min(low, p[c][j]);
+          high = std::max(high, p[c][j]);
+        }
         block.mean[c] = static_cast<float>(sum / double(kArea));
         finite = finite && std::isfinite(block.mean[c]);
+        clippedAny = clippedAny || !(low > 0.0f && high < kWhite);
       }
       if (!finite) continue;
+      clippedAny = clippedAny && masked;
+      if (clippedAny) {
+        const float* const rgb[3] = {p[0], p[1], p[2]};
+        ClippedSums(rgb, clippedSums.data());
+      }
       ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
       for (int r = 0; r < kRecords; ++r) {
         float* out[kBands];
@@ -261,7 +335,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
           out[k] = pool.data() + base[r][k] + block.start[r][k];
         }
         int64_t counts[kBands];
-        BlockBandLevels(p[r], out, counts, scratch.data());
+        BlockBandLevels(p[r], out, counts, scratch.data(), clippedAny ? clippedSums.data() : nullptr);
         for (int k = 0; k < kBands; ++k) {
           block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
           for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];
@@ -315,6 +389,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
         }
         if (members >= kMinBlocks) bin[c][j][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
       }
+  BoundAcrossBrightness(bin);
   confidence = Confidence(bin);
   return true;
 }

@@ -15,6 +15,16 @@
 // brightness, so the RGB channels are read per brightness bin of the
 // profile's equalizer; the working channels against what the profile and
 // its equalizer expect at each block's brightness.
+//
+// Two facts of camera noise sharpen the bound. Noise clipped at black or
+// white is no longer the noise of its level: a window where much of it is
+// clipped reads far quieter than any unclipped spot, so such windows are
+// left out (blocks dominated by one clipped level are skipped whole). And
+// noise changes gently with brightness: its variance at most in proportion
+// to the level (photon noise of linear data grows so, and gamma encoding
+// flattens it), so a bin's quiet level also bounds every other bin's noise,
+// widened by the square root of the ratio of their levels. A bin full of
+// texture is then held by the smooth spots of other brightness.
 
 #include <cstdint>
 #include <vector>
@@ -116,11 +126,32 @@ class WeakTextureNoise {
   // the narrowest measured quiet end spreads no wider than kTrustedWidth
   // (or none was measured), below where it spreads wider.
   static float Confidence(const Estimate (&estimates)[3][kBins][kBands]);
+  // Each measured bin's bound lowered to what every other bin's quiet level
+  // allows (the middle bins only: the darkest and brightest hold clipped
+  // noise), widened by BrightnessReach between the two.
+  static void BoundAcrossBrightness(Estimate (&estimates)[3][kBins][kBands]);
+  // How much stronger the noise of bin `to` may be than that of bin `from`:
+  // the square root of the ratio of their levels, the larger over the
+  // smaller.
+  static float BrightnessReach(int64_t from, int64_t to);
   // Writes to out[k] the local RMS (window 2 kLocalRadius + 1) of band k of
   // a kBlockSide square plane at the samples of the inner region (every
   // other one in band 0), at most LevelsPerBand(k) per band; counts[k] says
   // how many. scratch: WorkFloats() floats.
-  static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch);
+  // With clippedSums (from ClippedSums), windows whose reach at full
+  // resolution holds more than kClippedShare clipped samples are left out.
+  static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch,
+                              const int32_t* clippedSums = nullptr);
+  // A sample is clipped where any of R, G and B (floats, 0..255) stands at
+  // 0 or kWhite or beyond. Writes the summed-area table of the clipped
+  // samples of a block: ClippedSumsSize() integers.
+  static void ClippedSums(const float* const rgb[3], int32_t* sums);
+  static int64_t ClippedSumsSize();
+  // Whether the window of radius r around sample (y, i) of band k, with the
+  // band's filter support, holds more than kClippedShare clipped samples.
+  static bool ClippedNear(const int32_t* sums, int k, int64_t y, int64_t i, int64_t r);
+  static constexpr float kWhite = 255.0f;
+  static constexpr float kClippedShare = 0.25f;
   static int64_t WorkFloats();
 
  private:
