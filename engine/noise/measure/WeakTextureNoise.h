@@ -96,6 +96,11 @@ class WeakTextureNoise {
   // power of the excess: a level that is too low only forgoes part of the
   // gain, one that is too high erases the texture.
   float confidence = 1.0f;
+  // Per RGB channel, the correlation of neighbouring samples of the finest
+  // band over the quiet windows (-1 where none): the noise's own signature
+  // of how its energy spreads over the bands, which texture in those
+  // windows barely moves.
+  float neighbourCorrelation[3] = {-1.0f, -1.0f, -1.0f};
   // Correlated camera noise reads a little wider than white noise, texture
   // more; the two overlap, and the doubt goes to the texture.
   static constexpr float kTrustedWidth = 1.056f;
@@ -140,8 +145,12 @@ class WeakTextureNoise {
   // how many. scratch: WorkFloats() floats.
   // With clippedSums (from ClippedSums), windows whose reach at full
   // resolution holds more than kClippedShare clipped samples are left out.
+  // With `neighbours`, it also receives, at the same places as out[0], the
+  // finest band's correlation between neighbouring samples over each
+  // window (the mean of right and lower neighbour products over the mean
+  // square).
   static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch,
-                              const int32_t* clippedSums = nullptr);
+                              const int32_t* clippedSums = nullptr, float* neighbours = nullptr);
   // A sample is clipped where any of R, G and B (floats, 0..255) stands at
   // 0 or kWhite or beyond. Writes the summed-area table of the clipped
   // samples of a block: ClippedSumsSize() integers.
@@ -154,6 +163,26 @@ class WeakTextureNoise {
   static constexpr float kClippedShare = 0.25f;
   static int64_t WorkFloats();
 
+  // Noise of one spatial correlation: white, and blurred by Gaussians ever
+  // wider. For each, the finest band's neighbour correlation over its quiet
+  // windows (as measured here) and each band's mean level over the finest
+  // band's, as a profile stores them; measured once per process.
+  struct NoiseShapes {
+    static constexpr int kCount = 9;
+    float neighbour[kCount];
+    float ratio[kCount][kBands];
+  };
+  static const NoiseShapes& Shapes();
+  // Band k's level over the finest band's for noise of the given neighbour
+  // correlation, interpolated in Shapes() (held at its ends).
+  static float BandRatio(float neighbour, int k);
+  // Camera noise mixes white and blurred parts, whose coarser bands read up
+  // to this much above the one family of Shapes() at the same correlation.
+  static constexpr float kShapeTolerance = 1.2f;
+  // The pooled neighbour correlation of the windows at or below `quiet`
+  // (the kQuantile quantile of the levels where quiet < 0).
+  static float QuietNeighbourCorrelation(const float* levels, const float* neighbours, int64_t n, float quiet);
+
  private:
   struct Block {
     float mean[3];
@@ -164,5 +193,11 @@ class WeakTextureNoise {
   // per record and band, block after block.
   std::vector<float> pool;
   std::vector<Block> blocks;
+  std::vector<float> neighbourPool;  // [RGB channel][block][finest band level]
+  // The coarser bands' bounds of every bin held to the finest band's bound
+  // times the band ratio the channel's neighbour correlation gives: texture
+  // fills the quiet spots of the coarser bands far more than those of the
+  // finest, where noise is strongest.
+  void BoundCoarseBands(const NoiseProfile& profile, int64_t count);
   int64_t base[kRecords][kBands] = {};  // where each record and band begins in the pool
 };
