@@ -121,24 +121,25 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
         for (int64_t d = -r; d <= r; ++d) sum += band[y * w + i + d] * band[y * w + i + d];
         rowsum[y * w + i] = sum;
       }
-    // The finest band's products with the right and the lower neighbour,
-    // summed along rows over the window likewise (in the planes SplitBand
-    // is done with until the next band).
+    // The finest band's products with the right neighbour (none past the
+    // edge), summed along rows over the window with a sliding sum, in planes
+    // SplitBand is done with until the next band.
     const bool correlate = k == 0 && neighbours != nullptr;
     if (correlate) {
-      for (int64_t y = 0; y < h; ++y)
-        for (int64_t i = 0; i < w; ++i) {
-          const float v = band[y * w + i];
-          const float right = i + 1 < w ? band[y * w + i + 1] : 0.0f;
-          const float below = y + 1 < h ? band[(y + 1) * w + i] : 0.0f;
-          blur[y * w + i] = v * (right + below);
-        }
-      for (int64_t y = 0; y < h; ++y)
+      for (int64_t y = 0; y < h; ++y) {
+        const float* row = band + y * w;
+        float* products = blur + y * w;
+        float* sums = up + y * w;
+        for (int64_t i = 0; i + 1 < w; ++i) products[i] = row[i] * row[i + 1];
+        products[w - 1] = 0.0f;
+        float sum = 0.0f;
+        for (int64_t i = 0; i < 2 * r; ++i) sum += products[i];
         for (int64_t i = r; i + r < w; ++i) {
-          float sum = 0.0f;
-          for (int64_t d = -r; d <= r; ++d) sum += blur[y * w + i + d];
-          up[y * w + i] = sum;
+          sum += products[i + r];
+          sums[i] = sum;
+          sum -= products[i - r];
         }
+      }
     }
     const LevelRegion& region = inner.level[k];
     const int64_t step = k == 0 ? 2 : 1;
@@ -154,7 +155,7 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
         if (correlate) {
           float product = 0.0f;
           for (int64_t d = -r; d <= r; ++d) product += up[(y + d) * w + i];
-          neighbours[counts[k]] = sum > 0.0f ? 0.5f * product / sum : 0.0f;
+          neighbours[counts[k]] = sum > 0.0f ? product / sum : 0.0f;
         }
         out[k][counts[k]++] = level;
       }

@@ -147,8 +147,8 @@ class WeakTextureNoise {
   // resolution holds more than kClippedShare clipped samples are left out.
   // With `neighbours`, it also receives, at the same places as out[0], the
   // finest band's correlation between neighbouring samples over each
-  // window (the mean of right and lower neighbour products over the mean
-  // square).
+  // window (the sum of the products with the right neighbour over the sum
+  // of squares).
   static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch,
                               const int32_t* clippedSums = nullptr, float* neighbours = nullptr);
   // A sample is clipped where any of R, G and B (floats, 0..255) stands at

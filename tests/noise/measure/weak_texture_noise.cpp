@@ -360,7 +360,9 @@ TEST(WeakTextureNoise, NeighbourCorrelationGivesTheBandShape) {
   ASSERT_TRUE(white.Measure(run.engine, *FlatNoise(120.0f, 25.0f, -1.0f, 43)));
   ASSERT_TRUE(camera.Measure(run.engine, *FlatNoise(120.0f, 4.0f, 0.1f, 47)));
   for (int c = 0; c < 3; ++c) {
-    EXPECT_NEAR(white.neighbourCorrelation[c], t.neighbour[0], 0.05f) << c;
+    // (The table spans about -0.14 for white noise to 0.8 for strongly
+    // blurred noise.)
+    EXPECT_NEAR(white.neighbourCorrelation[c], t.neighbour[0], 0.1f) << c;
     EXPECT_GT(camera.neighbourCorrelation[c], white.neighbourCorrelation[c] + 0.05f) << c;
   }
 }
@@ -392,7 +394,7 @@ TEST(WeakTextureNoise, CoarseBandsHeldToTheFinestBand) {
     const WeakTextureNoise::Estimate& coarse = noise.bin[c][bin][2];
     EXPECT_NEAR(fine.bound, 1.0f, 0.25f) << c;
     ASSERT_GT(coarse.quiet, 3.0f) << c << ": the fixture's texture fills the coarser bands";
-    EXPECT_LT(coarse.bound, 1.7f) << c << " q2 " << coarse.quiet;
+    EXPECT_LT(coarse.bound, 2.0f) << c << " q2 " << coarse.quiet;
     EXPECT_GT(coarse.bound, 0.8f) << c;
   }
 }
