@@ -25,6 +25,14 @@
 // flattens it), so a bin's quiet level also bounds every other bin's noise,
 // widened by the square root of the ratio of their levels. A bin full of
 // texture is then held by the smooth spots of other brightness.
+//
+// Texture fills the quiet spots of the coarser bands far more than those of
+// the finest, where noise is strongest. How the noise's energy spreads over
+// the bands follows from its spatial correlation, which the finest band
+// shows in the correlation of neighbouring samples over its quiet windows
+// (texture there barely moves it): the coarser bands' bounds are held to
+// the finest band's bound times the band ratio of noise of that
+// correlation (NoiseShapes).
 
 #include <cstdint>
 #include <vector>
