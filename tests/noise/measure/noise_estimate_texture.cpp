@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Image.h"
-#include "noise/EqualizerOps.h"
-#include "noise/FilterEngine.h"
-#include "noise/NoiseProfile.h"
-#include "noise/WeakTextureNoise.h"
+#include "core/image/Image.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/measure/WeakTextureNoise.h"
+#include "noise/profile/EqualizerOps.h"
+#include "noise/profile/NoiseProfile.h"
 #include "noise/support/AutoProfileFlow.h"
 #include "noise/support/FilterImages.h"
 #include "noise/support/SyntheticScene.h"
