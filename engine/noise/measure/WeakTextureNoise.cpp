@@ -62,39 +62,8 @@ class BlockWorker : public DVThread {
 
 int64_t WeakTextureNoise::WorkFloats() { return 6 * kArea; }
 
-int64_t WeakTextureNoise::ClippedSumsSize() { return (kSide + 1) * (kSide + 1); }
-
-void WeakTextureNoise::ClippedSums(const float* const rgb[3], int32_t* sums) {
-  // A summed-area table with a zero first row and column.
-  constexpr int64_t stride = kSide + 1;
-  for (int64_t i = 0; i < stride; ++i) sums[i] = 0;
-  for (int64_t y = 0; y < kSide; ++y) {
-    int32_t row = 0;
-    sums[(y + 1) * stride] = 0;
-    for (int64_t x = 0; x < kSide; ++x) {
-      const int64_t j = y * kSide + x;
-      bool clipped = false;
-      for (int c = 0; c < 3; ++c) clipped = clipped || !(rgb[c][j] > 0.0f && rgb[c][j] < kWhite);
-      row += clipped ? 1 : 0;
-      sums[(y + 1) * stride + x + 1] = sums[y * stride + x + 1] + row;
-    }
-  }
-}
-
-bool WeakTextureNoise::ClippedNear(const int32_t* sums, int k, int64_t y, int64_t i, int64_t r) {
-  // The window's reach at full resolution, widened by the band's own
-  // filter support (two samples of its level each way).
-  constexpr int64_t stride = kSide + 1;
-  const int64_t scale = int64_t(1) << k;
-  const int64_t x0 = std::max<int64_t>(0, (i - r - 2) * scale), x1 = std::min<int64_t>(kSide, (i + r + 3) * scale);
-  const int64_t y0 = std::max<int64_t>(0, (y - r - 2) * scale), y1 = std::min<int64_t>(kSide, (y + r + 3) * scale);
-  if (x0 >= x1 || y0 >= y1) return false;
-  const int32_t clipped = sums[y1 * stride + x1] - sums[y0 * stride + x1] - sums[y1 * stride + x0] + sums[y0 * stride + x0];
-  return static_cast<float>(clipped) > kClippedShare * static_cast<float>((x1 - x0) * (y1 - y0));
-}
-
 void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands],
-                                       float* scratch, const int32_t* clippedSums, float* neighbours) {
+                                       float* scratch, float* neighbours) {
   const PyramidGeometry& g = BlockGeometry();
   InnerRegions inner;
   ComputeInnerRegions(inner, g, kLocalRadius + 1, 8);
@@ -147,7 +116,6 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
     for (int64_t y = region.rowStart; y < region.rowStart + region.rows; y += step)
       for (int64_t i = region.columnStart; i < region.columnStart + region.columns; i += step) {
         if (y < r || y + r >= h || i < r || i + r >= w) continue;
-        if (clippedSums != nullptr && ClippedNear(clippedSums, k, y, i, r)) continue;
         float sum = 0.0f;
         for (int64_t d = -r; d <= r; ++d) sum += rowsum[(y + d) * w + i];
         const float level = std::sqrt(sum * norm);
@@ -274,7 +242,7 @@ const WeakTextureNoise::NoiseShapes& WeakTextureNoise::Shapes() {
             std::copy_n(plane.data() + (by + y) * kSyntheticSide + bx, kSide, block.data() + y * kSide);
           float* out[kBands] = {levels.data() + filled, coarse.data(), coarse.data(), coarse.data()};
           int64_t counts[kBands];
-          BlockBandLevels(block.data(), out, counts, scratch.data(), nullptr, neighbours.data() + filled);
+          BlockBandLevels(block.data(), out, counts, scratch.data(), neighbours.data() + filled);
           filled += counts[0];
         }
       t.neighbour[n] = QuietNeighbourCorrelation(levels.data(), neighbours.data(), filled, -1.0f);
@@ -421,9 +389,6 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
     std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
     float* p[6];
     for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * kArea;
-    // Float images have no fixed range to clip at.
-    std::vector<int32_t> clippedSums(static_cast<size_t>(ClippedSumsSize()));
-    const bool masked = image.bitDepth != BitDepthFloat;
     Image cut;
     for (int64_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       // Evenly over the grid in row-major order.
@@ -436,26 +401,13 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
       cut.CopyToFloat(p[0], p[1], p[2]);
       Block& block = measured[static_cast<size_t>(i)];
       bool finite = true;
-      // Most blocks hold no clipped sample at all and are read whole.
-      bool clippedAny = false;
       for (int c = 0; c < 3; ++c) {
         double sum = 0.0;
-        float low = kWhite, high = 0.0f;
-        for (int64_t j = 0; j < kArea; ++j) {
-          sum += p[c][j];
-          low = std::min(low, p[c][j]);
-          high = std::max(high, p[c][j]);
-        }
+        for (int64_t j = 0; j < kArea; ++j) sum += p[c][j];
         block.mean[c] = static_cast<float>(sum / double(kArea));
         finite = finite && std::isfinite(block.mean[c]);
-        clippedAny = clippedAny || !(low > 0.0f && high < kWhite);
       }
       if (!finite) continue;
-      clippedAny = clippedAny && masked;
-      if (clippedAny) {
-        const float* const rgb[3] = {p[0], p[1], p[2]};
-        ClippedSums(rgb, clippedSums.data());
-      }
       ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
       for (int r = 0; r < kRecords; ++r) {
         float* out[kBands];
@@ -465,7 +417,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
         }
         int64_t counts[kBands];
         float* neighbours = r < 3 ? neighbourPool.data() + (r * count + i) * finest : nullptr;
-        BlockBandLevels(p[r], out, counts, scratch.data(), clippedAny ? clippedSums.data() : nullptr, neighbours);
+        BlockBandLevels(p[r], out, counts, scratch.data(), neighbours);
         for (int k = 0; k < kBands; ++k) {
           block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
           for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];

@@ -16,11 +16,13 @@
 // profile's equalizer; the working channels against what the profile and
 // its equalizer expect at each block's brightness.
 //
-// Two facts of camera noise sharpen the bound. Noise clipped at black or
-// white is no longer the noise of its level: a window where much of it is
-// clipped reads far quieter than any unclipped spot, so such windows are
-// left out (blocks dominated by one clipped level are skipped whole). And
-// noise changes gently with brightness: its variance at most in proportion
+// Blocks dominated by one clipped level are skipped whole. Windows where
+// only part of the noise is clipped stay in: they read low, and an estimate
+// that errs low only forgoes part of the gain, while leaving them out lets
+// texture beside them decide the bound (measured: a net loss on textured
+// photographs, whatever share of clipped samples marks a window).
+//
+// Noise changes gently with brightness: its variance at most in proportion
 // to the level (photon noise of linear data grows so, and gamma encoding
 // flattens it), so a bin's quiet level also bounds every other bin's noise,
 // widened by the square root of the ratio of their levels. A bin full of
@@ -151,24 +153,12 @@ class WeakTextureNoise {
   // a kBlockSide square plane at the samples of the inner region (every
   // other one in band 0), at most LevelsPerBand(k) per band; counts[k] says
   // how many. scratch: WorkFloats() floats.
-  // With clippedSums (from ClippedSums), windows whose reach at full
-  // resolution holds more than kClippedShare clipped samples are left out.
   // With `neighbours`, it also receives, at the same places as out[0], the
   // finest band's correlation between neighbouring samples over each
   // window (the sum of the products with the right neighbour over the sum
   // of squares).
   static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch,
-                              const int32_t* clippedSums = nullptr, float* neighbours = nullptr);
-  // A sample is clipped where any of R, G and B (floats, 0..255) stands at
-  // 0 or kWhite or beyond. Writes the summed-area table of the clipped
-  // samples of a block: ClippedSumsSize() integers.
-  static void ClippedSums(const float* const rgb[3], int32_t* sums);
-  static int64_t ClippedSumsSize();
-  // Whether the window of radius r around sample (y, i) of band k, with the
-  // band's filter support, holds more than kClippedShare clipped samples.
-  static bool ClippedNear(const int32_t* sums, int k, int64_t y, int64_t i, int64_t r);
-  static constexpr float kWhite = 255.0f;
-  static constexpr float kClippedShare = 0.25f;
+                              float* neighbours = nullptr);
   static int64_t WorkFloats();
 
   // Noise of one spatial correlation: white, and blurred by Gaussians ever

@@ -253,41 +253,6 @@ TEST(WeakTextureNoise, ConfidenceFollowsTheMostNoiseLikeBin) {
   EXPECT_EQ(WeakTextureNoise::Confidence(wide), 1.0f);
 }
 
-// Stripes clipped at black or white through every block (a third of each,
-// too little for the block to count as clipped): their windows hold no
-// noise at all and would read the noise as nothing. Windows reaching into
-// them are left out, so the estimate is the noise beside them.
-TEST(WeakTextureNoise, ClippedWindowsAreLeftOut) {
-  for (float clip : {0.0f, 255.0f}) {
-    synthetic::Plane planes[3];
-    for (int c = 0; c < 3; ++c) {
-      planes[c] = synthetic::Plane(kWidth, kHeight, 120.0f);
-      synthetic::AddGaussianNoise(planes[c], 5.0f, 31 + c);
-      for (int64_t y = 0; y < kHeight; ++y)
-        for (int64_t x = 0; x < kWidth; ++x)
-          if (x % 64 >= 40 && x % 64 < 62) planes[c].at(x, y) = clip;
-    }
-    const std::unique_ptr<Image> image = textured::ToImage8(planes);
-    const std::unique_ptr<Image> built = FlatNoise(120.0f, 25.0f, -1.0f, 37);
-    autoprofile::Run run;
-    Image area;
-    ASSERT_TRUE(built->CopyRect(128, 96, 256, 256, area, BitDepth8));
-    ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
-    WeakTextureNoise noise;
-    ASSERT_TRUE(noise.Measure(run.engine, *image)) << clip;
-    EXPECT_EQ(noise.blocksUsed, (kWidth / 64) * (kHeight / 64)) << clip << ": no block is dominated by the clip";
-    bool measured = false;
-    for (int c = 0; c < 3; ++c)
-      for (int64_t j = 0; j < WeakTextureNoise::kBins; ++j) {
-        const WeakTextureNoise::Estimate& e = noise.bin[c][j][0];
-        if (e.quiet < 0.0f) continue;
-        measured = true;
-        EXPECT_NEAR(e.quiet, 1.0f, 0.25f) << "clip " << clip << " channel " << c << " bin " << j;
-      }
-    EXPECT_TRUE(measured) << clip;
-  }
-}
-
 // Noise changes gently with brightness: a bin's quiet level bounds the
 // others, widened by the square root of the ratio of their levels. Only the
 // quiet levels of the middle bins witness (not the clipped ends, not a bound
