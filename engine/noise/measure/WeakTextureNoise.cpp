@@ -63,7 +63,7 @@ class BlockWorker : public DVThread {
 int64_t WeakTextureNoise::WorkFloats() { return 6 * kArea; }
 
 void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands],
-                                       float* scratch) {
+                                       float* scratch, float* neighbours) {
   const PyramidGeometry& g = BlockGeometry();
   InnerRegions inner;
   ComputeInnerRegions(inner, g, kLocalRadius + 1, 8);
@@ -90,6 +90,26 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
         for (int64_t d = -r; d <= r; ++d) sum += band[y * w + i + d] * band[y * w + i + d];
         rowsum[y * w + i] = sum;
       }
+    // The finest band's products with the right neighbour (none past the
+    // edge), summed along rows over the window with a sliding sum, in planes
+    // SplitBand is done with until the next band.
+    const bool correlate = k == 0 && neighbours != nullptr;
+    if (correlate) {
+      for (int64_t y = 0; y < h; ++y) {
+        const float* row = band + y * w;
+        float* products = blur + y * w;
+        float* sums = up + y * w;
+        for (int64_t i = 0; i + 1 < w; ++i) products[i] = row[i] * row[i + 1];
+        products[w - 1] = 0.0f;
+        float sum = 0.0f;
+        for (int64_t i = 0; i < 2 * r; ++i) sum += products[i];
+        for (int64_t i = r; i + r < w; ++i) {
+          sum += products[i + r];
+          sums[i] = sum;
+          sum -= products[i - r];
+        }
+      }
+    }
     const LevelRegion& region = inner.level[k];
     const int64_t step = k == 0 ? 2 : 1;
     const float norm = 1.0f / static_cast<float>((2 * r + 1) * (2 * r + 1));
@@ -99,7 +119,13 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
         float sum = 0.0f;
         for (int64_t d = -r; d <= r; ++d) sum += rowsum[(y + d) * w + i];
         const float level = std::sqrt(sum * norm);
-        if (std::isfinite(level)) out[k][counts[k]++] = level;
+        if (!std::isfinite(level)) continue;
+        if (correlate) {
+          float product = 0.0f;
+          for (int64_t d = -r; d <= r; ++d) product += up[(y + d) * w + i];
+          neighbours[counts[k]] = sum > 0.0f ? product / sum : 0.0f;
+        }
+        out[k][counts[k]++] = level;
       }
   }
 }
@@ -159,6 +185,103 @@ const WeakTextureNoise::GaussianShape& WeakTextureNoise::Gaussian() {
   return shape;
 }
 
+const WeakTextureNoise::NoiseShapes& WeakTextureNoise::Shapes() {
+  static const NoiseShapes shapes = [] {
+    NoiseShapes t;
+    // White noise, and blurred by Gaussians ever wider: the neighbour
+    // correlations of camera noise, from none to strong demosaicing and
+    // noise reduction, in between.
+    const float widths[NoiseShapes::kCount] = {0.0f, 0.4f, 0.55f, 0.7f, 0.85f, 1.0f, 1.2f, 1.5f, 2.0f};
+    std::vector<float> white(static_cast<size_t>(kSyntheticSide * kSyntheticSide));
+    FillSyntheticNoisePlane(white.data());
+    std::vector<float> plane(white.size()), pass(white.size());
+    constexpr int64_t blocks = (kSyntheticSide / kSide) * (kSyntheticSide / kSide);
+    const int64_t most = LevelsPerBand(0);
+    std::vector<float> levels(static_cast<size_t>(blocks * most)), neighbours(levels.size());
+    std::vector<float> block(static_cast<size_t>(kArea)), scratch(static_cast<size_t>(WorkFloats()));
+    std::vector<float> coarse(static_cast<size_t>(kArea));  // room for the coarser bands' levels
+    GrowingMemoryStack stack;
+    for (int n = 0; n < NoiseShapes::kCount; ++n) {
+      const float s = widths[n];
+      plane = white;
+      if (s > 0.0f) {
+        // Separable Gaussian, edges mirrored.
+        const int64_t radius = static_cast<int64_t>(std::ceil(3.0f * s));
+        std::vector<float> kernel(static_cast<size_t>(2 * radius + 1));
+        float total = 0.0f;
+        for (int64_t d = -radius; d <= radius; ++d)
+          total += kernel[static_cast<size_t>(d + radius)] = std::exp(-0.5f * float(d * d) / (s * s));
+        for (float& v : kernel) v /= total;
+        const auto mirror = [](int64_t v) {
+          return v < 0 ? -v : (v >= kSyntheticSide ? 2 * kSyntheticSide - 2 - v : v);
+        };
+        for (int64_t y = 0; y < kSyntheticSide; ++y)
+          for (int64_t x = 0; x < kSyntheticSide; ++x) {
+            float sum = 0.0f;
+            for (int64_t d = -radius; d <= radius; ++d)
+              sum += kernel[static_cast<size_t>(d + radius)] * white[static_cast<size_t>(y * kSyntheticSide + mirror(x + d))];
+            pass[static_cast<size_t>(y * kSyntheticSide + x)] = sum;
+          }
+        for (int64_t y = 0; y < kSyntheticSide; ++y)
+          for (int64_t x = 0; x < kSyntheticSide; ++x) {
+            float sum = 0.0f;
+            for (int64_t d = -radius; d <= radius; ++d)
+              sum += kernel[static_cast<size_t>(d + radius)] * pass[static_cast<size_t>(mirror(y + d) * kSyntheticSide + x)];
+            plane[static_cast<size_t>(y * kSyntheticSide + x)] = sum;
+          }
+      }
+      BandStatistics whole;
+      MeasureBandStatistics(plane.data(), kSyntheticSide, kSyntheticSide, whole, kBands, 0, &stack);
+      const float mean0 = whole[BandStatistics::Mean(0)];
+      for (int k = 0; k < kBands; ++k)
+        t.ratio[n][k] = mean0 > 0.0f ? whole[BandStatistics::Mean(k)] / mean0 : -1.0f;
+      int64_t filled = 0;
+      for (int64_t by = 0; by + kSide <= kSyntheticSide; by += kSide)
+        for (int64_t bx = 0; bx + kSide <= kSyntheticSide; bx += kSide) {
+          for (int64_t y = 0; y < kSide; ++y)
+            std::copy_n(plane.data() + (by + y) * kSyntheticSide + bx, kSide, block.data() + y * kSide);
+          float* out[kBands] = {levels.data() + filled, coarse.data(), coarse.data(), coarse.data()};
+          int64_t counts[kBands];
+          BlockBandLevels(block.data(), out, counts, scratch.data(), neighbours.data() + filled);
+          filled += counts[0];
+        }
+      t.neighbour[n] = QuietNeighbourCorrelation(levels.data(), neighbours.data(), filled, -1.0f);
+    }
+    return t;
+  }();
+  return shapes;
+}
+
+float WeakTextureNoise::QuietNeighbourCorrelation(const float* levels, const float* neighbours, int64_t n,
+                                                  float quiet) {
+  if (n <= 0) return 0.0f;
+  if (quiet < 0.0f) {
+    std::vector<float> sorted(levels, levels + n);
+    float* q = sorted.data() + static_cast<int64_t>(static_cast<float>(n) * kQuantile);
+    std::nth_element(sorted.data(), q, sorted.data() + n);
+    quiet = *q;
+  }
+  double num = 0.0, den = 0.0;
+  for (int64_t i = 0; i < n; ++i)
+    if (levels[i] <= quiet) {
+      const double e = double(levels[i]) * double(levels[i]);
+      num += double(neighbours[i]) * e;
+      den += e;
+    }
+  return den > 0.0 ? static_cast<float>(num / den) : 0.0f;
+}
+
+float WeakTextureNoise::BandRatio(float neighbour, int k) {
+  const NoiseShapes& t = Shapes();
+  if (!(neighbour > t.neighbour[0])) return t.ratio[0][k];
+  for (int n = 1; n < NoiseShapes::kCount; ++n)
+    if (neighbour < t.neighbour[n]) {
+      const float a = (neighbour - t.neighbour[n - 1]) / (t.neighbour[n] - t.neighbour[n - 1]);
+      return t.ratio[n - 1][k] + a * (t.ratio[n][k] - t.ratio[n - 1][k]);
+    }
+  return t.ratio[NoiseShapes::kCount - 1][k];
+}
+
 WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int band) {
   Estimate e;
   // A low quantile needs enough levels below it to be more than the chance
@@ -189,12 +312,39 @@ float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands]
   return std::pow(kTrustedWidth / least, kConfidencePower);
 }
 
+float WeakTextureNoise::BrightnessReach(int64_t from, int64_t to) {
+  // Bin j stands for the levels around 32 j; the darkest for those below 16.
+  const float a = std::max(16.0f, 32.0f * static_cast<float>(from));
+  const float b = std::max(16.0f, 32.0f * static_cast<float>(to));
+  return std::sqrt(std::max(a, b) / std::min(a, b));
+}
+
+void WeakTextureNoise::BoundAcrossBrightness(Estimate (&estimates)[3][kBins][kBands]) {
+  for (auto& channel : estimates)
+    for (int k = 0; k < kBands; ++k) {
+      // The witnesses: every bin's quiet level as measured, before any bin
+      // was lowered by its neighbours or its own doubt. The darkest and the
+      // brightest bin are none: noise clipped at black or white reads low
+      // there, and says nothing of the unclipped levels beside them.
+      float quiet[kBins];
+      for (int j = 0; j < kBins; ++j)
+        quiet[j] = j == 0 || j == kBins - 1 ? -1.0f : channel[j][k].quiet;
+      for (int64_t j = 0; j < kBins; ++j) {
+        Estimate& e = channel[j][k];
+        if (!(e.bound >= 0.0f)) continue;
+        for (int64_t i = 1; i + 1 < kBins; ++i)
+          if (i != j && quiet[i] >= 0.0f) e.bound = std::min(e.bound, quiet[i] * BrightnessReach(i, j));
+      }
+    }
+}
+
 bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   for (auto& channel : bin)
     for (auto& level : channel)
       for (Estimate& e : level) e = Estimate();
   blocksUsed = 0;
   confidence = 1.0f;
+  for (float& n : neighbourCorrelation) n = -1.0f;
   blocks.clear();
   const NoiseProfile* profile = engine.profile;
   if (profile == nullptr || profile->hasProfile != 1 || !image.HoldsPixels()) return false;
@@ -226,6 +376,11 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   // Every block has a fixed share of the pool, so that the blocks can be
   // measured on the engine's workers in any order and still be kept, and
   // read, in grid order: the result does not depend on the thread count.
+  // The finest band's neighbour correlations of the RGB channels, beside
+  // their levels.
+  const int64_t finest = LevelsPerBand(0);
+  if (static_cast<int64_t>(neighbourPool.size()) < 3 * count * finest)
+    neighbourPool.resize(static_cast<size_t>(3 * count * finest));
   std::vector<Block> measured(static_cast<size_t>(count));
   std::vector<uint8_t> kept(static_cast<size_t>(count), 0);
   std::atomic<int64_t> next{0};
@@ -261,7 +416,8 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
           out[k] = pool.data() + base[r][k] + block.start[r][k];
         }
         int64_t counts[kBands];
-        BlockBandLevels(p[r], out, counts, scratch.data());
+        float* neighbours = r < 3 ? neighbourPool.data() + (r * count + i) * finest : nullptr;
+        BlockBandLevels(p[r], out, counts, scratch.data(), neighbours);
         for (int k = 0; k < kBands; ++k) {
           block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
           for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];
@@ -315,8 +471,44 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
         }
         if (members >= kMinBlocks) bin[c][j][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
       }
+  BoundAcrossBrightness(bin);
+  BoundCoarseBands(*profile, count);
   confidence = Confidence(bin);
   return true;
+}
+
+void WeakTextureNoise::BoundCoarseBands(const NoiseProfile& profile, int64_t count) {
+  const int64_t finest = LevelsPerBand(0);
+  for (int c = 0; c < 3; ++c) {
+    neighbourCorrelation[c] = -1.0f;
+    // Pooled over the quiet windows of every measured bin: those at or
+    // below the bin's quiet level.
+    double num = 0.0, den = 0.0;
+    const float* values = pool.data() + base[c][0];
+    for (const Block& b : blocks) {
+      const Estimate& e = bin[c][BrightnessBin(b.mean[c])][0];
+      if (!(e.quiet >= 0.0f)) continue;
+      const float* neighbours = neighbourPool.data() + c * count * finest + b.start[c][0];
+      for (int64_t t = 0; t < b.count[c][0]; ++t) {
+        const float v = values[b.start[c][0] + t];
+        if (v > e.quiet) continue;
+        num += double(neighbours[t]) * double(v) * double(v);
+        den += double(v) * double(v);
+      }
+    }
+    if (!(den > 0.0)) continue;
+    neighbourCorrelation[c] = static_cast<float>(num / den);
+    const float mean0 = profile.bandStats[c][BandStatistics::Mean(0)];
+    for (auto& level : bin[c]) {
+      if (!(level[0].bound >= 0.0f)) continue;
+      for (int k = 1; k < kBands; ++k) {
+        const float mean = profile.bandStats[c][BandStatistics::Mean(k)];
+        const float ratio = BandRatio(neighbourCorrelation[c], k);
+        if (!(level[k].bound >= 0.0f) || !(mean > 0.0f) || !(ratio > 0.0f)) continue;
+        level[k].bound = std::min(level[k].bound, level[0].bound * mean0 * ratio * kShapeTolerance / mean);
+      }
+    }
+  }
 }
 
 void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands],

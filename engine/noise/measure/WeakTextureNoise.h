@@ -15,6 +15,26 @@
 // brightness, so the RGB channels are read per brightness bin of the
 // profile's equalizer; the working channels against what the profile and
 // its equalizer expect at each block's brightness.
+//
+// Blocks dominated by one clipped level are skipped whole. Windows where
+// only part of the noise is clipped stay in: they read low, and an estimate
+// that errs low only forgoes part of the gain, while leaving them out lets
+// texture beside them decide the bound (measured: a net loss on textured
+// photographs, whatever share of clipped samples marks a window).
+//
+// Noise changes gently with brightness: its variance at most in proportion
+// to the level (photon noise of linear data grows so, and gamma encoding
+// flattens it), so a bin's quiet level also bounds every other bin's noise,
+// widened by the square root of the ratio of their levels. A bin full of
+// texture is then held by the smooth spots of other brightness.
+//
+// Texture fills the quiet spots of the coarser bands far more than those of
+// the finest, where noise is strongest. How the noise's energy spreads over
+// the bands follows from its spatial correlation, which the finest band
+// shows in the correlation of neighbouring samples over its quiet windows
+// (texture there barely moves it): the coarser bands' bounds are held to
+// the finest band's bound times the band ratio of noise of that
+// correlation (NoiseShapes).
 
 #include <cstdint>
 #include <vector>
@@ -86,6 +106,11 @@ class WeakTextureNoise {
   // power of the excess: a level that is too low only forgoes part of the
   // gain, one that is too high erases the texture.
   float confidence = 1.0f;
+  // Per RGB channel, the correlation of neighbouring samples of the finest
+  // band over the quiet windows (-1 where none): the noise's own signature
+  // of how its energy spreads over the bands, which texture in those
+  // windows barely moves.
+  float neighbourCorrelation[3] = {-1.0f, -1.0f, -1.0f};
   // Correlated camera noise reads a little wider than white noise, texture
   // more; the two overlap, and the doubt goes to the texture.
   static constexpr float kTrustedWidth = 1.056f;
@@ -116,12 +141,45 @@ class WeakTextureNoise {
   // the narrowest measured quiet end spreads no wider than kTrustedWidth
   // (or none was measured), below where it spreads wider.
   static float Confidence(const Estimate (&estimates)[3][kBins][kBands]);
+  // Each measured bin's bound lowered to what every other bin's quiet level
+  // allows (the middle bins only: the darkest and brightest hold clipped
+  // noise), widened by BrightnessReach between the two.
+  static void BoundAcrossBrightness(Estimate (&estimates)[3][kBins][kBands]);
+  // How much stronger the noise of bin `to` may be than that of bin `from`:
+  // the square root of the ratio of their levels, the larger over the
+  // smaller.
+  static float BrightnessReach(int64_t from, int64_t to);
   // Writes to out[k] the local RMS (window 2 kLocalRadius + 1) of band k of
   // a kBlockSide square plane at the samples of the inner region (every
   // other one in band 0), at most LevelsPerBand(k) per band; counts[k] says
   // how many. scratch: WorkFloats() floats.
-  static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch);
+  // With `neighbours`, it also receives, at the same places as out[0], the
+  // finest band's correlation between neighbouring samples over each
+  // window (the sum of the products with the right neighbour over the sum
+  // of squares).
+  static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch,
+                              float* neighbours = nullptr);
   static int64_t WorkFloats();
+
+  // Noise of one spatial correlation: white, and blurred by Gaussians ever
+  // wider. For each, the finest band's neighbour correlation over its quiet
+  // windows (as measured here) and each band's mean level over the finest
+  // band's, as a profile stores them; measured once per process.
+  struct NoiseShapes {
+    static constexpr int kCount = 9;
+    float neighbour[kCount];
+    float ratio[kCount][kBands];
+  };
+  static const NoiseShapes& Shapes();
+  // Band k's level over the finest band's for noise of the given neighbour
+  // correlation, interpolated in Shapes() (held at its ends).
+  static float BandRatio(float neighbour, int k);
+  // Camera noise mixes white and blurred parts, whose coarser bands read up
+  // to this much above the one family of Shapes() at the same correlation.
+  static constexpr float kShapeTolerance = 1.2f;
+  // The pooled neighbour correlation of the windows at or below `quiet`
+  // (the kQuantile quantile of the levels where quiet < 0).
+  static float QuietNeighbourCorrelation(const float* levels, const float* neighbours, int64_t n, float quiet);
 
  private:
   struct Block {
@@ -133,5 +191,11 @@ class WeakTextureNoise {
   // per record and band, block after block.
   std::vector<float> pool;
   std::vector<Block> blocks;
+  std::vector<float> neighbourPool;  // [RGB channel][block][finest band level]
+  // The coarser bands' bounds of every bin held to the finest band's bound
+  // times the band ratio the channel's neighbour correlation gives: texture
+  // fills the quiet spots of the coarser bands far more than those of the
+  // finest, where noise is strongest.
+  void BoundCoarseBands(const NoiseProfile& profile, int64_t count);
   int64_t base[kRecords][kBands] = {};  // where each record and band begins in the pool
 };

@@ -253,6 +253,117 @@ TEST(WeakTextureNoise, ConfidenceFollowsTheMostNoiseLikeBin) {
   EXPECT_EQ(WeakTextureNoise::Confidence(wide), 1.0f);
 }
 
+// Noise changes gently with brightness: a bin's quiet level bounds the
+// others, widened by the square root of the ratio of their levels. Only the
+// quiet levels of the middle bins witness (not the clipped ends, not a bound
+// lowered by its own doubt), and no bound is raised.
+TEST(WeakTextureNoise, QuietBinsBoundTheOthers) {
+  using E = WeakTextureNoise::Estimate;
+  struct Case {
+    const char* name;
+    int64_t witness;   // bin with quiet level 1
+    float witnessBound;
+    int64_t other;     // bin with quiet level and bound 3
+    float expected;    // the other bin's bound after
+  };
+  const Case cases[] = {
+      {"darker bin held", 4, 1.0f, 2, std::sqrt(2.0f)},
+      {"brighter bin held", 2, 1.0f, 4, std::sqrt(2.0f)},
+      {"far bin held less", 1, 1.0f, 7, std::sqrt(7.0f)},
+      {"a doubtful bound still witnesses by its quiet level", 4, 0.2f, 3, std::sqrt(4.0f / 3.0f)},
+      {"the darkest bin does not witness", 0, 1.0f, 2, 3.0f},
+      {"the brightest bin does not witness", 8, 1.0f, 6, 3.0f},
+      {"a bin far enough is not lowered", 6, 1.0f, 0, 3.0f},
+  };
+  for (const Case& k : cases) {
+    E estimates[3][WeakTextureNoise::kBins][WeakTextureNoise::kBands];
+    for (int c = 0; c < 3; ++c)
+      for (int b = 0; b < WeakTextureNoise::kBands; ++b) {
+        estimates[c][k.witness][b].quiet = 1.0f;
+        estimates[c][k.witness][b].bound = k.witnessBound;
+        estimates[c][k.other][b].quiet = estimates[c][k.other][b].bound = 3.0f;
+      }
+    WeakTextureNoise::BoundAcrossBrightness(estimates);
+    for (int c = 0; c < 3; ++c)
+      for (int b = 0; b < WeakTextureNoise::kBands; ++b) {
+        EXPECT_NEAR(estimates[c][k.other][b].bound, k.expected, 1e-5f) << k.name << " channel " << c << " band " << b;
+        EXPECT_EQ(estimates[c][k.other][b].quiet, 3.0f) << k.name;
+        EXPECT_EQ(estimates[c][k.witness][b].bound, k.witnessBound) << k.name << ": no bound is raised";
+        // Bins without a measurement stay without one.
+        for (int64_t j = 0; j < WeakTextureNoise::kBins; ++j)
+          if (j != k.witness && j != k.other) {
+            EXPECT_EQ(estimates[c][j][b].bound, -1.0f) << k.name;
+          }
+      }
+  }
+}
+
+// The noise's own shape over the bands: the finest band's neighbour
+// correlation grows with the noise's spatial correlation, and with it the
+// coarser bands' share; white noise reads at the table's start.
+TEST(WeakTextureNoise, NeighbourCorrelationGivesTheBandShape) {
+  const WeakTextureNoise::NoiseShapes& t = WeakTextureNoise::Shapes();
+  for (int n = 1; n < WeakTextureNoise::NoiseShapes::kCount; ++n) {
+    EXPECT_GT(t.neighbour[n], t.neighbour[n - 1]) << n;
+    for (int k = 1; k < WeakTextureNoise::kBands; ++k) EXPECT_GT(t.ratio[n][k], t.ratio[n - 1][k]) << n << " " << k;
+  }
+  for (int k = 1; k < WeakTextureNoise::kBands; ++k) {
+    EXPECT_EQ(WeakTextureNoise::BandRatio(-1.0f, k), t.ratio[0][k]);
+    EXPECT_EQ(WeakTextureNoise::BandRatio(1.0f, k), t.ratio[WeakTextureNoise::NoiseShapes::kCount - 1][k]);
+    const float middle = 0.5f * (t.neighbour[3] + t.neighbour[4]);
+    EXPECT_NEAR(WeakTextureNoise::BandRatio(middle, k), 0.5f * (t.ratio[3][k] + t.ratio[4][k]), 1e-5f);
+  }
+
+  // Measured on flat noise: white reads as the table's white noise, camera
+  // noise (blurred in part) as more correlated.
+  autoprofile::Run run;
+  const std::unique_ptr<Image> built = FlatNoise(120.0f, 25.0f, -1.0f, 41);
+  Image area;
+  ASSERT_TRUE(built->CopyRect(128, 96, 256, 256, area, BitDepth8));
+  ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
+  WeakTextureNoise white, camera;
+  ASSERT_TRUE(white.Measure(run.engine, *FlatNoise(120.0f, 25.0f, -1.0f, 43)));
+  ASSERT_TRUE(camera.Measure(run.engine, *FlatNoise(120.0f, 4.0f, 0.1f, 47)));
+  for (int c = 0; c < 3; ++c) {
+    // (The table spans about -0.14 for white noise to 0.8 for strongly
+    // blurred noise.)
+    EXPECT_NEAR(white.neighbourCorrelation[c], t.neighbour[0], 0.1f) << c;
+    EXPECT_GT(camera.neighbourCorrelation[c], white.neighbourCorrelation[c] + 0.05f) << c;
+  }
+}
+
+// Noise over broad, soft texture that lives in the coarser bands only: the
+// coarser bands' quiet spots read the texture, but their bounds are held to
+// the finest band's, which sees the noise alone, times the noise's band
+// ratio (within the shape table's tolerance, and the little correlation
+// the soft texture lends the finest band's quiet windows).
+TEST(WeakTextureNoise, CoarseBandsHeldToTheFinestBand) {
+  synthetic::Plane planes[3];
+  const synthetic::Plane blobs = synthetic::BoxBlur(synthetic::BoxBlur(synthetic::GaussianNoise(kWidth, kHeight, 1.0f, 53), 4), 4);
+  for (int c = 0; c < 3; ++c) {
+    planes[c] = synthetic::Plane(kWidth, kHeight);
+    for (size_t i = 0; i < planes[c].data.size(); ++i) planes[c].data[i] = 120.0f + 150.0f * blobs.data[i];
+    synthetic::AddGaussianNoise(planes[c], 5.0f, 57 + c);
+  }
+  const std::unique_ptr<Image> image = textured::ToImage8(planes);
+  const std::unique_ptr<Image> built = FlatNoise(120.0f, 25.0f, -1.0f, 59);
+  autoprofile::Run run;
+  Image area;
+  ASSERT_TRUE(built->CopyRect(128, 96, 256, 256, area, BitDepth8));
+  ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
+  WeakTextureNoise noise;
+  ASSERT_TRUE(noise.Measure(run.engine, *image));
+  const int64_t bin = BrightnessBin(120.0f);
+  for (int c = 0; c < 3; ++c) {
+    const WeakTextureNoise::Estimate& fine = noise.bin[c][bin][0];
+    const WeakTextureNoise::Estimate& coarse = noise.bin[c][bin][2];
+    EXPECT_NEAR(fine.bound, 1.0f, 0.25f) << c;
+    ASSERT_GT(coarse.quiet, 3.0f) << c << ": the fixture's texture fills the coarser bands";
+    EXPECT_LT(coarse.bound, 2.0f) << c << " q2 " << coarse.quiet;
+    EXPECT_GT(coarse.bound, 0.8f) << c;
+  }
+}
+
 TEST(WeakTextureNoise, RefusesWhatItCannotRead) {
   const std::unique_ptr<Image> image = FlatNoise(120.0f, 16.0f, -1.0f, 23);
   WeakTextureNoise noise;
