@@ -265,6 +265,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     // The working channels against the corrected curves: what is left above
     // the bound is colour texture the RGB curves do not carry.
     WeakTextureNoise::Estimate ratio[kRecords][kBands];
+    // Read only now: most profiles never get here.
+    blocks.MeasureWorkingChannels(*this, image);
     blocks.RecordRatios(*this, ratio, 3);
     for (int r = 3; r < kRecords; ++r) {
       // Texture weighs more, not less, in the coarser bands: each is lowered

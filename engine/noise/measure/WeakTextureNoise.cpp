@@ -346,23 +346,11 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   confidence = 1.0f;
   for (float& n : neighbourCorrelation) n = -1.0f;
   blocks.clear();
+  chosen = 0;
   const NoiseProfile* profile = engine.profile;
   if (profile == nullptr || profile->hasProfile != 1 || !image.HoldsPixels()) return false;
-  const int64_t columns = image.width / kSide, rows = image.height / kSide;
-  const int64_t total = columns * rows;
+  const int64_t total = (image.width / kSide) * (image.height / kSide);
   if (total < kMinBlocks) return false;
-  const int32_t space = IsValidColourSpace(profile->colourSpace) ? profile->colourSpace : 0;
-  const float* gaussian = Gaussian().meanPerQuantile;
-
-  // Levels are kept over the profile's band means, so that every later
-  // comparison is a plain ratio.
-  float scale[kRecords][kBands];
-  for (int r = 0; r < kRecords; ++r)
-    for (int k = 0; k < kBands; ++k) {
-      const float mean = profile->bandStats[r][BandStatistics::Mean(k)];
-      scale[r][k] = mean > 0.0f && std::isfinite(mean) && gaussian[k] > 0.0f ? gaussian[k] / mean : -1.0f;
-    }
-
   const int64_t count = std::min(total, kMaxBlocks);
   // Each record and band gets room for its largest share from every block;
   // the pool is written before it is read, so it is not cleared.
@@ -373,86 +361,13 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
       size += count * LevelsPerBand(k);
     }
   if (static_cast<int64_t>(pool.size()) < size) pool.resize(static_cast<size_t>(size));
-  // Every block has a fixed share of the pool, so that the blocks can be
-  // measured on the engine's workers in any order and still be kept, and
-  // read, in grid order: the result does not depend on the thread count.
   // The finest band's neighbour correlations of the RGB channels, beside
   // their levels.
   const int64_t finest = LevelsPerBand(0);
   if (static_cast<int64_t>(neighbourPool.size()) < 3 * count * finest)
     neighbourPool.resize(static_cast<size_t>(3 * count * finest));
-  std::vector<Block> measured(static_cast<size_t>(count));
-  std::vector<uint8_t> kept(static_cast<size_t>(count), 0);
-  std::atomic<int64_t> next{0};
-  const auto measureBlocks = [&] {
-    std::vector<float> planes(static_cast<size_t>(6 * kArea));
-    std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
-    float* p[6];
-    for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * kArea;
-    Image cut;
-    for (int64_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      // Evenly over the grid in row-major order.
-      const int64_t index = i * total / count;
-      const int64_t bx = (index % columns) * kSide, by = (index / columns) * kSide;
-      if (!image.CopyRect(bx, by, kSide, kSide, cut, image.bitDepth)) continue;
-      bool clipped[3];
-      cut.DominantLevelFlags(clipped[0], clipped[1], clipped[2]);
-      if (clipped[0] || clipped[1] || clipped[2]) continue;
-      cut.CopyToFloat(p[0], p[1], p[2]);
-      Block& block = measured[static_cast<size_t>(i)];
-      bool finite = true;
-      for (int c = 0; c < 3; ++c) {
-        double sum = 0.0;
-        for (int64_t j = 0; j < kArea; ++j) sum += p[c][j];
-        block.mean[c] = static_cast<float>(sum / double(kArea));
-        finite = finite && std::isfinite(block.mean[c]);
-      }
-      if (!finite) continue;
-      ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
-      for (int r = 0; r < kRecords; ++r) {
-        float* out[kBands];
-        for (int k = 0; k < kBands; ++k) {
-          block.start[r][k] = i * LevelsPerBand(k);
-          out[k] = pool.data() + base[r][k] + block.start[r][k];
-        }
-        int64_t counts[kBands];
-        float* neighbours = r < 3 ? neighbourPool.data() + (r * count + i) * finest : nullptr;
-        BlockBandLevels(p[r], out, counts, scratch.data(), neighbours);
-        for (int k = 0; k < kBands; ++k) {
-          block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
-          for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];
-        }
-      }
-      kept[static_cast<size_t>(i)] = 1;
-    }
-  };
-  const int64_t threads = std::min(ClampProcessorCount(WorkerThreadCount.load()), count);
-  std::vector<std::unique_ptr<BlockWorker>> workers;
-  std::vector<bool> started;
-  for (int64_t k = 0; k + 1 < threads; ++k) {
-    auto worker = std::make_unique<BlockWorker>(measureBlocks);
-    // A thread the system refuses takes no blocks: the others share its
-    // part through the common counter.
-    started.push_back(worker->Start());
-    workers.push_back(std::move(worker));
-  }
-  bool failed = false;
-  try {
-    measureBlocks();
-  } catch (...) {
-    next.store(count);
-    for (auto& worker : workers) worker->Wait();
-    throw;
-  }
-  for (size_t k = 0; k < workers.size(); ++k) {
-    workers[k]->Wait();
-    // A worker that died on an exception left its block half measured.
-    failed = failed || (started[k] && workers[k]->Failed());
-  }
-  if (failed) return false;
-  blocks.reserve(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i)
-    if (kept[static_cast<size_t>(i)]) blocks.push_back(measured[static_cast<size_t>(i)]);
+  chosen = count;
+  if (!MeasureRecords(engine, image, 0, 3)) return false;
   blocksUsed = static_cast<int64_t>(blocks.size());
   if (blocksUsed < kMinBlocks) return false;
 
@@ -474,6 +389,124 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   BoundAcrossBrightness(bin);
   BoundCoarseBands(*profile, count);
   confidence = Confidence(bin);
+  return true;
+}
+
+bool WeakTextureNoise::MeasureWorkingChannels(const FilterEngine& engine, const Image& image) {
+  if (blocksUsed < kMinBlocks || engine.profile == nullptr) return false;
+  return MeasureRecords(engine, image, 3, kRecords);
+}
+
+bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& image, int firstRecord,
+                                      int lastRecord) {
+  const NoiseProfile* profile = engine.profile;
+  const int64_t columns = image.width / kSide;
+  const int64_t total = columns * (image.height / kSide);
+  const int64_t count = chosen;
+  const int32_t space = IsValidColourSpace(profile->colourSpace) ? profile->colourSpace : 0;
+  const float* gaussian = Gaussian().meanPerQuantile;
+  const int64_t finest = LevelsPerBand(0);
+  // Levels are kept over the profile's band means, so that every later
+  // comparison is a plain ratio.
+  float scale[kRecords][kBands];
+  for (int r = 0; r < kRecords; ++r)
+    for (int k = 0; k < kBands; ++k) {
+      const float mean = profile->bandStats[r][BandStatistics::Mean(k)];
+      scale[r][k] = mean > 0.0f && std::isfinite(mean) && gaussian[k] > 0.0f ? gaussian[k] / mean : -1.0f;
+    }
+  // The first pass chooses from the grid; a later one reads the kept blocks.
+  const bool choosing = firstRecord == 0;
+  const int64_t jobs = choosing ? count : static_cast<int64_t>(blocks.size());
+  // Every block has a fixed share of the pool, so that the blocks can be
+  // measured on the engine's workers in any order and still be kept, and
+  // read, in grid order: the result does not depend on the thread count.
+  std::vector<Block> measured(static_cast<size_t>(choosing ? count : 0));
+  std::vector<uint8_t> kept(static_cast<size_t>(jobs), 0);
+  std::atomic<int64_t> next{0};
+  const auto measureBlocks = [&] {
+    std::vector<float> planes(static_cast<size_t>(6 * kArea));
+    std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
+    float* p[6];
+    for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * kArea;
+    Image cut;
+    for (int64_t job = next.fetch_add(1); job < jobs; job = next.fetch_add(1)) {
+      Block& block = choosing ? measured[static_cast<size_t>(job)] : blocks[static_cast<size_t>(job)];
+      const int64_t i = choosing ? job : block.grid;
+      // Evenly over the grid in row-major order.
+      const int64_t index = i * total / count;
+      const int64_t bx = (index % columns) * kSide, by = (index / columns) * kSide;
+      if (!image.CopyRect(bx, by, kSide, kSide, cut, image.bitDepth)) continue;
+      if (choosing) {
+        bool clipped[3];
+        cut.DominantLevelFlags(clipped[0], clipped[1], clipped[2]);
+        if (clipped[0] || clipped[1] || clipped[2]) continue;
+      }
+      cut.CopyToFloat(p[0], p[1], p[2]);
+      if (choosing) {
+        block.grid = i;
+        bool finite = true;
+        for (int c = 0; c < 3; ++c) {
+          double sum = 0.0;
+          for (int64_t j = 0; j < kArea; ++j) sum += p[c][j];
+          block.mean[c] = static_cast<float>(sum / double(kArea));
+          finite = finite && std::isfinite(block.mean[c]);
+        }
+        if (!finite) continue;
+      }
+      if (lastRecord > 3) ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
+      for (int r = firstRecord; r < lastRecord; ++r) {
+        float* out[kBands];
+        for (int k = 0; k < kBands; ++k) {
+          block.start[r][k] = i * LevelsPerBand(k);
+          out[k] = pool.data() + base[r][k] + block.start[r][k];
+        }
+        int64_t counts[kBands];
+        float* neighbours = r < 3 ? neighbourPool.data() + (r * count + i) * finest : nullptr;
+        BlockBandLevels(p[r], out, counts, scratch.data(), neighbours);
+        for (int k = 0; k < kBands; ++k) {
+          block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
+          for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];
+        }
+      }
+      kept[static_cast<size_t>(job)] = 1;
+    }
+  };
+  const int64_t threads = std::min(ClampProcessorCount(WorkerThreadCount.load()), jobs);
+  std::vector<std::unique_ptr<BlockWorker>> workers;
+  std::vector<bool> started;
+  for (int64_t k = 0; k + 1 < threads; ++k) {
+    auto worker = std::make_unique<BlockWorker>(measureBlocks);
+    // A thread the system refuses takes no blocks: the others share its
+    // part through the common counter.
+    started.push_back(worker->Start());
+    workers.push_back(std::move(worker));
+  }
+  bool failed = false;
+  try {
+    measureBlocks();
+  } catch (...) {
+    next.store(jobs);
+    for (auto& worker : workers) worker->Wait();
+    throw;
+  }
+  for (size_t k = 0; k < workers.size(); ++k) {
+    workers[k]->Wait();
+    // A worker that died on an exception left its block half measured.
+    failed = failed || (started[k] && workers[k]->Failed());
+  }
+  if (failed) return false;
+  if (choosing) {
+    blocks.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i)
+      if (kept[static_cast<size_t>(i)]) blocks.push_back(measured[static_cast<size_t>(i)]);
+    return true;
+  }
+  // A kept block the second pass could not cut again (memory) says nothing
+  // of the working channels.
+  for (size_t b = 0; b < blocks.size(); ++b)
+    if (!kept[b])
+      for (int r = firstRecord; r < lastRecord; ++r)
+        for (int k = 0; k < kBands; ++k) blocks[b].count[r][k] = 0;
   return true;
 }
 

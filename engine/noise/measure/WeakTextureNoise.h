@@ -80,7 +80,13 @@ class WeakTextureNoise {
   // Reads `image` in blocks against the current profile of `engine` (its
   // band means and colour space). False when there is no built profile or
   // fewer than kMinBlocks unclipped blocks; nothing is then measured.
+  // Only the RGB records are read: most profiles stand within the bound and
+  // need nothing more.
   bool Measure(const FilterEngine& engine, const Image& image);
+  // Reads the working channels' records of the blocks Measure kept (the
+  // same image and profile), for RecordRatios from record 3 on. False when
+  // Measure found nothing or a worker failed.
+  bool MeasureWorkingChannels(const FilterEngine& engine, const Image& image);
 
   // What the quiet spots say, -1 where not measured: `quiet` their
   // kQuantile quantile, the plain evidence that a level is too high; `bound`
@@ -183,10 +189,16 @@ class WeakTextureNoise {
 
  private:
   struct Block {
+    int64_t grid;  // its place among the blocks Measure chose
     float mean[3];
     int64_t start[kRecords][kBands];
     int64_t count[kRecords][kBands];
   };
+  // Measures records [firstRecord, lastRecord) of the chosen blocks on the
+  // engine's workers: with firstRecord 0 it chooses and keeps the blocks,
+  // later it reads the kept ones again. False when a worker failed.
+  bool MeasureRecords(const FilterEngine& engine, const Image& image, int firstRecord, int lastRecord);
+  int64_t chosen = 0;  // how many blocks Measure chose from the grid
   // Local levels over the profile's band mean, times the Gaussian factor:
   // per record and band, block after block.
   std::vector<float> pool;

@@ -97,7 +97,12 @@ TEST(WeakTextureNoise, ReadsPureNoiseAtTheProfileLevel) {
       // No block of another brightness: nothing to say there.
       EXPECT_LT(noise.bin[c][bin + 2][0].quiet, 0.0f);
     }
+    // The working channels are read only on request, from the same blocks.
     WeakTextureNoise::Estimate ratio[WeakTextureNoise::kRecords][WeakTextureNoise::kBands];
+    noise.RecordRatios(run.engine, ratio);
+    for (int r = 3; r < WeakTextureNoise::kRecords; ++r)
+      EXPECT_LT(ratio[r][0].quiet, 0.0f) << k.name << " record " << r << " before it was read";
+    ASSERT_TRUE(noise.MeasureWorkingChannels(run.engine, *measured)) << k.name;
     noise.RecordRatios(run.engine, ratio);
     for (int r = 0; r < WeakTextureNoise::kRecords; ++r)
       EXPECT_NEAR(ratio[r][0].quiet, k.expected, 0.25f * k.expected) << k.name << " record " << r;
