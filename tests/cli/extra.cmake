@@ -43,13 +43,14 @@ endif()
 
 # DovrinCL with the GPU preferences: the test itself asks PoCL for the
 # device's name, so it gets the GPU area's environment (PoCL's kernel cache,
-# no exit-time leak check while PoCL's threads run; see tests/gpu/extra.cmake).
+# taken in turns, no exit-time leak check while PoCL's threads run; see
+# tests/gpu/extra.cmake).
 if(TARGET cli_gpu_settings AND TARGET DovrinCL)
   target_compile_definitions(cli_gpu_settings PRIVATE DOVRINCL_PATH="$<TARGET_FILE:DovrinCL>")
   add_dependencies(cli_gpu_settings DovrinCL)
   set(_cli_gpu_environment ${CMAKE_CURRENT_BINARY_DIR}/cli_gpu_settings_environment.cmake)
   file(WRITE ${_cli_gpu_environment} "if(cli_gpu_settings_TESTS)
-  set_tests_properties(\${cli_gpu_settings_TESTS} PROPERTIES ENVIRONMENT
+  set_tests_properties(\${cli_gpu_settings_TESTS} PROPERTIES RESOURCE_LOCK pocl_kernel_cache ENVIRONMENT
     \"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;DOVRIN_TEST_QUICK_EXIT=1;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan-opencl.supp;POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache\")
 endif()
 ")

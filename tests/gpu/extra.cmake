@@ -19,12 +19,17 @@ set(_gpu_environment_script "")
 foreach(_gpu_source ${_gpu_test_programs})
   get_filename_component(_gpu_program ${_gpu_source} NAME_WE)
   set(_gpu_asan_options "")
+  set(_gpu_lock "")
   file(STRINGS ${_gpu_source} _gpu_uses_pocl REGEX "SetOpenCLCPUDevicesAllowed|DOVRIN_OPENCL_CPU_DEVICES|GPUStepRig|GPUFilterRig|KernelProbe")
   if(_gpu_uses_pocl)
     set(_gpu_asan_options "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;DOVRIN_TEST_QUICK_EXIT=1;")
+    # PoCL reads a program another process is still writing into the shared
+    # kernel cache and aborts on it (an assertion in its build step), so the
+    # programs that start PoCL take turns; the other tests run beside them.
+    set(_gpu_lock "RESOURCE_LOCK pocl_kernel_cache")
   endif()
   string(APPEND _gpu_environment_script "if(${_gpu_program}_TESTS)
-  set_tests_properties(\${${_gpu_program}_TESTS} PROPERTIES ENVIRONMENT
+  set_tests_properties(\${${_gpu_program}_TESTS} PROPERTIES ${_gpu_lock} ENVIRONMENT
     \"${_gpu_asan_options}LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan-opencl.supp;POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache\")
 endif()
 ")
