@@ -26,6 +26,8 @@ namespace {
 constexpr int64_t kSide = WeakTextureNoise::kBlockSide;
 constexpr int64_t kArea = kSide * kSide;
 constexpr int64_t kSyntheticSide = 256;
+// How far, in samples of a band, the band split reaches beyond a sample.
+constexpr int64_t kClipReach = 2;
 
 const PyramidGeometry& BlockGeometry() {
   static const PyramidGeometry g = [] {
@@ -62,8 +64,37 @@ class BlockWorker : public DVThread {
 
 int64_t WeakTextureNoise::WorkFloats() { return 6 * kArea; }
 
+bool WeakTextureNoise::ClippedSamples(const Image& block, int channel, int32_t* table) {
+  constexpr int64_t stride = kSide + 1;
+  std::fill_n(table, stride * stride, 0);
+  if (block.width != kSide || block.height != kSide || !block.HoldsPixels()) return false;
+  const int first = channel == 3 ? 0 : channel, last = channel == 3 ? 2 : channel;
+  const auto at = [&](int c, int64_t i) -> bool {
+    const uint8_t* plane = block.plane[block.singlePlane ? 0 : c];
+    if (block.bitDepth == BitDepth8) return plane[i] == 0 || plane[i] == 255;
+    if (block.bitDepth == BitDepth16) {
+      const uint16_t v = reinterpret_cast<const uint16_t*>(plane)[i];
+      return v == 0 || v == 65535;
+    }
+    // Floating-point pictures hold no codes to clip at; their black is.
+    return !(reinterpret_cast<const float*>(plane)[i] > 0.0f);
+  };
+  bool any = false;
+  for (int64_t y = 0; y < kSide; ++y) {
+    int32_t row = 0;
+    for (int64_t x = 0; x < kSide; ++x) {
+      bool clipped = false;
+      for (int c = first; c <= last && !clipped; ++c) clipped = at(c, y * kSide + x);
+      row += clipped ? 1 : 0;
+      any = any || clipped;
+      table[(y + 1) * stride + x + 1] = table[y * stride + x + 1] + row;
+    }
+  }
+  return any;
+}
+
 void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands],
-                                       float* scratch, float* neighbours) {
+                                       float* scratch, float* neighbours, const int32_t* clipped) {
   const PyramidGeometry& g = BlockGeometry();
   InnerRegions inner;
   ComputeInnerRegions(inner, g, kLocalRadius + 1, 8);
@@ -116,6 +147,17 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
     for (int64_t y = region.rowStart; y < region.rowStart + region.rows; y += step)
       for (int64_t i = region.columnStart; i < region.columnStart + region.columns; i += step) {
         if (y < r || y + r >= h || i < r || i + r >= w) continue;
+        if (clipped != nullptr) {
+          // The window's reach in the block: its samples and the band
+          // split's support around them, at this band's scale.
+          const int64_t m = r + kClipReach, s = int64_t(1) << k;
+          const int64_t x0 = std::max<int64_t>(0, (i - m) * s), x1 = std::min(kSide, (i + m + 1) * s);
+          const int64_t y0 = std::max<int64_t>(0, (y - m) * s), y1 = std::min(kSide, (y + m + 1) * s);
+          constexpr int64_t stride = kSide + 1;
+          if (float(clipped[y1 * stride + x1] - clipped[y0 * stride + x1] - clipped[y1 * stride + x0] +
+                  clipped[y0 * stride + x0]) > kClippedShare * float((x1 - x0) * (y1 - y0)))
+            continue;
+        }
         float sum = 0.0f;
         for (int64_t d = -r; d <= r; ++d) sum += rowsum[(y + d) * w + i];
         const float level = std::sqrt(sum * norm);
@@ -426,6 +468,11 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
   const auto measureBlocks = [&] {
     std::vector<float> planes(static_cast<size_t>(6 * kArea));
     std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
+    // Per RGB channel and for any of them (the working channels mix all
+    // three): where the block's samples are clipped.
+    constexpr int64_t kClipTable = (kSide + 1) * (kSide + 1);
+    std::vector<int32_t> clipTables(static_cast<size_t>(4 * kClipTable));
+    bool hasClipped[4];
     float* p[6];
     for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * kArea;
     Image cut;
@@ -441,6 +488,8 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
         cut.DominantLevelFlags(clipped[0], clipped[1], clipped[2]);
         if (clipped[0] || clipped[1] || clipped[2]) continue;
       }
+      for (int c = 0; c < 4; ++c)
+        hasClipped[c] = ClippedSamples(cut, c, clipTables.data() + c * kClipTable);
       cut.CopyToFloat(p[0], p[1], p[2]);
       if (choosing) {
         block.grid = i;
@@ -462,7 +511,9 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
         }
         int64_t counts[kBands];
         float* neighbours = r < 3 ? neighbourPool.data() + (r * count + i) * finest : nullptr;
-        BlockBandLevels(p[r], out, counts, scratch.data(), neighbours);
+        const int table = r < 3 ? r : 3;
+        BlockBandLevels(p[r], out, counts, scratch.data(), neighbours,
+                        hasClipped[table] ? clipTables.data() + table * kClipTable : nullptr);
         for (int k = 0; k < kBands; ++k) {
           block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
           for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];

@@ -16,11 +16,12 @@
 // profile's equalizer; the working channels against what the profile and
 // its equalizer expect at each block's brightness.
 //
-// Blocks dominated by one clipped level are skipped whole. Windows where
-// only part of the noise is clipped stay in: they read low, and an estimate
-// that errs low only forgoes part of the gain, while leaving them out lets
-// texture beside them decide the bound (measured: a net loss on textured
-// photographs, whatever share of clipped samples marks a window).
+// Blocks dominated by one clipped level are skipped whole, and so is every
+// window that reaches more than kClippedShare of clipped samples: noise cut
+// off at black or white reads about half its level, and a flat picture
+// with deep shadows (a render, a slide's dark surround) would otherwise
+// have its true level taken for texture and lowered. A few clipped samples
+// in a window (noise's own tail) barely move its level and stay in.
 //
 // Noise changes gently with brightness: its variance at most in proportion
 // to the level (photon noise of linear data grows so, and gamma encoding
@@ -71,6 +72,9 @@ class WeakTextureNoise {
   // kWidthTolerance times wider than white noise.
   static constexpr float kSpreadQuantile = 0.1f;
   static constexpr float kWidthTolerance = 1.2f;
+  // More clipped samples than this share of a window's reach (its samples
+  // and the band split's support around them) and it gives no level.
+  static constexpr float kClippedShare = 0.08f;
   // Most local levels one block gives in band k (every other sample in
   // band 0).
   static constexpr int64_t LevelsPerBand(int k) {
@@ -120,7 +124,7 @@ class WeakTextureNoise {
   // Correlated camera noise reads a little wider than white noise, texture
   // more; the two overlap, and the doubt goes to the texture.
   static constexpr float kTrustedWidth = 1.056f;
-  static constexpr float kConfidencePower = 6.0f;
+  static constexpr float kConfidencePower = 8.0f;
 
   // [record: R, G, B, working channels 0-2][band]: the noise over what the
   // profile, with its equalizer as it is now, expects at each block's
@@ -163,8 +167,16 @@ class WeakTextureNoise {
   // finest band's correlation between neighbouring samples over each
   // window (the sum of the products with the right neighbour over the sum
   // of squares).
+  // With `clipped` (kBlockSide squared counts: the summed-area table of
+  // ClippedSamples, (kBlockSide + 1) squared entries), windows whose
+  // reach in the block holds a clipped sample give no level.
   static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch,
-                              float* neighbours = nullptr);
+                              float* neighbours = nullptr, const int32_t* clipped = nullptr);
+  // The summed-area table ((kBlockSide + 1) squared) of the samples of
+  // `channel` (0-2; 3 for any of them) of a kBlockSide square image that
+  // sit at its lowest or highest code: noise there is cut off and reads low
+  // however smooth the picture. False when there is none.
+  static bool ClippedSamples(const Image& block, int channel, int32_t* table);
   static int64_t WorkFloats();
 
   // Noise of one spatial correlation: white, and blurred by Gaussians ever

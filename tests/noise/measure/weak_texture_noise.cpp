@@ -369,6 +369,38 @@ TEST(WeakTextureNoise, CoarseBandsHeldToTheFinestBand) {
   }
 }
 
+// A flat picture with deep shadows: every block of the upper part holds a
+// black stripe, where half the noise is cut off at 0, beside mid grey. The
+// noise is the same everywhere it is not clipped, so the profile built from
+// the grey must stand: the shadows' clipped noise reads low and must not be
+// taken for the quiet spots of the blocks' brightness.
+TEST(WeakTextureNoise, NoiseClippedInShadowsIsNoWitness) {
+  synthetic::Plane clean[3];
+  for (auto& p : clean) {
+    p = synthetic::Plane(kWidth, kHeight, 120.0f);
+    for (int64_t y = 0; y < 256; ++y)
+      for (int64_t x = 0; x < kWidth; ++x)
+        if (x % 64 < 24) p.at(x, y) = 0.0f;
+  }
+  for (int c = 0; c < 3; ++c) synthetic::AddGaussianNoise(clean[c], 5.0f, 41 + c);
+  const std::unique_ptr<Image> image = textured::ToImage8(clean);
+  autoprofile::Run run;
+  BuildFrom(run, *image, 128, 256, 128);
+
+  WeakTextureNoise noise;
+  ASSERT_TRUE(noise.Measure(run.engine, *image));
+  // The striped blocks average about 75: their bin reads the grey's noise.
+  const int64_t striped = BrightnessBin(75.0f);
+  for (int c = 0; c < 3; ++c) {
+    const EqPoint& point = run.profile.equalizer.points[c][striped];
+    const float level = point.scale * point.bandFactor[0];
+    EXPECT_GT(noise.bin[c][striped][0].quiet, 0.8f * level) << "channel " << c;
+  }
+  const uint64_t before = autoprofile::HashProfile(run.profile);
+  EXPECT_EQ(run.engine.LimitProfileToNoise(*image), 0);
+  EXPECT_EQ(autoprofile::HashProfile(run.profile), before);
+}
+
 TEST(WeakTextureNoise, RefusesWhatItCannotRead) {
   const std::unique_ptr<Image> image = FlatNoise(120.0f, 16.0f, -1.0f, 23);
   WeakTextureNoise noise;
