@@ -207,7 +207,7 @@ bool LimitEqualizerToNoise(const WeakTextureNoise& blocks, ProfileEqualizer& eq)
         const EqPoint& point = eq.points[c][j];
         const float level = point.scale * point.bandFactor[k];
         const WeakTextureNoise::Estimate& e = blocks.bin[c][j][k];
-        if (e.quiet >= 0.0f && level > 0.0f && std::isfinite(level)) {
+        if (e.bound >= 0.0f && level > 0.0f && std::isfinite(level)) {
           f = std::min(f, e.bound * blocks.confidence * kBlockMargin / level);
           if (k == 0) measured[j] = true;
         }

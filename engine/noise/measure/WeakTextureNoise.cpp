@@ -588,8 +588,11 @@ void WeakTextureNoise::BoundCoarseBands(const NoiseProfile& profile, int64_t cou
       for (int k = 1; k < kBands; ++k) {
         const float mean = profile.bandStats[c][BandStatistics::Mean(k)];
         const float ratio = BandRatio(neighbourCorrelation[c], k);
-        if (!(level[k].bound >= 0.0f) || !(mean > 0.0f) || !(ratio > 0.0f)) continue;
-        level[k].bound = std::min(level[k].bound, level[0].bound * mean0 * ratio * kShapeTolerance / mean);
+        if (!(mean > 0.0f) || !(ratio > 0.0f)) continue;
+        const float held = level[0].bound * mean0 * ratio * kShapeTolerance / mean;
+        // A coarse band with too few windows of its own in the bin is held
+        // by the finest band alone.
+        level[k].bound = level[k].bound >= 0.0f ? std::min(level[k].bound, held) : held;
       }
     }
   }

@@ -105,7 +105,9 @@ class WeakTextureNoise {
   };
   // [RGB channel][brightness bin][band]: the noise over the profile's band
   // mean of that channel, to be compared with the equalizer's scale times
-  // band factor; -1 where the bin has too few blocks.
+  // band factor; -1 where the bin has too few blocks. A coarser band whose
+  // windows in the bin are too few for a quiet level of its own (quiet -1)
+  // still has the bound the finest band sets it.
   Estimate bin[3][kBins][kBands];
   int64_t blocksUsed = 0;
   // How far the quiet spots of the whole picture can be trusted to show its

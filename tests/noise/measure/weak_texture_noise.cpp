@@ -366,6 +366,12 @@ TEST(WeakTextureNoise, CoarseBandsHeldToTheFinestBand) {
     ASSERT_GT(coarse.quiet, 3.0f) << c << ": the fixture's texture fills the coarser bands";
     EXPECT_LT(coarse.bound, 2.0f) << c << " q2 " << coarse.quiet;
     EXPECT_GT(coarse.bound, 0.8f) << c;
+    // The coarsest band has too few windows in a block to read its own
+    // quiet level here; the finest band holds it all the same.
+    const WeakTextureNoise::Estimate& coarsest = noise.bin[c][bin][3];
+    EXPECT_LT(coarsest.quiet, 0.0f) << c;
+    EXPECT_GT(coarsest.bound, 0.5f) << c;
+    EXPECT_LT(coarsest.bound, 2.0f) << c;
   }
 }
 
