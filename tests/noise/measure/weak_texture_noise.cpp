@@ -407,6 +407,57 @@ TEST(WeakTextureNoise, NoiseClippedInShadowsIsNoWitness) {
   EXPECT_EQ(autoprofile::HashProfile(run.profile), before);
 }
 
+// Which samples count as clipped, for every sample format: the lowest and
+// highest code of integer samples, black of floating-point ones (which have
+// no white to clip at), per channel or for any of them.
+TEST(WeakTextureNoise, ClippedSamplesOfEveryFormat) {
+  constexpr int64_t side = WeakTextureNoise::kBlockSide;
+  struct Case {
+    const char* name;
+    ImageBitDepth depth;
+    bool singlePlane;
+    float values[3];         // set at (5, 7) in channels 0, 1, 2
+    int32_t expected[4];     // clipped samples per channel, and in any
+  };
+  const Case cases[] = {
+      {"8-bit", BitDepth8, false, {0.0f, 255.0f, 254.0f}, {1, 1, 0, 1}},
+      {"16-bit", BitDepth16, false, {65535.0f, 255.0f, 0.0f}, {1, 0, 1, 1}},
+      {"float", BitDepthFloat, false, {-0.5f, 1.0f, 300.0f}, {1, 0, 0, 1}},
+      {"grey", BitDepth8, true, {0.0f, 0.0f, 0.0f}, {1, 1, 1, 1}},
+      {"none", BitDepth8, false, {1.0f, 128.0f, 254.0f}, {0, 0, 0, 0}},
+  };
+  std::vector<int32_t> table(static_cast<size_t>((side + 1) * (side + 1)));
+  for (const Case& k : cases) {
+    Image block;
+    ASSERT_TRUE(block.Allocate(side, side, k.depth, k.singlePlane, false, false));
+    const int planes = k.singlePlane ? 1 : 3;
+    for (int c = 0; c < planes; ++c)
+      for (int64_t i = 0; i < side * side; ++i) {
+        const float v = i == 7 * side + 5 ? k.values[c] : 100.0f;
+        if (k.depth == BitDepth8) block.plane[c][i] = static_cast<uint8_t>(v);
+        else if (k.depth == BitDepth16) reinterpret_cast<uint16_t*>(block.plane[c])[i] = static_cast<uint16_t>(v);
+        else reinterpret_cast<float*>(block.plane[c])[i] = v / 255.0f;
+      }
+    for (int c = 0; c < 4; ++c) {
+      const bool any = WeakTextureNoise::ClippedSamples(block, c, table.data());
+      EXPECT_EQ(any, k.expected[c] > 0) << k.name << " channel " << c;
+      EXPECT_EQ(table.back(), k.expected[c]) << k.name << " channel " << c;
+      // The table counts it from the sample on, and not before.
+      if (k.expected[c] > 0) {
+        EXPECT_EQ(table[static_cast<size_t>(8 * (side + 1) + 6)], 1) << k.name;
+        EXPECT_EQ(table[static_cast<size_t>(7 * (side + 1) + 6)], 0) << k.name;
+        EXPECT_EQ(table[static_cast<size_t>(8 * (side + 1) + 5)], 0) << k.name;
+      }
+    }
+  }
+  // Not a block: nothing is read.
+  Image other;
+  ASSERT_TRUE(other.Allocate(side, side / 2, BitDepth8, false, false, false));
+  std::memset(other.plane[0], 0, static_cast<size_t>(side * side / 2));
+  EXPECT_FALSE(WeakTextureNoise::ClippedSamples(other, 0, table.data()));
+  EXPECT_EQ(table.back(), 0);
+}
+
 TEST(WeakTextureNoise, RefusesWhatItCannotRead) {
   const std::unique_ptr<Image> image = FlatNoise(120.0f, 16.0f, -1.0f, 23);
   WeakTextureNoise noise;
