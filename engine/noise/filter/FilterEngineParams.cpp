@@ -6,6 +6,7 @@
 
 #include "core/image/ColourSpace.h"
 #include "noise/filter/FilterEngine.h"
+#include "noise/profile/EqualizerOps.h"
 #include "noise/preset/FilterPreset.h"
 
 void FilterEngine::ComputeFilterParams(float residualNoiseCap) {
@@ -35,16 +36,10 @@ void FilterEngine::ComputeFilterParams(float residualNoiseCap) {
 
 void FilterEngine::BuildNoiseCurves(float factor0, float factor1, float factor2) {
   const float factors[3] = {factor0, factor1, factor2};
-  const auto& points = profile->equalizer.points;
   for (int c = 0; c < 3; ++c) {
     for (int b = 0; b < 4; ++b) {
       for (int l = 0; l <= 256; ++l) {
-        const float position = static_cast<float>(l) * 0.03125f;
-        const int e = std::min(static_cast<int>(position), 7);
-        const float t = position - static_cast<float>(e);
-        const float lower = points[c][e].scale * points[c][e].bandFactor[b];
-        const float upper = points[c][e + 1].scale * points[c][e + 1].bandFactor[b];
-        const float value = (lower + t * (upper - lower)) * factors[c];
+        const float value = EqualizerBandLevel(profile->equalizer, c, b, static_cast<float>(l)) * factors[c];
         noiseCurves[c][b][l] = value * value;
       }
     }

@@ -5,6 +5,7 @@
 #include "core/image/ColourSpace.h"
 #include "noise/measure/ProfileMath.h"
 #include "noise/profile/BandStatistics.h"
+#include "noise/profile/EqualizerOps.h"
 #include "noise/profile/NoiseProfile.h"
 
 const uint8_t LumaChannelFlags[3][3] = {{1, 1, 1}, {1, 0, 0}, {1, 0, 0}};
@@ -106,16 +107,10 @@ float NoiseProfile::Mismatch(const NoiseProfile& other) const {
       idx = 255;
     else if (level > 0.0f)
       idx = static_cast<int64_t>(level);
-    const int64_t e = idx / 32 < 7 ? idx / 32 : 7;
-    const float t = static_cast<float>(idx) * 0.03125f - static_cast<float>(e);
     double predicted = 0.0;
     double measured = 0.0;
     for (int b = 0; b < 4; ++b) {
-      const EqPoint& p0 = equalizer.points[c][e];
-      const EqPoint& p1 = equalizer.points[c][e + 1];
-      const float g0 = p0.scale * p0.bandFactor[b];
-      const float g1 = p1.scale * p1.bandFactor[b];
-      const float curve = g0 + t * (g1 - g0);
+      const float curve = EqualizerBandLevel(equalizer, c, b, static_cast<float>(idx));
       const double v = double(bandStats[c][b]) * curve;
       predicted += v * v;
       const double w = other.bandStats[c][b];

@@ -38,17 +38,6 @@ const PyramidGeometry& BlockGeometry() {
   return g;
 }
 
-// The noise the equalizer expects at `level` in band b, relative to the
-// profile's band level: the interpolation the filter's noise curves use.
-float EqualizerLevel(const ProfileEqualizer& eq, int c, int b, float level) {
-  const float position = std::clamp(level, 0.0f, 256.0f) * 0.03125f;
-  const int e = std::min(static_cast<int>(position), 7);
-  const float t = position - static_cast<float>(e);
-  const float lower = eq.points[c][e].scale * eq.points[c][e].bandFactor[b];
-  const float upper = eq.points[c][e + 1].scale * eq.points[c][e + 1].bandFactor[b];
-  return lower + t * (upper - lower);
-}
-
 // One of the engine's workers measuring blocks beside the calling thread.
 class BlockWorker : public DVThread {
  public:
@@ -488,8 +477,12 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
         cut.DominantLevelFlags(clipped[0], clipped[1], clipped[2]);
         if (clipped[0] || clipped[1] || clipped[2]) continue;
       }
-      for (int c = 0; c < 4; ++c)
-        hasClipped[c] = ClippedSamples(cut, c, clipTables.data() + c * kClipTable);
+      // Only the tables this pass reads: one per RGB record, one for the
+      // working channels together.
+      for (int c = 0; c < 4; ++c) {
+        const bool read = c < 3 ? c >= firstRecord && c < lastRecord : lastRecord > 3;
+        hasClipped[c] = read && ClippedSamples(cut, c, clipTables.data() + c * kClipTable);
+      }
       cut.CopyToFloat(p[0], p[1], p[2]);
       if (choosing) {
         block.grid = i;
@@ -616,11 +609,11 @@ void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[k
         // channels mix the RGB curves as the filter's noise maps do.
         float relative;
         if (r < 3) {
-          relative = EqualizerLevel(profile->equalizer, r, k, b.mean[r]);
+          relative = EqualizerBandLevel(profile->equalizer, r, k, b.mean[r]);
         } else {
           float power = 0.0f;
           for (int c = 0; c < 3; ++c) {
-            const float e = EqualizerLevel(profile->equalizer, c, k, b.mean[c]);
+            const float e = EqualizerBandLevel(profile->equalizer, c, k, b.mean[c]);
             power += weights[k][r - 3][c] * e * e;
           }
           relative = std::sqrt(power);

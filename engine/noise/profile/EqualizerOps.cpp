@@ -1,5 +1,6 @@
 #include "noise/profile/EqualizerOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,15 @@ int64_t BrightnessBin(float level) {
   if (v >= 8.0f) return 8;
   const int64_t bin = static_cast<int64_t>(v);
   return bin <= 0 ? 0 : bin;
+}
+
+float EqualizerBandLevel(const ProfileEqualizer& eq, int c, int b, float level) {
+  const float position = std::clamp(level, 0.0f, 256.0f) * 0.03125f;
+  const int e = std::min(static_cast<int>(position), 7);
+  const float t = position - static_cast<float>(e);
+  const float lower = eq.points[c][e].scale * eq.points[c][e].bandFactor[b];
+  const float upper = eq.points[c][e + 1].scale * eq.points[c][e + 1].bandFactor[b];
+  return lower + t * (upper - lower);
 }
 
 int64_t FineTuneScaleCount(int64_t width, int64_t height) {
