@@ -35,8 +35,6 @@ public:
         return index >= 0 && index < GPUBackendCount ? GPUBackends[index].load() : nullptr;
     }
 
-    GPUMemoryBackend* ThreadBackend() override { return CurrentThreadGPUApi(); }
-
     int ThreadBackendIndex() override { return CurrentThreadGPUBackend(); }
 
     [[noreturn]] void ThrowFreeWithoutDevice() override

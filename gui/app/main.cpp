@@ -4,7 +4,6 @@
 // returned.
 #include "app/DesktopSession.h"
 #include "app/FiltrationTaskEditorForm.h"
-#include "app/ProgramHooks.h"
 #include "app/ScreenshotHook.h"
 #include "dialogs/ScreenshotDialogs.h"
 #include "shell/AppGlobals.h"
@@ -23,8 +22,9 @@ int main(int argc, char** argv)
     if (const int early = CheckCommandLine(argc, argv); early >= 0)
         return early;
     gOptions = new DovrinOptions;
+    // Creating the application object registers the program hooks
+    // (app/ProgramHooks.cpp).
     CreateApplication(argc, argv);
-    RegisterProgramHooks();
     // File-open events sent with the launch reach the application object now.
     QCoreApplication::processEvents();
     InitSystemData();

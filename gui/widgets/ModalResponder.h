@@ -20,9 +20,10 @@ class ModalResponder;
 
 // The application's own dialogs behind the responder's output file, batch,
 // error list and save settings questions. The kit knows none of them: the
-// program registers their implementation at start-up. Each runs its dialog
-// through the responder that was asked, so that a responder of a test still
-// answers the dialog it opens.
+// program registers their implementation at start-up. The batch and error
+// list dialogs run through the responder that was asked, so that a
+// responder of a test still answers them; the output file and save settings
+// dialogs run by themselves.
 class ApplicationDialogs
 {
 public:

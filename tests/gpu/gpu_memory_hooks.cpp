@@ -8,8 +8,7 @@
 
 #include <atomic>
 #include <memory>
-#include <string>
-#include <vector>
+#include <stdexcept>
 
 #include "core/memory/GPUMemoryHooks.h"
 #include "core/memory/Memory.h"

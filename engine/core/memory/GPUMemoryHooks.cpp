@@ -27,8 +27,8 @@ GPUMemoryBackend* RunningGPUMemoryBackend(int index)
 
 GPUMemoryBackend* ThreadGPUMemoryBackend()
 {
-    GPUMemoryHooks* hooks = Hooks();
-    return hooks != nullptr ? hooks->ThreadBackend() : nullptr;
+    const int index = ThreadGPUMemoryBackendIndex();
+    return index < 0 ? nullptr : RunningGPUMemoryBackend(index);
 }
 
 int ThreadGPUMemoryBackendIndex()

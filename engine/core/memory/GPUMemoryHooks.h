@@ -34,9 +34,8 @@ public:
     // The running back-end of an index (0 CUDA, 1 OpenCL); null when that
     // back-end does not run.
     virtual GPUMemoryBackend* RunningBackend(int index) = 0;
-    // The back-end of the calling thread's GPU slot, and its index; null and
-    // -1 when the thread holds no slot.
-    virtual GPUMemoryBackend* ThreadBackend() = 0;
+    // The back-end index of the calling thread's GPU slot; -1 when the
+    // thread holds no slot.
     virtual int ThreadBackendIndex() = 0;
     // Throw the GPU layer's error (never return): a device block is to be
     // freed on a thread that no device serves (logged first), or a device
