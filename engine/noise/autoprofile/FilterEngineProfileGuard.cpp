@@ -33,7 +33,8 @@
 // wider than noise, so a picture textured everywhere is filtered too little
 // rather than smoothed; and where not even the picture's most noise-like
 // quiet spots spread as narrowly as noise, every bound is in doubt and all
-// are lowered further (WeakTextureNoise::confidence). A profile within
+// are lowered further (WeakTextureNoise::confidence; the coarser bands also
+// by their own quiet spots' spread). A profile within
 // reach of every bound stays exactly as built.
 
 #include <algorithm>
@@ -208,7 +209,7 @@ bool LimitEqualizerToNoise(const WeakTextureNoise& blocks, ProfileEqualizer& eq)
         const float level = point.scale * point.bandFactor[k];
         const WeakTextureNoise::Estimate& e = blocks.bin[c][j][k];
         if (e.bound >= 0.0f && level > 0.0f && std::isfinite(level)) {
-          f = std::min(f, e.bound * blocks.confidence * kBlockMargin / level);
+          f = std::min(f, e.bound * blocks.BandConfidence(k) * kBlockMargin / level);
           if (k == 0) measured[j] = true;
         }
         factor[j][k] = f;
@@ -274,7 +275,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       float factor = 1.0f;
       for (int k = 0; k < kBands; ++k) {
         if (ratio[r][k].bound >= 0.0f)
-          factor = std::min(factor, ratio[r][k].bound * blocks.confidence * kBlockMargin);
+          factor = std::min(factor, ratio[r][k].bound * blocks.BandConfidence(k) * kBlockMargin);
         if (!(factor < 1.0f)) continue;
         ScaleBand(target.bandStats[r], k, std::max(factor, kMinFactor));
         lowered = true;

@@ -332,15 +332,17 @@ WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int
   return e;
 }
 
-float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands]) {
+float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands], int band) {
+  if (band < 0 || band >= kBands) return 1.0f;
+  const float trusted = band == 0 ? kTrustedWidth : kCoarseTrustedWidth;
   float least = -1.0f;
   for (const auto& channel : estimates)
     for (const auto& level : channel) {
-      const float w = level[0].width;
+      const float w = level[band].width;
       if (w > 0.0f && std::isfinite(w) && (least < 0.0f || w < least)) least = w;
     }
-  if (!(least > kTrustedWidth)) return 1.0f;
-  return std::pow(kTrustedWidth / least, kConfidencePower);
+  if (!(least > trusted)) return 1.0f;
+  return std::pow(trusted / least, kConfidencePower);
 }
 
 float WeakTextureNoise::BrightnessReach(int64_t from, int64_t to) {
@@ -374,7 +376,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
     for (auto& level : channel)
       for (Estimate& e : level) e = Estimate();
   blocksUsed = 0;
-  confidence = 1.0f;
+  confidence = coarseConfidence = 1.0f;
   for (float& n : neighbourCorrelation) n = -1.0f;
   blocks.clear();
   chosen = 0;
@@ -420,6 +422,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   BoundAcrossBrightness(bin);
   BoundCoarseBands(*profile, count);
   confidence = Confidence(bin);
+  coarseConfidence = std::min(confidence, Confidence(bin, 1));
   return true;
 }
 

@@ -118,6 +118,18 @@ class WeakTextureNoise {
   // power of the excess: a level that is too low only forgoes part of the
   // gain, one that is too high erases the texture.
   float confidence = 1.0f;
+  // The same doubt for the coarser bands, never above `confidence`: where
+  // even the most noise-like quiet end of band 1 spreads wider than
+  // kCoarseTrustedWidth, texture fills the coarse bands' quiet spots too.
+  // Their windows span four times the area of the finest band's, so fine
+  // texture (brush strokes, fur) shows there while the finest band's quiet
+  // level may still read the noise; the finest band keeps its own
+  // confidence. Noise there spreads as white noise does whatever its
+  // correlation (demosaicing ties only neighbouring samples), which gives
+  // the tighter trusted width.
+  float coarseConfidence = 1.0f;
+  // The confidence that applies to band k's bounds.
+  float BandConfidence(int k) const { return k == 0 ? confidence : coarseConfidence; }
   // Per RGB channel, the correlation of neighbouring samples of the finest
   // band over the quiet windows (-1 where none): the noise's own signature
   // of how its energy spreads over the bands, which texture in those
@@ -127,6 +139,10 @@ class WeakTextureNoise {
   // more; the two overlap, and the doubt goes to the texture.
   static constexpr float kTrustedWidth = 1.056f;
   static constexpr float kConfidencePower = 8.0f;
+  // Band 1 of noise of every kind measured (white, camera pipelines of
+  // several colour matrices and gammas, linear output) spreads within 3 %
+  // of white noise in the median bin, within 1 % in the narrowest.
+  static constexpr float kCoarseTrustedWidth = 1.03f;
 
   // [record: R, G, B, working channels 0-2][band]: the noise over what the
   // profile, with its equalizer as it is now, expects at each block's
@@ -149,10 +165,11 @@ class WeakTextureNoise {
   // noise that demosaicing made correlated); -1 for both from fewer than
   // kMinLevels levels.
   static Estimate Bound(float* values, int64_t n, int band);
-  // The confidence the per-bin estimates of the finest band give: 1 where
-  // the narrowest measured quiet end spreads no wider than kTrustedWidth
-  // (or none was measured), below where it spreads wider.
-  static float Confidence(const Estimate (&estimates)[3][kBins][kBands]);
+  // The confidence the per-bin estimates of `band` give: 1 where the
+  // narrowest measured quiet end spreads no wider than the band's trusted
+  // width (kTrustedWidth for the finest band, kCoarseTrustedWidth for the
+  // others) or none was measured, below where it spreads wider.
+  static float Confidence(const Estimate (&estimates)[3][kBins][kBands], int band = 0);
   // Each measured bin's bound lowered to what every other bin's quiet level
   // allows (the middle bins only: the darkest and brightest hold clipped
   // noise), widened by BrightnessReach between the two.

@@ -188,6 +188,54 @@ TEST(NoiseEstimateTexture, DISABLED_FinestBandWithinTheFlatPatchLevelUnderTextur
   for (const Case& k : kNotYet) ExpectFinestBand(k.picture, k.noise, kTolerance, kTolerance);
 }
 
+// Brush strokes under white noise: the texture's strength varies from spot
+// to spot, so the coarse bands' quiet windows, four times the finest
+// band's area, all hold some of it, while the finest band's quietest spots
+// still show the noise. The finest band keeps its level and full trust;
+// the coarse bands are doubted (their quiet end spreads wider than noise
+// does there) and held at or below the card's level, where their quiet
+// spots alone read 1.2-1.25x above it.
+TEST(NoiseEstimateTexture, CoarseBandsDoubtedWhereTheirQuietSpotsHoldTexture) {
+  struct Case {
+    float contrast, sigma;
+  };
+  for (const Case& k : {Case{30.0f, 6.0f}, Case{45.0f, 6.0f}, Case{45.0f, 10.0f}}) {
+    const std::string name = "strokes " + std::to_string(int(k.contrast)) + ", white noise " + std::to_string(int(k.sigma));
+    autoprofile::Run run;
+    synthetic::Plane card[3];
+    for (int c = 0; c < 3; ++c) {
+      card[c] = synthetic::Plane(256, 256, kCardLevel);
+      synthetic::AddGaussianNoise(card[c], k.sigma, 901 + c);
+    }
+    ASSERT_EQ(run.engine.BuildProfile(*textured::ToImage8(card), 1), 1);
+    run.profile.equalizer.Reset();
+    synthetic::Plane clean[3], noisy[3];
+    textured::PatchyFurPlanes(kWidth, kHeight, k.contrast, 3, clean);
+    for (int c = 0; c < 3; ++c) {
+      noisy[c] = clean[c];
+      synthetic::AddGaussianNoise(noisy[c], k.sigma, 1001 + c);
+    }
+    const std::unique_ptr<Image> image = textured::ToImage8(noisy);
+    WeakTextureNoise w;
+    ASSERT_TRUE(w.Measure(run.engine, *image)) << name;
+    EXPECT_EQ(w.confidence, 1.0f) << name;
+    EXPECT_LT(w.coarseConfidence, 0.95f) << name;
+    int compared = 0;
+    // White noise is the same at every brightness: every estimate is in
+    // units of the card's level of its band.
+    for (int c = 0; c < 3; ++c)
+      for (int64_t j = 0; j < WeakTextureNoise::kBins; ++j) {
+        const WeakTextureNoise::Estimate& fine = w.bin[c][j][0];
+        const WeakTextureNoise::Estimate& coarse = w.bin[c][j][1];
+        if (fine.bound < 0.0f || coarse.bound < 0.0f) continue;
+        EXPECT_NEAR(fine.bound * w.BandConfidence(0), 1.0f, kTolerance - 1.0f) << name << " channel " << c << " bin " << j;
+        EXPECT_LE(coarse.bound * w.BandConfidence(1), 1.0f) << name << " channel " << c << " bin " << j;
+        ++compared;
+      }
+    EXPECT_GE(compared, 3) << name;
+  }
+}
+
 TEST(NoiseEstimateTexture, NearZeroWithoutNoise) {
   // The card's profile gives the scale: band-0 levels of 8-bit samples.
   for (const Noise& n : kNoises) {

@@ -83,8 +83,10 @@ TEST(WeakTextureNoise, ReadsPureNoiseAtTheProfileLevel) {
     WeakTextureNoise noise;
     ASSERT_TRUE(noise.Measure(run.engine, *measured)) << k.name;
     EXPECT_EQ(noise.blocksUsed, (kWidth / 64) * (kHeight / 64)) << k.name;
-    // Noise alone, white or camera-like, is trusted as it reads.
+    // Noise alone, white or camera-like, is trusted as it reads, in the
+    // coarse bands too.
     EXPECT_EQ(noise.confidence, 1.0f) << k.name;
+    EXPECT_EQ(noise.coarseConfidence, 1.0f) << k.name;
     const int64_t bin = BrightnessBin(120.0f);
     for (int c = 0; c < 3; ++c) {
       for (int band = 0; band < 3; ++band) {
@@ -235,9 +237,10 @@ TEST(WeakTextureNoise, BoundErrsLowWhereTheQuietEndSpreadsWide) {
 }
 
 // The picture-wide confidence: the most noise-like channel and brightness
-// decides. One bin whose quiet end spreads like noise is enough for full
-// trust; where every bin spreads wider, trust falls steeply with the
-// narrowest excess; bins not measured and the coarser bands are not asked.
+// of the band asked decides. One bin whose quiet end spreads like noise is
+// enough for full trust; where every bin spreads wider, trust falls steeply
+// with the narrowest excess; bins not measured and the other bands are not
+// asked. Band 1 and the coarser ones are held to the tighter width.
 TEST(WeakTextureNoise, ConfidenceFollowsTheMostNoiseLikeBin) {
   using E = WeakTextureNoise::Estimate;
   constexpr float trusted = WeakTextureNoise::kTrustedWidth;
@@ -256,6 +259,20 @@ TEST(WeakTextureNoise, ConfidenceFollowsTheMostNoiseLikeBin) {
 
   wide[2][4][0].width = trusted;  // one bin as narrow as noise
   EXPECT_EQ(WeakTextureNoise::Confidence(wide), 1.0f);
+
+  // Band 1: the finest band's widths (now wide in every bin but one) do not
+  // count, and a width the finest band would trust is doubted there.
+  constexpr float coarse = WeakTextureNoise::kCoarseTrustedWidth;
+  static_assert(coarse < trusted, "noise spreads less in the coarse bands");
+  EXPECT_EQ(WeakTextureNoise::Confidence(wide, 1), 1.0f);  // widths of 0.5: as narrow as can be
+  for (int c = 0; c < 3; ++c)
+    for (int j = 2; j < 6; ++j) wide[c][j][1].width = trusted * (1.0f + 0.01f * static_cast<float>(j + c));
+  EXPECT_NEAR(WeakTextureNoise::Confidence(wide, 1), std::pow(coarse / (trusted * 1.02f), WeakTextureNoise::kConfidencePower),
+              1e-4f);
+  EXPECT_LT(WeakTextureNoise::Confidence(wide, 1), 0.9f);
+  wide[1][3][1].width = coarse;
+  EXPECT_EQ(WeakTextureNoise::Confidence(wide, 1), 1.0f);
+  EXPECT_EQ(WeakTextureNoise::Confidence(wide, WeakTextureNoise::kBands), 1.0f);  // no such band
 }
 
 // Noise changes gently with brightness: a bin's quiet level bounds the

@@ -51,8 +51,12 @@ synthetic::Plane FurTexture(int64_t width, int64_t height, float contrast, uint3
   return plane;
 }
 
-void FurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, synthetic::Plane clean[3]) {
-  const synthetic::Plane fur = FurTexture(width, height, contrast, seed);
+namespace {
+
+// The coat: each channel its share of the texture, times `strength` where
+// given, over a gentle brightness gradient.
+void CoatPlanes(const synthetic::Plane& fur, const synthetic::Plane* strength, synthetic::Plane clean[3]) {
+  const int64_t width = fur.width, height = fur.height;
   const float base[3] = {125.0f, 100.0f, 78.0f};
   const float share[3] = {1.0f, 0.85f, 0.7f};
   for (int c = 0; c < 3; ++c) {
@@ -60,9 +64,26 @@ void FurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, syn
     for (int64_t y = 0; y < height; ++y)
       for (int64_t x = 0; x < width; ++x) {
         const float gradient = 25.0f * static_cast<float>(x + y) / static_cast<float>(width + height) - 12.0f;
-        clean[c].at(x, y) = Clamp8(base[c] + gradient + share[c] * fur.at(x, y));
+        const float texture = fur.at(x, y) * (strength != nullptr ? strength->at(x, y) : 1.0f);
+        clean[c].at(x, y) = Clamp8(base[c] + gradient + share[c] * texture);
       }
   }
+}
+
+}  // namespace
+
+void FurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, synthetic::Plane clean[3]) {
+  CoatPlanes(FurTexture(width, height, contrast, seed), nullptr, clean);
+}
+
+void PatchyFurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, synthetic::Plane clean[3]) {
+  // A smooth random field of unit RMS, its features about 25 pixels across.
+  synthetic::Plane field = synthetic::BoxBlur(synthetic::GaussianNoise(width, height, 1.0f, seed + 1), 12);
+  double power = 0.0;
+  for (float v : field.data) power += double(v) * double(v);
+  const float scale = power > 0.0 ? static_cast<float>(1.0 / std::sqrt(power / double(field.data.size()))) : 0.0f;
+  for (float& v : field.data) v = std::max(0.0f, 1.0f + scale * v);
+  CoatPlanes(FurTexture(width, height, contrast, seed), &field, clean);
 }
 
 void ShadePlanes(int64_t x0, int64_t x1, synthetic::Plane clean[3]) {

@@ -26,6 +26,12 @@ synthetic::Plane FurTexture(int64_t width, int64_t height, float contrast, uint3
 // texture, over a gentle brightness gradient.
 void FurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, synthetic::Plane clean[3]);
 
+// Brush strokes: the fur's texture with a strength that varies from spot
+// to spot (a smooth random field about 25 pixels across, from none to
+// about three times the contrast), as paint or foliage lies thicker here
+// and thinner there; same coat and gradient as FurPlanes.
+void PatchyFurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, synthetic::Plane clean[3]);
+
 // Smooth shading, curved everywhere (no flat patch), in columns [x0, x1).
 void ShadePlanes(int64_t x0, int64_t x1, synthetic::Plane clean[3]);
 
