@@ -49,6 +49,36 @@ class BlockWorker : public DVThread {
   std::function<void()> work;
 };
 
+// Runs `work` on the calling thread and on up to jobs - 1 more of the
+// engine's workers; each copy takes jobs from a common counter until none
+// are left, so a thread the system refuses only leaves its share to the
+// others. False when a worker died on an exception (its job half done); an
+// exception on the calling thread stops the others (`next` is run to the
+// end) and is passed on.
+bool RunOnWorkers(int64_t jobs, std::atomic<int64_t>& next, const std::function<void()>& work) {
+  const int64_t threads = std::min(ClampProcessorCount(WorkerThreadCount.load()), jobs);
+  std::vector<std::unique_ptr<BlockWorker>> workers;
+  std::vector<bool> started;
+  for (int64_t k = 0; k + 1 < threads; ++k) {
+    auto worker = std::make_unique<BlockWorker>(work);
+    started.push_back(worker->Start());
+    workers.push_back(std::move(worker));
+  }
+  try {
+    work();
+  } catch (...) {
+    next.store(jobs);
+    for (auto& worker : workers) worker->Wait();
+    throw;
+  }
+  bool failed = false;
+  for (size_t k = 0; k < workers.size(); ++k) {
+    workers[k]->Wait();
+    failed = failed || (started[k] && workers[k]->Failed());
+  }
+  return !failed;
+}
+
 }  // namespace
 
 int64_t WeakTextureNoise::WorkFloats() { return 6 * kArea; }
@@ -404,21 +434,29 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   blocksUsed = static_cast<int64_t>(blocks.size());
   if (blocksUsed < kMinBlocks) return false;
 
-  // Per RGB channel and brightness bin: the quantile over the bin's blocks.
-  std::vector<float> gather;
-  for (int c = 0; c < 3; ++c)
-    for (int64_t j = 0; j < kBins; ++j)
-      for (int k = 0; k < kBands; ++k) {
-        gather.clear();
-        int64_t members = 0;
-        const float* values = pool.data() + base[c][k];
-        for (const Block& b : blocks) {
-          if (BrightnessBin(b.mean[c]) != j || b.count[c][k] == 0) continue;
-          ++members;
-          gather.insert(gather.end(), values + b.start[c][k], values + b.start[c][k] + b.count[c][k]);
-        }
-        if (members >= kMinBlocks) bin[c][j][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
+  // Per RGB channel, brightness bin and band: the quantile over the bin's
+  // blocks, each on its own on the engine's workers (the finest band's,
+  // the largest, first).
+  constexpr int64_t kJobs = 3 * kBins * kBands;
+  std::atomic<int64_t> next{0};
+  const auto quantiles = [&] {
+    std::vector<float> gather;
+    for (int64_t job = next.fetch_add(1); job < kJobs; job = next.fetch_add(1)) {
+      const int k = static_cast<int>(job / (3 * kBins));
+      const int c = static_cast<int>(job / kBins % 3);
+      const int64_t j = job % kBins;
+      gather.clear();
+      int64_t members = 0;
+      const float* values = pool.data() + base[c][k];
+      for (const Block& b : blocks) {
+        if (BrightnessBin(b.mean[c]) != j || b.count[c][k] == 0) continue;
+        ++members;
+        gather.insert(gather.end(), values + b.start[c][k], values + b.start[c][k] + b.count[c][k]);
       }
+      if (members >= kMinBlocks) bin[c][j][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
+    }
+  };
+  if (!RunOnWorkers(kJobs, next, quantiles)) return false;
   BoundAcrossBrightness(bin);
   BoundCoarseBands(*profile, count);
   confidence = Confidence(bin);
@@ -518,30 +556,8 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
       kept[static_cast<size_t>(job)] = 1;
     }
   };
-  const int64_t threads = std::min(ClampProcessorCount(WorkerThreadCount.load()), jobs);
-  std::vector<std::unique_ptr<BlockWorker>> workers;
-  std::vector<bool> started;
-  for (int64_t k = 0; k + 1 < threads; ++k) {
-    auto worker = std::make_unique<BlockWorker>(measureBlocks);
-    // A thread the system refuses takes no blocks: the others share its
-    // part through the common counter.
-    started.push_back(worker->Start());
-    workers.push_back(std::move(worker));
-  }
-  bool failed = false;
-  try {
-    measureBlocks();
-  } catch (...) {
-    next.store(jobs);
-    for (auto& worker : workers) worker->Wait();
-    throw;
-  }
-  for (size_t k = 0; k < workers.size(); ++k) {
-    workers[k]->Wait();
-    // A worker that died on an exception left its block half measured.
-    failed = failed || (started[k] && workers[k]->Failed());
-  }
-  if (failed) return false;
+  // A worker that died on an exception left its block half measured.
+  if (!RunOnWorkers(jobs, next, measureBlocks)) return false;
   if (choosing) {
     blocks.reserve(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i)
@@ -602,9 +618,15 @@ void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[k
   if (profile == nullptr || blocks.empty()) return;
   float weights[kBands][3][3];
   for (int k = 0; k < kBands; ++k) NoiseMapBandWeights(engine, k, weights[k]);
-  std::vector<float> gather;
-  for (int r = std::max(firstRecord, 0); r < kRecords; ++r)
-    for (int k = 0; k < kBands; ++k) {
+  // Each record and band on its own, on the engine's workers.
+  const int first = std::max(firstRecord, 0);
+  const int64_t jobs = static_cast<int64_t>(kRecords - first) * kBands;
+  std::atomic<int64_t> next{0};
+  const auto quantiles = [&] {
+    std::vector<float> gather;
+    for (int64_t job = next.fetch_add(1); job < jobs; job = next.fetch_add(1)) {
+      const int r = first + static_cast<int>(job / kBands);
+      const int k = static_cast<int>(job % kBands);
       gather.clear();
       const float* values = pool.data() + base[r][k];
       for (const Block& b : blocks) {
@@ -628,4 +650,8 @@ void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[k
       }
       ratio[r][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
     }
+  };
+  // A worker that died leaves its ratios unmeasured (-1), which lowers
+  // nothing.
+  RunOnWorkers(jobs, next, quantiles);
 }

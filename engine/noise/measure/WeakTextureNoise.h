@@ -82,10 +82,11 @@ class WeakTextureNoise {
   }
 
   // Reads `image` in blocks against the current profile of `engine` (its
-  // band means and colour space). False when there is no built profile or
-  // fewer than kMinBlocks unclipped blocks; nothing is then measured.
-  // Only the RGB records are read: most profiles stand within the bound and
-  // need nothing more.
+  // band means and colour space). False when there is no built profile,
+  // fewer than kMinBlocks unclipped blocks or a worker failed; the
+  // estimates are then not to be used. Only the RGB records are read: most profiles stand
+  // within the bound and need nothing more. Blocks and quantiles are taken
+  // on the engine's workers; the result does not depend on their number.
   bool Measure(const FilterEngine& engine, const Image& image);
   // Reads the working channels' records of the blocks Measure kept (the
   // same image and profile), for RecordRatios from record 3 on. False when

@@ -157,20 +157,36 @@ TEST(WeakTextureNoise, FollowsNoiseThatGrowsWithBrightness) {
     }
   }
 
-  // The blocks measured on the engine's workers give the same estimate,
-  // whatever the number of threads.
-  for (int64_t threads : {2, 3, 8}) {
+  // The blocks measured, and their quantiles taken, on the engine's
+  // workers give the same estimate whatever the number of threads; so do
+  // the working channels' ratios.
+  ASSERT_TRUE(noise.MeasureWorkingChannels(run.engine, *image));
+  WeakTextureNoise::Estimate ratios[WeakTextureNoise::kRecords][WeakTextureNoise::kBands];
+  noise.RecordRatios(run.engine, ratios);
+  for (int64_t threads : {1, 2, 3, 8}) {
     filterimages::ThreadCount count(threads);
     WeakTextureNoise again;
     ASSERT_TRUE(again.Measure(run.engine, *image));
     EXPECT_EQ(again.blocksUsed, noise.blocksUsed) << threads;
     EXPECT_EQ(again.confidence, noise.confidence) << threads;
+    EXPECT_EQ(again.coarseConfidence, noise.coarseConfidence) << threads;
     for (int c = 0; c < 3; ++c)
       for (int64_t j = 0; j < WeakTextureNoise::kBins; ++j)
         for (int k = 0; k < WeakTextureNoise::kBands; ++k) {
           EXPECT_EQ(again.bin[c][j][k].quiet, noise.bin[c][j][k].quiet) << threads;
           EXPECT_EQ(again.bin[c][j][k].bound, noise.bin[c][j][k].bound) << threads;
         }
+    ASSERT_TRUE(again.MeasureWorkingChannels(run.engine, *image));
+    WeakTextureNoise::Estimate same[WeakTextureNoise::kRecords][WeakTextureNoise::kBands];
+    again.RecordRatios(run.engine, same);
+    for (int r = 0; r < WeakTextureNoise::kRecords; ++r)
+      for (int k = 0; k < WeakTextureNoise::kBands; ++k) {
+        if (k == 0) {
+          EXPECT_GE(same[r][k].quiet, 0.0f) << threads << " record " << r;  // the comparison is not vacuous
+        }
+        EXPECT_EQ(same[r][k].quiet, ratios[r][k].quiet) << threads << " record " << r << " band " << k;
+        EXPECT_EQ(same[r][k].bound, ratios[r][k].bound) << threads << " record " << r << " band " << k;
+      }
   }
 }
 
