@@ -84,9 +84,10 @@ class WeakTextureNoise {
   // Reads `image` in blocks against the current profile of `engine` (its
   // band means and colour space). False when there is no built profile,
   // fewer than kMinBlocks unclipped blocks or a worker failed; the
-  // estimates are then not to be used. Only the RGB records are read: most profiles stand
-  // within the bound and need nothing more. Blocks and quantiles are taken
-  // on the engine's workers; the result does not depend on their number.
+  // estimates are then not to be used. Only the RGB records are read: most
+  // profiles stand within the bound and need nothing more. Blocks and
+  // quantiles are taken on the engine's workers; the result does not depend
+  // on their number.
   bool Measure(const FilterEngine& engine, const Image& image);
   // Reads the working channels' records of the blocks Measure kept (the
   // same image and profile), for RecordRatios from record 3 on. False when
@@ -189,7 +190,8 @@ class WeakTextureNoise {
   // of squares).
   // With `clipped` (kBlockSide squared counts: the summed-area table of
   // ClippedSamples, (kBlockSide + 1) squared entries), windows whose
-  // reach in the block holds a clipped sample give no level.
+  // reach in the block holds more than kClippedShare clipped samples give
+  // no level.
   static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch,
                               float* neighbours = nullptr, const int32_t* clipped = nullptr);
   // The summed-area table ((kBlockSide + 1) squared) of the samples of
