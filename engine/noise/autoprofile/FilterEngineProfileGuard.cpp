@@ -45,6 +45,7 @@
 #include "core/image/ColourSpace.h"
 #include "core/image/Image.h"
 #include "core/memory/GrowingMemoryStack.h"
+#include "noise/autoprofile/EqualizerNoiseLimit.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/MeasureBandStatistics.h"
 #include "noise/measure/NeighbourDifference.h"
@@ -62,16 +63,11 @@ constexpr float kFraction = 0.5f;
 // the finest detail: genuine noise areas read 0.8 to 1, fine texture 0.3 to
 // 0.65.
 constexpr float kMargin = 1.4f;
-// No level is lowered more than this many times: below that the filter
-// leaves the image as it is anyway, and a level of 0 would read as not
-// measured.
-constexpr float kMinFactor = 1.0f / 64.0f;
+constexpr float kMinFactor = EqualizerNoiseLimit::kMinFactor;
 // How much more of its energy the noise of a real photograph may keep in
 // the coarser bands than white noise does.
 constexpr float kCoarseAllowance = 2.0f;
-// A band level stands clearly above the image's noise when the least
-// textured blocks read below 1 / kBlockMargin of it.
-constexpr float kBlockMargin = 1.15f;
+constexpr float kBlockMargin = EqualizerNoiseLimit::kBlockMargin;
 // How far above the quiet spots' reach a level must stand before the area
 // it was measured on counts as doubtful.
 constexpr float kDoubtfulExcess = 2.0f;
@@ -188,61 +184,6 @@ bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq,
   return false;
 }
 
-// Lowers, per RGB channel, brightness bin and band, the equalizer's level
-// (scale times band factor) to the bound the quiet spots of that brightness
-// set, with the tolerance for how pure noise scatters about it. Bins without
-// enough blocks take the factor interpolated between their measured
-// neighbours, or of the nearest one outside them. True when any level was
-// lowered.
-bool LimitEqualizerToNoise(const WeakTextureNoise& blocks, ProfileEqualizer& eq) {
-  constexpr int kBins = WeakTextureNoise::kBins;
-  bool lowered = false;
-  for (int c = 0; c < 3; ++c) {
-    float factor[kBins][kBands];
-    bool measured[kBins];
-    int anyMeasured = 0;
-    for (int j = 0; j < kBins; ++j) {
-      measured[j] = false;
-      float f = 1.0f;
-      for (int k = 0; k < kBands; ++k) {
-        const EqPoint& point = eq.points[c][j];
-        const float level = point.scale * point.bandFactor[k];
-        const WeakTextureNoise::Estimate& e = blocks.bin[c][j][k];
-        if (e.bound >= 0.0f && level > 0.0f && std::isfinite(level)) {
-          f = std::min(f, e.bound * blocks.BandConfidence(k) * kBlockMargin / level);
-          if (k == 0) measured[j] = true;
-        }
-        factor[j][k] = f;
-      }
-      anyMeasured += measured[j] ? 1 : 0;
-    }
-    if (anyMeasured == 0) continue;
-    for (int j = 0; j < kBins; ++j) {
-      if (measured[j]) continue;
-      int below = j - 1, above = j + 1;
-      while (below >= 0 && !measured[below]) --below;
-      while (above < kBins && !measured[above]) ++above;
-      for (int k = 0; k < kBands; ++k) {
-        if (below < 0) {
-          factor[j][k] = factor[above][k];
-        } else if (above >= kBins) {
-          factor[j][k] = factor[below][k];
-        } else {
-          const float t = static_cast<float>(j - below) / static_cast<float>(above - below);
-          factor[j][k] = factor[below][k] + t * (factor[above][k] - factor[below][k]);
-        }
-      }
-    }
-    for (int j = 0; j < kBins; ++j)
-      for (int k = 0; k < kBands; ++k) {
-        if (!(factor[j][k] < 1.0f)) continue;
-        eq.points[c][j].bandFactor[k] *= std::max(factor[j][k], kMinFactor);
-        lowered = true;
-      }
-  }
-  return lowered;
-}
-
 }  // namespace
 
 uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
@@ -262,7 +203,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   const bool measured = blocks.Measure(*this, image);
   if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
   if (measured && (lowered || TextureEvidence(blocks, target.equalizer))) {
-    if (LimitEqualizerToNoise(blocks, target.equalizer)) lowered = true;
+    if (EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
     // The working channels against the corrected curves: what is left above
     // the bound is colour texture the RGB curves do not carry.
     WeakTextureNoise::Estimate ratio[kRecords][kBands];

@@ -1,0 +1,89 @@
+// The equalizer brought down to the quiet spots' bounds: measured bins to
+// their own bound, bins without one by their neighbours, and the bins darker
+// than every witness kept within one bin's brightness reach of the darkest
+// one, as far as the quiet spots are trusted.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "noise/autoprofile/EqualizerNoiseLimit.h"
+#include "noise/measure/WeakTextureNoise.h"
+#include "noise/profile/ProfileEqualizer.h"
+
+namespace {
+
+constexpr int kBins = WeakTextureNoise::kBins;
+constexpr int kBands = WeakTextureNoise::kBands;
+constexpr float kMargin = EqualizerNoiseLimit::kBlockMargin;
+
+// Quiet spots that bound every band at `bound` (relative to the profile's
+// band means) in bins [first, last] of every channel, none elsewhere.
+WeakTextureNoise Witnesses(int first, int last, float bound, float confidence) {
+  WeakTextureNoise blocks;
+  for (int c = 0; c < 3; ++c)
+    for (int j = first; j <= last; ++j)
+      for (int k = 0; k < kBands; ++k) blocks.bin[c][j][k] = {bound, bound, 1.0f};
+  blocks.confidence = blocks.coarseConfidence = confidence;
+  return blocks;
+}
+
+float Level(const ProfileEqualizer& eq, int c, int j, int k) {
+  return eq.points[c][j].scale * eq.points[c][j].bandFactor[k];
+}
+
+TEST(EqualizerNoiseLimit, DarkBinsWithoutWitnessesKeepOneBinsReach) {
+  // Witnesses in bins 2-6 allow half the built level. Bins 7 and 8 take the
+  // nearest witness's factor; the darker bins 0 and 1 may stand one bin's
+  // reach (the square root of 2 between bins 0, 1 and 2) above the darkest
+  // witness's allowed level, to the power of the confidence, never higher
+  // than built and never lower than that witness's factor.
+  const float reach = std::sqrt(2.0f);
+  struct Case {
+    const char* what;
+    float confidence;
+    float darkLevel;  // as built in bins 0 and 1
+    float expected;   // their level afterwards
+  } cases[] = {
+      {"trusted, built at the witness's level", 1.0f, 1.0f, 0.5f * kMargin * reach},
+      {"half trusted", 0.5f, 1.0f, 0.5f * 0.5f * kMargin * std::pow(reach, 0.5f)},
+      {"built far above the reach: the witness's factor", 1.0f, 4.0f, 4.0f * 0.5f * kMargin},
+      {"built below the reach: as built", 1.0f, 0.6f, 0.6f},
+  };
+  for (const Case& test : cases) {
+    ProfileEqualizer eq;
+    eq.Reset();
+    for (int c = 0; c < 3; ++c)
+      for (int j = 0; j < 2; ++j) eq.points[c][j].scale = test.darkLevel;
+    const WeakTextureNoise blocks = Witnesses(2, 6, 0.5f, test.confidence);
+    EXPECT_TRUE(EqualizerNoiseLimit::Apply(blocks, eq)) << test.what;
+    const float measured = 0.5f * test.confidence * kMargin;
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < kBands; ++k) {
+        for (int j = 2; j < kBins; ++j) EXPECT_NEAR(Level(eq, c, j, k), measured, 1e-5f) << test.what << " bin " << j;
+        for (int j = 0; j < 2; ++j) EXPECT_NEAR(Level(eq, c, j, k), test.expected, 1e-5f) << test.what << " bin " << j;
+      }
+  }
+}
+
+TEST(EqualizerNoiseLimit, InterpolatesBetweenWitnessesAndLeavesLevelsWithinReach) {
+  // Witnesses at bins 2 and 6 (the bins between have none) allow 0.4 and
+  // 0.8 of the level: the bins between take the factor on the line between
+  // them. A profile within every bound is left as it is.
+  WeakTextureNoise blocks = Witnesses(2, 2, 0.4f / kMargin, 1.0f);
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < kBands; ++k) blocks.bin[c][6][k] = {0.8f / kMargin, 0.8f / kMargin, 1.0f};
+  ProfileEqualizer eq;
+  eq.Reset();
+  ASSERT_TRUE(EqualizerNoiseLimit::Apply(blocks, eq));
+  for (int j = 2; j <= 6; ++j) EXPECT_NEAR(Level(eq, 1, j, 0), 0.4f + 0.1f * float(j - 2), 1e-5f) << "bin " << j;
+  EXPECT_NEAR(Level(eq, 1, 8, 3), 0.8f, 1e-5f);
+
+  ProfileEqualizer within;
+  within.Reset();
+  EXPECT_FALSE(EqualizerNoiseLimit::Apply(Witnesses(0, 8, 1.0f, 1.0f), within));
+  EXPECT_FALSE(EqualizerNoiseLimit::Apply(WeakTextureNoise(), within));  // nothing measured
+  EXPECT_EQ(Level(within, 0, 0, 0), 1.0f);
+}
+
+}  // namespace
