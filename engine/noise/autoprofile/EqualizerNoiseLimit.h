@@ -18,8 +18,10 @@ struct EqualizerNoiseLimit {
   // Lowers each level (scale times band factor) to the bound of its bin,
   // times the band's confidence and kBlockMargin. Bins without a bound of
   // their own take the factor interpolated between their measured
-  // neighbours, or that of the nearest one outside them; bins darker than
-  // every measured one may keep more (see the source). True when any level
-  // was lowered.
+  // neighbours, or that of the nearest one outside them; a bin darker than
+  // every measured one may keep its level up to the darkest measured bin's
+  // allowed level times one bin's brightness reach (to the power of the
+  // band's confidence), and is never lowered further than that bin's factor.
+  // True when any level was lowered.
   static bool Apply(const WeakTextureNoise& blocks, ProfileEqualizer& eq);
 };
