@@ -11,10 +11,6 @@ namespace {
 constexpr int kBins = WeakTextureNoise::kBins;
 constexpr int kBands = WeakTextureNoise::kBands;
 
-float Level(const ProfileEqualizer& eq, int c, int j, int k) {
-  return eq.points[c][j].scale * eq.points[c][j].bandFactor[k];
-}
-
 }  // namespace
 
 bool EqualizerNoiseLimit::Apply(const WeakTextureNoise& blocks, ProfileEqualizer& eq) {
@@ -27,7 +23,7 @@ bool EqualizerNoiseLimit::Apply(const WeakTextureNoise& blocks, ProfileEqualizer
       measured[j] = false;
       float f = 1.0f;
       for (int k = 0; k < kBands; ++k) {
-        const float level = Level(eq, c, j, k);
+        const float level = eq.points[c][j].BandLevel(k);
         const WeakTextureNoise::Estimate& e = blocks.bin[c][j][k];
         if (e.bound >= 0.0f && level > 0.0f && std::isfinite(level)) {
           f = std::min(f, e.bound * blocks.BandConfidence(k) * kBlockMargin / level);
@@ -40,36 +36,37 @@ bool EqualizerNoiseLimit::Apply(const WeakTextureNoise& blocks, ProfileEqualizer
     if (anyMeasured == 0) continue;
     int darkest = 0;
     while (!measured[darkest]) ++darkest;
-    for (int j = 0; j < kBins; ++j) {
+    for (int j = 0; j < darkest; ++j) {
+      // Darker than every witness: noise cut off at black keeps the quiet
+      // spots of the shadows out, while gamma-encoded read noise rises
+      // there. Such a bin may keep its level up to the darkest witness's
+      // allowed level widened by one bin's brightness reach, as far as the
+      // quiet spots are trusted (the reach to the power of the band's
+      // confidence: none where they only show texture); it is never lowered
+      // further than that witness's factor.
+      float f = 1.0f;
+      for (int k = 0; k < kBands; ++k) {
+        const float level = eq.points[c][j].BandLevel(k);
+        const float reach = std::pow(WeakTextureNoise::BrightnessReach(j + 1, j), blocks.BandConfidence(k));
+        const float allowed = factor[darkest][k] * eq.points[c][darkest].BandLevel(k) * reach;
+        if (level > 0.0f && std::isfinite(level)) f = std::min(f, std::max(factor[darkest][k], allowed / level));
+        factor[j][k] = f;
+      }
+    }
+    // Between witnesses the factor interpolated between the two; brighter
+    // than all of them the brightest witness's.
+    for (int j = darkest + 1; j < kBins; ++j) {
       if (measured[j]) continue;
       int below = j - 1, above = j + 1;
-      while (below >= 0 && !measured[below]) --below;
+      while (!measured[below]) --below;
       while (above < kBins && !measured[above]) ++above;
       for (int k = 0; k < kBands; ++k) {
-        if (below < 0) {
-          factor[j][k] = factor[above][k];
-        } else if (above >= kBins) {
+        if (above >= kBins) {
           factor[j][k] = factor[below][k];
         } else {
           const float t = static_cast<float>(j - below) / static_cast<float>(above - below);
           factor[j][k] = factor[below][k] + t * (factor[above][k] - factor[below][k]);
         }
-      }
-      if (j > darkest) continue;
-      // Darker than every witness: noise cut off at black keeps the
-      // quiet spots of the shadows out, while gamma-encoded read noise
-      // rises there. Such a bin may keep its level up to the darkest
-      // witness's allowed level widened by one bin's brightness reach, as
-      // far as the quiet spots are trusted (the reach to the power of the
-      // band's confidence: none where they only show texture); it is never
-      // lowered further than that witness's factor, as before.
-      float f = 1.0f;
-      for (int k = 0; k < kBands; ++k) {
-        const float level = Level(eq, c, j, k);
-        const float reach = std::pow(WeakTextureNoise::BrightnessReach(j + 1, j), blocks.BandConfidence(k));
-        const float allowed = factor[darkest][k] * Level(eq, c, darkest, k) * reach;
-        if (level > 0.0f && std::isfinite(level)) f = std::min(f, std::max(factor[darkest][k], allowed / level));
-        factor[j][k] = std::min(f, 1.0f);
       }
     }
     for (int j = 0; j < kBins; ++j)

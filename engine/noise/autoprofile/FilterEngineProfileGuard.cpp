@@ -177,7 +177,7 @@ bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq,
   for (int c = 0; c < 3; ++c)
     for (int j = 0; j < WeakTextureNoise::kBins; ++j)
       for (int k = 0; k < kBands; ++k) {
-        const float level = eq.points[c][j].scale * eq.points[c][j].bandFactor[k];
+        const float level = eq.points[c][j].BandLevel(k);
         const float quiet = blocks.bin[c][j][k].quiet;
         if (quiet >= 0.0f && quiet * kBlockMargin * excess < level) return true;
       }

@@ -44,6 +44,9 @@ struct EqPoint {
     // Measured and trusted: a measurement, not filled in, not clipped, not
     // suspect.
     bool Good() const { return measureCount != 0 && autoFilled == 0 && clipped == 0 && suspect == 0; }
+    // The noise level the point gives band b, relative to the profile's
+    // band level: scale times band factor.
+    float BandLevel(int b) const { return scale * bandFactor[b]; }
 };
 
 static_assert(sizeof(EqPoint) == 28, "the profile file stores points as 28-byte records");

@@ -21,8 +21,8 @@ float EqualizerBandLevel(const ProfileEqualizer& eq, int c, int b, float level) 
   const float position = std::clamp(level, 0.0f, 256.0f) * 0.03125f;
   const int e = std::min(static_cast<int>(position), 7);
   const float t = position - static_cast<float>(e);
-  const float lower = eq.points[c][e].scale * eq.points[c][e].bandFactor[b];
-  const float upper = eq.points[c][e + 1].scale * eq.points[c][e + 1].bandFactor[b];
+  const float lower = eq.points[c][e].BandLevel(b);
+  const float upper = eq.points[c][e + 1].BandLevel(b);
   return lower + t * (upper - lower);
 }
 
