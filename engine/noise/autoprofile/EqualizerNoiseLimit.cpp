@@ -78,3 +78,36 @@ bool EqualizerNoiseLimit::Apply(const WeakTextureNoise& blocks, ProfileEqualizer
   }
   return lowered;
 }
+
+bool EqualizerNoiseLimit::RaiseFilledIn(const WeakTextureNoise& blocks, ProfileEqualizer& eq) {
+  float factor[3][kBins];
+  for (int c = 0; c < 3; ++c)
+    for (int j = 0; j < kBins; ++j) {
+      const EqPoint& point = eq.points[c][j];
+      factor[c][j] = 0.0f;
+      if (point.autoFilled == 0 || !(blocks.bin[c][j][0].bound >= 0.0f)) continue;
+      // The bound errs low where the quiet spots spread wider than noise,
+      // and the confidence lowers it further where none of them is
+      // trusted: raised to it, a level errs low rather than high.
+      float f = kMaxRaise;
+      for (int k = 0; k < kBands; ++k) {
+        const float level = point.BandLevel(k);
+        const float bound = blocks.bin[c][j][k].bound;
+        if (!(level > 0.0f) || !std::isfinite(level)) f = 0.0f;
+        if (bound >= 0.0f && level > 0.0f) f = std::min(f, bound * blocks.BandConfidence(k) / level);
+      }
+      factor[c][j] = f;
+    }
+  bool raised = false;
+  for (int j = 0; j < kBins; ++j) {
+    int calling = 0;
+    for (int c = 0; c < 3; ++c) calling += factor[c][j] > 1.0f ? 1 : 0;
+    if (calling < kMinChannels) continue;
+    for (int c = 0; c < 3; ++c) {
+      if (!(factor[c][j] > 1.0f)) continue;
+      eq.points[c][j].scale *= factor[c][j];
+      raised = true;
+    }
+  }
+  return raised;
+}

@@ -1,6 +1,7 @@
 #pragma once
-// The equalizer's levels brought down to the noise the quiet spots of the
-// whole picture allow, per RGB channel, brightness bin and band.
+// The equalizer's levels held to the noise the quiet spots of the whole
+// picture show, per RGB channel, brightness bin and band: brought down where
+// they stand above it, and filled-in levels brought up to it.
 
 class WeakTextureNoise;
 struct ProfileEqualizer;
@@ -14,6 +15,13 @@ struct EqualizerNoiseLimit {
   // leaves the image as it is anyway, and a level of 0 would read as not
   // measured.
   static constexpr float kMinFactor = 1.0f / 64.0f;
+  // No filled-in level is raised more than this many times: its bin's quiet
+  // spots may be a handful of blocks.
+  static constexpr float kMaxRaise = 8.0f;
+  // A brightness bin is raised only where this many RGB channels call for
+  // it: a level filled in from the wrong brightness is too low in every
+  // channel there, while texture of one colour passes for noise in one.
+  static constexpr int kMinChannels = 2;
 
   // Lowers each level (scale times band factor) to the bound of its bin,
   // times the band's confidence and kBlockMargin. Bins without a bound of
@@ -24,4 +32,14 @@ struct EqualizerNoiseLimit {
   // band's confidence), and is never lowered further than that bin's factor.
   // True when any level was lowered.
   static bool Apply(const WeakTextureNoise& blocks, ProfileEqualizer& eq);
+  // Raises each point that fine-tuning filled in rather than measured to
+  // the least, over the bands, of its bin's bound times the band's
+  // confidence, when that stands above its levels (at most kMaxRaise times;
+  // the band factors stay) in at least kMinChannels channels of the bin. A
+  // profile built on one brightness (a clipped shadow, the only flat spot
+  // of a picture) fills every other bin with that brightness's noise, while
+  // camera noise changes with brightness and fine-tuning only measures
+  // blocks near the built level. Measured points stay. True when any point
+  // was raised.
+  static bool RaiseFilledIn(const WeakTextureNoise& blocks, ProfileEqualizer& eq);
 };

@@ -35,7 +35,14 @@
 // quiet spots spread as narrowly as noise, every bound is in doubt and all
 // are lowered further (WeakTextureNoise::confidence; the coarser bands also
 // by their own quiet spots' spread). A profile within
-// reach of every bound stays exactly as built.
+// reach of every bound keeps every level it measured.
+//
+// The quiet spots also show where the profile is too low: a build on one
+// brightness fills the equalizer's other bins with that brightness's noise,
+// which is far too little where the area was a clipped shadow or where
+// noise grows with brightness (linear data). Filled-in points are raised
+// to their bin's bound, which errs low, where two channels or more of the
+// bin call for it.
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +230,11 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       }
     }
   }
-  if (lowered) target.UpdateChecksum();
+  // Points the build could not reach are filled in from the levels it
+  // measured; where the quiet spots of their brightness show more noise,
+  // they are brought up to it. No reason for a warning: the built levels
+  // stand.
+  const bool raised = measured && EqualizerNoiseLimit::RaiseFilledIn(blocks, target.equalizer);
+  if (lowered || raised) target.UpdateChecksum();
   return lowered && doubtful ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // The equalizer brought down to the quiet spots' bounds: measured bins to
 // their own bound, bins without one by their neighbours, and the bins darker
 // than every witness kept within one bin's brightness reach of the darkest
-// one, as far as the quiet spots are trusted.
+// one, as far as the quiet spots are trusted. Points fine-tuning filled in
+// brought up to their bin's bound.
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,64 @@ TEST(EqualizerNoiseLimit, InterpolatesBetweenWitnessesAndLeavesLevelsWithinReach
   EXPECT_FALSE(EqualizerNoiseLimit::Apply(Witnesses(0, 8, 1.0f, 1.0f), within));
   EXPECT_FALSE(EqualizerNoiseLimit::Apply(WeakTextureNoise(), within));  // nothing measured
   EXPECT_EQ(Level(within, 0, 0, 0), 1.0f);
+}
+
+TEST(EqualizerNoiseLimit, RaisesFilledInPointsToTheirBinsBound) {
+  // Bound 2 in every band of bins 3-5 (coarser bands' bound lower in bin 5,
+  // the least over the bands decides); the built level is 1 everywhere.
+  struct Case {
+    const char* what;
+    bool filledIn;
+    float confidence;
+    float builtLevel;
+    float expected[3];  // bins 3, 4, 5, band 0
+  } cases[] = {
+      {"filled in, trusted", true, 1.0f, 1.0f, {2.0f, 2.0f, 1.5f}},
+      {"filled in, half trusted", true, 0.5f, 1.0f, {1.0f, 1.0f, 1.0f}},
+      {"filled in far below: at most kMaxRaise", true, 1.0f, 0.1f, {0.8f, 0.8f, 0.8f}},
+      {"filled in above the bound: as built", true, 1.0f, 3.0f, {3.0f, 3.0f, 3.0f}},
+      {"measured: as built", false, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f}},
+  };
+  for (const Case& test : cases) {
+    WeakTextureNoise blocks = Witnesses(3, 5, 2.0f, test.confidence);
+    for (int c = 0; c < 3; ++c)
+      for (int k = 1; k < kBands; ++k) blocks.bin[c][5][k].bound = 1.5f;
+    ProfileEqualizer eq;
+    eq.Reset();
+    for (int c = 0; c < 3; ++c)
+      for (int j = 0; j < kBins; ++j) {
+        eq.points[c][j].scale = test.builtLevel;
+        eq.points[c][j].autoFilled = test.filledIn ? 1 : 0;
+      }
+    const bool raised = EqualizerNoiseLimit::RaiseFilledIn(blocks, eq);
+    EXPECT_EQ(raised, test.expected[0] > test.builtLevel) << test.what;
+    for (int c = 0; c < 3; ++c) {
+      for (int j = 3; j <= 5; ++j) {
+        EXPECT_NEAR(Level(eq, c, j, 0), test.expected[j - 3], 1e-5f) << test.what << " bin " << j;
+        // One factor for every band: the band shape of the build stays.
+        EXPECT_NEAR(Level(eq, c, j, 3), Level(eq, c, j, 0), 1e-5f) << test.what << " bin " << j;
+      }
+      // Bins the quiet spots did not reach stay as built.
+      for (int j : {0, 2, 6, 8}) EXPECT_EQ(Level(eq, c, j, 0), test.builtLevel) << test.what << " bin " << j;
+    }
+  }
+
+  // A bin where only one channel's quiet spots stand above its filled-in
+  // level (texture of one colour) stays; where two do, both rise.
+  WeakTextureNoise blocks = Witnesses(3, 3, 0.5f, 1.0f);
+  for (int k = 0; k < kBands; ++k) {
+    blocks.bin[2][3][k] = {2.0f, 2.0f, 1.0f};
+    blocks.bin[1][4][k] = blocks.bin[2][4][k] = {2.0f, 2.0f, 1.0f};
+  }
+  ProfileEqualizer eq;
+  eq.Reset();
+  for (int c = 0; c < 3; ++c)
+    for (int j = 0; j < kBins; ++j) eq.points[c][j].autoFilled = 1;
+  EXPECT_TRUE(EqualizerNoiseLimit::RaiseFilledIn(blocks, eq));
+  EXPECT_EQ(Level(eq, 2, 3, 0), 1.0f);
+  EXPECT_NEAR(Level(eq, 1, 4, 0), 2.0f, 1e-5f);
+  EXPECT_NEAR(Level(eq, 2, 4, 0), 2.0f, 1e-5f);
+  EXPECT_EQ(Level(eq, 0, 4, 0), 1.0f);
 }
 
 }  // namespace
