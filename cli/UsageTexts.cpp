@@ -100,7 +100,7 @@ const char* const LongHelpText =
     "       ISO800.dnp\n"
     "       -ap\n"
     "       -mp -aft\n"
-    "       -mp -aft -pf=\"/Users/me/Documents/Dovrin/Profiles2\"\n"
+    "       -mp -aft -pf=\"/home/me/Documents/Dovrin/Profiles2\"\n"
     "\n"
     "\n"
     "   <Preset>:\n"

@@ -183,7 +183,7 @@ TEST(GuiHelpers, ElidedPathGivesWayFolderByFolder)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     const QFontMetrics fm(font);
-    const QString path = QStringLiteral("/Users/me/Pictures/a.jpg");
+    const QString path = QStringLiteral("/home/me/Pictures/a.jpg");
     // The folders that give way show as an ellipsis, never as "..", which
     // would read as the parent folder.
     const QString dots(QChar(0x2026));
