@@ -88,7 +88,10 @@ bool EqualizerNoiseLimit::RaiseFilledIn(const WeakTextureNoise& blocks, ProfileE
       if (point.autoFilled == 0 || !(blocks.bin[c][j][0].bound >= 0.0f)) continue;
       // The bound errs low where the quiet spots spread wider than noise,
       // and the confidence lowers it further where none of them is
-      // trusted: raised to it, a level errs low rather than high.
+      // trusted: raised to it, a level errs low rather than high. Only a
+      // level clearly below it, by the margin a level must stand above the
+      // quiet spots to be lowered, is raised: within it the two agree as
+      // far as pure noise scatters.
       float f = kMaxRaise;
       for (int k = 0; k < kBands; ++k) {
         const float level = point.BandLevel(k);
@@ -101,10 +104,10 @@ bool EqualizerNoiseLimit::RaiseFilledIn(const WeakTextureNoise& blocks, ProfileE
   bool raised = false;
   for (int j = 0; j < kBins; ++j) {
     int calling = 0;
-    for (int c = 0; c < 3; ++c) calling += factor[c][j] > 1.0f ? 1 : 0;
+    for (int c = 0; c < 3; ++c) calling += factor[c][j] > kBlockMargin ? 1 : 0;
     if (calling < kMinChannels) continue;
     for (int c = 0; c < 3; ++c) {
-      if (!(factor[c][j] > 1.0f)) continue;
+      if (!(factor[c][j] > kBlockMargin)) continue;
       eq.points[c][j].scale *= factor[c][j];
       raised = true;
     }

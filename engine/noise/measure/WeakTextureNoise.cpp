@@ -113,7 +113,7 @@ bool WeakTextureNoise::ClippedSamples(const Image& block, int channel, int32_t* 
 }
 
 void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands],
-                                       float* scratch, float* neighbours, const int32_t* clipped) {
+                                       float* scratch, float* neighbours, const int32_t* clipped, int64_t lost[kBands]) {
   const PyramidGeometry& g = BlockGeometry();
   InnerRegions inner;
   ComputeInnerRegions(inner, g, kLocalRadius + 1, 8);
@@ -126,6 +126,7 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
   const float* x = block;
   for (int k = 0; k < kBands; ++k) {
     counts[k] = 0;
+    if (lost != nullptr) lost[k] = 0;
     const int64_t w = g.width[k], h = g.height[k];
     if (w < kMinPlaneSide || h < kMinPlaneSide || g.width[k + 1] < 1 || g.height[k + 1] < 1) continue;
     float* next = x == xa ? xb : xa;
@@ -173,9 +174,12 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
           const int64_t x0 = std::max<int64_t>(0, (i - m) * s), x1 = std::min(kSide, (i + m + 1) * s);
           const int64_t y0 = std::max<int64_t>(0, (y - m) * s), y1 = std::min(kSide, (y + m + 1) * s);
           constexpr int64_t stride = kSide + 1;
-          if (float(clipped[y1 * stride + x1] - clipped[y0 * stride + x1] - clipped[y1 * stride + x0] +
-                  clipped[y0 * stride + x0]) > kClippedShare * float((x1 - x0) * (y1 - y0)))
+          const float share = float(clipped[y1 * stride + x1] - clipped[y0 * stride + x1] - clipped[y1 * stride + x0] +
+                  clipped[y0 * stride + x0]) / float((x1 - x0) * (y1 - y0));
+          if (share > kClippedShare) {
+            if (lost != nullptr && share <= kLostShare) ++lost[k];
             continue;
+          }
         }
         float sum = 0.0f;
         for (int64_t d = -r; d <= r; ++d) sum += rowsum[(y + d) * w + i];
@@ -343,14 +347,27 @@ float WeakTextureNoise::BandRatio(float neighbour, int k) {
   return t.ratio[NoiseShapes::kCount - 1][k];
 }
 
-WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int band) {
+WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int band, float widening) {
   Estimate e;
   // A low quantile needs enough levels below it to be more than the chance
   // of a few samples.
   if (n < kMinLevels) return e;
   float low, spread;
   LowAndSpread(values, n, low, spread);
-  e.quiet = e.bound = low;
+  float quiet = low;
+  if (widening > 1.0f) {
+    // LowAndSpread left the levels above the low quantile and below the
+    // spread one between their two places: the widened one is among them.
+    const int64_t q = static_cast<int64_t>(static_cast<float>(n) * kQuantile);
+    const int64_t m = static_cast<int64_t>(static_cast<float>(n) * kSpreadQuantile);
+    const int64_t wide = std::min(m, static_cast<int64_t>(static_cast<float>(n) * kQuantile *
+                                                          std::min(widening, kMaxWidening)));
+    if (wide > q) {
+      std::nth_element(values + q + 1, values + wide, values + m);
+      quiet = values[wide];
+    }
+  }
+  e.quiet = e.bound = quiet;
   const float width = Gaussian().width[band];
   if (!(low > 0.0f) || !(width > 0.0f)) return e;
   e.width = spread / low / width;
@@ -358,7 +375,7 @@ WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int
   // more the wider, and the noise may lie anywhere below. The bound errs
   // low: the square of how much wider below the low quantile.
   const float doubt = spread / low / (width * kWidthTolerance);
-  if (doubt > 1.0f) e.bound = low / (doubt * doubt);
+  if (doubt > 1.0f) e.bound = quiet / (doubt * doubt);
   return e;
 }
 
@@ -446,14 +463,19 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
       const int c = static_cast<int>(job / kBins % 3);
       const int64_t j = job % kBins;
       gather.clear();
-      int64_t members = 0;
+      int64_t members = 0, lost = 0;
       const float* values = pool.data() + base[c][k];
       for (const Block& b : blocks) {
         if (BrightnessBin(b.mean[c]) != j || b.count[c][k] == 0) continue;
         ++members;
+        lost += b.lost[c][k];
         gather.insert(gather.end(), values + b.start[c][k], values + b.start[c][k] + b.count[c][k]);
       }
-      if (members >= kMinBlocks) bin[c][j][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);
+      // Windows their noise took over the clipped code widen the quantile.
+      const float widening =
+          gather.empty() ? 1.0f : static_cast<float>(gather.size() + lost) / static_cast<float>(gather.size());
+      if (members >= kMinBlocks)
+        bin[c][j][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k, widening);
     }
   };
   if (!RunOnWorkers(kJobs, next, quantiles)) return false;
@@ -547,7 +569,7 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
         float* neighbours = r < 3 ? neighbourPool.data() + (r * count + i) * finest : nullptr;
         const int table = r < 3 ? r : 3;
         BlockBandLevels(p[r], out, counts, scratch.data(), neighbours,
-                        hasClipped[table] ? clipTables.data() + table * kClipTable : nullptr);
+                        hasClipped[table] ? clipTables.data() + table * kClipTable : nullptr, block.lost[r]);
         for (int k = 0; k < kBands; ++k) {
           block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
           for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];

@@ -21,7 +21,13 @@
 // off at black or white reads about half its level, and a flat picture
 // with deep shadows (a render, a slide's dark surround) would otherwise
 // have its true level taken for texture and lowered. A few clipped samples
-// in a window (noise's own tail) barely move its level and stay in.
+// in a window (noise's own tail) barely move its level and stay in. Near
+// the clipped code, though, whether a window stays in depends on its noise:
+// those left are the weaker draws, and their low quantile reads below the
+// noise. A bin whose windows were lost so (at most kLostShare of their
+// reach clipped: the noise's doing, not a clipped area's) has its quiet
+// level read higher up among those left, by the share lost (kMaxWidening
+// at most), where the low quantile of all of them would stand.
 //
 // Noise changes gently with brightness: its variance at most in proportion
 // to the level (photon noise of linear data grows so, and gamma encoding
@@ -75,6 +81,14 @@ class WeakTextureNoise {
   // More clipped samples than this share of a window's reach (its samples
   // and the band split's support around them) and it gives no level.
   static constexpr float kClippedShare = 0.08f;
+  // A window refused for clipping with at most this share of its reach
+  // clipped was lost to its noise draw; beyond it, it lies in a clipped
+  // area.
+  static constexpr float kLostShare = 0.5f;
+  // The quiet level of a bin that lost windows to their noise draws is read
+  // at most this many times higher up among the quantiles of those left
+  // (below kSpreadQuantile / kQuantile, where the spread is read).
+  static constexpr float kMaxWidening = 8.0f;
   // Most local levels one block gives in band k (every other sample in
   // band 0).
   static constexpr int64_t LevelsPerBand(int k) {
@@ -162,11 +176,13 @@ class WeakTextureNoise {
   };
   static const GaussianShape& Gaussian();
   // The estimate of band k from n local levels (reordered): their
-  // kQuantile quantile, and the bound, lower by the square of how much they
-  // spread wider than noise alone does (beyond kWidthTolerance, which covers
-  // noise that demosaicing made correlated); -1 for both from fewer than
-  // kMinLevels levels.
-  static Estimate Bound(float* values, int64_t n, int band);
+  // kQuantile quantile (times `widening`, at most kMaxWidening, for a bin
+  // that lost windows to clipping), and the bound, lower by the square of
+  // how much they spread wider than noise alone does (beyond
+  // kWidthTolerance, which covers noise that demosaicing made correlated;
+  // the spread is always read against the plain kQuantile quantile); -1
+  // for both from fewer than kMinLevels levels.
+  static Estimate Bound(float* values, int64_t n, int band, float widening = 1.0f);
   // The confidence the per-bin estimates of `band` give: 1 where the
   // narrowest measured quiet end spreads no wider than the band's trusted
   // width (kTrustedWidth for the finest band, kCoarseTrustedWidth for the
@@ -191,9 +207,11 @@ class WeakTextureNoise {
   // With `clipped` (kBlockSide squared counts: the summed-area table of
   // ClippedSamples, (kBlockSide + 1) squared entries), windows whose
   // reach in the block holds more than kClippedShare clipped samples give
-  // no level.
+  // no level; `lost[k]`, when given, counts those of band k with at most
+  // kLostShare clipped.
   static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch,
-                              float* neighbours = nullptr, const int32_t* clipped = nullptr);
+                              float* neighbours = nullptr, const int32_t* clipped = nullptr,
+                              int64_t lost[kBands] = nullptr);
   // The summed-area table ((kBlockSide + 1) squared) of the samples of
   // `channel` (0-2; 3 for any of them) of a kBlockSide square image that
   // sit at its lowest or highest code: noise there is cut off and reads low
@@ -227,6 +245,7 @@ class WeakTextureNoise {
     float mean[3];
     int64_t start[kRecords][kBands];
     int64_t count[kRecords][kBands];
+    int64_t lost[kRecords][kBands];  // windows lost to their noise draws (BlockBandLevels)
   };
   // Measures records [firstRecord, lastRecord) of the chosen blocks on the
   // engine's workers: with firstRecord 0 it chooses and keeps the blocks,

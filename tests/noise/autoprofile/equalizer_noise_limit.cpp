@@ -89,7 +89,9 @@ TEST(EqualizerNoiseLimit, InterpolatesBetweenWitnessesAndLeavesLevelsWithinReach
 
 TEST(EqualizerNoiseLimit, RaisesFilledInPointsToTheirBinsBound) {
   // Bound 2 in every band of bins 3-5 (coarser bands' bound lower in bin 5,
-  // the least over the bands decides); the built level is 1 everywhere.
+  // the least over the bands decides); the built level is 1 everywhere, or
+  // as the case says. A level is raised only when the bound stands more
+  // than the lowering's margin above it.
   struct Case {
     const char* what;
     bool filledIn;
@@ -101,6 +103,7 @@ TEST(EqualizerNoiseLimit, RaisesFilledInPointsToTheirBinsBound) {
       {"filled in, half trusted", true, 0.5f, 1.0f, {1.0f, 1.0f, 1.0f}},
       {"filled in far below: at most kMaxRaise", true, 1.0f, 0.1f, {0.8f, 0.8f, 0.8f}},
       {"filled in above the bound: as built", true, 1.0f, 3.0f, {3.0f, 3.0f, 3.0f}},
+      {"filled in within the margin below it: as built", true, 1.0f, 1.8f, {1.8f, 1.8f, 1.8f}},
       {"measured: as built", false, 1.0f, 1.0f, {1.0f, 1.0f, 1.0f}},
   };
   for (const Case& test : cases) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -438,6 +439,54 @@ TEST(WeakTextureNoise, NoiseClippedInShadowsIsNoWitness) {
   const uint64_t before = autoprofile::HashProfile(run.profile);
   EXPECT_EQ(run.engine.LimitProfileToNoise(*image), 0);
   EXPECT_EQ(autoprofile::HashProfile(run.profile), before);
+}
+
+// Near black, noise is cut off at 0 and most windows reach too many clipped
+// samples to give a level; the few left are those whose noise happened to
+// stay clear of 0, the weaker draws. The bin's quiet level is read higher
+// up among them by the share of windows lost, so that it does not fall far
+// below the noise, here the same white noise as in the grey.
+TEST(WeakTextureNoise, WindowsLostToClippingWidenTheQuantile) {
+  synthetic::Plane clean[3];
+  for (auto& p : clean) {
+    p = synthetic::Plane(kWidth, kHeight, 120.0f);
+    for (int64_t y = 0; y < 192; ++y)
+      for (int64_t x = 0; x < kWidth; ++x) p.at(x, y) = 8.0f;
+  }
+  for (int c = 0; c < 3; ++c) synthetic::AddGaussianNoise(clean[c], 6.0f, 61 + c);
+  const std::unique_ptr<Image> image = textured::ToImage8(clean);
+  autoprofile::Run run;
+  BuildFrom(run, *image, 128, 256, 128);
+
+  WeakTextureNoise noise;
+  ASSERT_TRUE(noise.Measure(run.engine, *image));
+  const int64_t dark = BrightnessBin(8.0f), grey = BrightnessBin(120.0f);
+  for (int c = 0; c < 3; ++c) {
+    const float reference = noise.bin[c][grey][0].quiet;
+    ASSERT_GT(reference, 0.0f) << "channel " << c;
+    // Read at the plain quantile the bin stands about 0.91 of the grey.
+    EXPECT_GT(noise.bin[c][dark][0].quiet, 0.95f * reference) << "channel " << c;
+    EXPECT_LT(noise.bin[c][dark][0].quiet, 1.1f * reference) << "channel " << c;
+  }
+}
+
+// The widened quantile is read among the levels between the plain one and
+// the spread quantile; the spread is still read against the plain one.
+TEST(WeakTextureNoise, WidenedBoundKeepsThePlainSpread) {
+  const int64_t n = 10 * WeakTextureNoise::kMinLevels;
+  std::vector<float> levels(static_cast<size_t>(n));
+  const auto fill = [&] {
+    for (int64_t i = 0; i < n; ++i) levels[static_cast<size_t>(i)] = 1.0f + float((i * 37) % n) / float(n);
+  };
+  fill();
+  const WeakTextureNoise::Estimate plain = WeakTextureNoise::Bound(levels.data(), n, 0);
+  for (float widening : {1.0f, 4.0f, 100.0f}) {
+    fill();
+    const WeakTextureNoise::Estimate e = WeakTextureNoise::Bound(levels.data(), n, 0, widening);
+    const float q = WeakTextureNoise::kQuantile * std::min(widening, WeakTextureNoise::kMaxWidening);
+    EXPECT_NEAR(e.quiet, 1.0f + q, 1e-3f) << "widening " << widening;
+    EXPECT_EQ(e.width, plain.width) << "widening " << widening;
+  }
 }
 
 // Which samples count as clipped, for every sample format: the lowest and
