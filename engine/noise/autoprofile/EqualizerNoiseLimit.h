@@ -36,11 +36,10 @@ struct EqualizerNoiseLimit {
   // the least, over the bands, of its bin's bound times the band's
   // confidence, when that stands more than kBlockMargin times above its
   // levels (at most kMaxRaise times; the band factors stay) in at least
-  // kMinChannels channels of the bin. A
-  // profile built on one brightness (a clipped shadow, the only flat spot
-  // of a picture) fills every other bin with that brightness's noise, while
-  // camera noise changes with brightness and fine-tuning only measures
-  // blocks near the built level. Measured points stay. True when any point
-  // was raised.
+  // kMinChannels channels of the bin. A profile built on one brightness (a
+  // clipped shadow, the only flat spot of a picture) fills every other bin
+  // with that brightness's noise, while camera noise changes with
+  // brightness and fine-tuning only measures blocks near the built level.
+  // Measured points stay. True when any point was raised.
   static bool RaiseFilledIn(const WeakTextureNoise& blocks, ProfileEqualizer& eq);
 };

@@ -113,7 +113,8 @@ bool WeakTextureNoise::ClippedSamples(const Image& block, int channel, int32_t* 
 }
 
 void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands],
-                                       float* scratch, float* neighbours, const int32_t* clipped, int64_t lost[kBands]) {
+                                       float* scratch, float* neighbours, const int32_t* clipped,
+                                       int64_t lost[kBands]) {
   const PyramidGeometry& g = BlockGeometry();
   InnerRegions inner;
   ComputeInnerRegions(inner, g, kLocalRadius + 1, 8);
@@ -174,8 +175,9 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
           const int64_t x0 = std::max<int64_t>(0, (i - m) * s), x1 = std::min(kSide, (i + m + 1) * s);
           const int64_t y0 = std::max<int64_t>(0, (y - m) * s), y1 = std::min(kSide, (y + m + 1) * s);
           constexpr int64_t stride = kSide + 1;
-          const float share = float(clipped[y1 * stride + x1] - clipped[y0 * stride + x1] - clipped[y1 * stride + x0] +
-                  clipped[y0 * stride + x0]) / float((x1 - x0) * (y1 - y0));
+          const int32_t inReach =
+              clipped[y1 * stride + x1] - clipped[y0 * stride + x1] - clipped[y1 * stride + x0] + clipped[y0 * stride + x0];
+          const float share = float(inReach) / float((x1 - x0) * (y1 - y0));
           if (share > kClippedShare) {
             if (lost != nullptr && share <= kLostShare) ++lost[k];
             continue;
