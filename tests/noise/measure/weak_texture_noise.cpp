@@ -43,6 +43,21 @@ std::unique_ptr<Image> FlatNoise(float level, float a, float b, uint32_t seed) {
   return textured::ToImage8(noisy);
 }
 
+// Grey at 120 with a shadow at `shadow` in the top `rows` rows, in the
+// first `columns` of every 64 (stripes, or all of them at 64), and white
+// noise of `sigma` over everything.
+std::unique_ptr<Image> GreyWithShadow(int64_t rows, int64_t columns, float shadow, float sigma, uint32_t seed) {
+  synthetic::Plane clean[3];
+  for (auto& p : clean) {
+    p = synthetic::Plane(kWidth, kHeight, 120.0f);
+    for (int64_t y = 0; y < rows; ++y)
+      for (int64_t x = 0; x < kWidth; ++x)
+        if (x % 64 < columns) p.at(x, y) = shadow;
+  }
+  for (int c = 0; c < 3; ++c) synthetic::AddGaussianNoise(clean[c], sigma, seed + c);
+  return textured::ToImage8(clean);
+}
+
 // Builds the run's profile from the square at (x, y) and fine-tunes it on
 // the whole image, as Auto Profile does after its search.
 void BuildFrom(autoprofile::Run& run, const Image& image, int64_t x, int64_t y, int64_t side) {
@@ -50,6 +65,13 @@ void BuildFrom(autoprofile::Run& run, const Image& image, int64_t x, int64_t y, 
   ASSERT_TRUE(image.CopyRect(x, y, side, side, area, image.bitDepth));
   ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
   ASSERT_EQ(run.engine.AutoFineTune(image, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+}
+
+// A GreyWithShadow picture's profile built from its grey, fine-tuned, and
+// its quiet spots read.
+void ReadFromTheGrey(const Image& image, autoprofile::Run& run, WeakTextureNoise& noise) {
+  BuildFrom(run, image, 128, 256, 128);
+  ASSERT_TRUE(noise.Measure(run.engine, image));
 }
 
 // The green channel's band-0 noise the filter would take at `level`: band
@@ -415,20 +437,10 @@ TEST(WeakTextureNoise, CoarseBandsHeldToTheFinestBand) {
 // the grey must stand: the shadows' clipped noise reads low and must not be
 // taken for the quiet spots of the blocks' brightness.
 TEST(WeakTextureNoise, NoiseClippedInShadowsIsNoWitness) {
-  synthetic::Plane clean[3];
-  for (auto& p : clean) {
-    p = synthetic::Plane(kWidth, kHeight, 120.0f);
-    for (int64_t y = 0; y < 256; ++y)
-      for (int64_t x = 0; x < kWidth; ++x)
-        if (x % 64 < 24) p.at(x, y) = 0.0f;
-  }
-  for (int c = 0; c < 3; ++c) synthetic::AddGaussianNoise(clean[c], 5.0f, 41 + c);
-  const std::unique_ptr<Image> image = textured::ToImage8(clean);
+  const std::unique_ptr<Image> image = GreyWithShadow(256, 24, 0.0f, 5.0f, 41);
   autoprofile::Run run;
-  BuildFrom(run, *image, 128, 256, 128);
-
   WeakTextureNoise noise;
-  ASSERT_TRUE(noise.Measure(run.engine, *image));
+  ASSERT_NO_FATAL_FAILURE(ReadFromTheGrey(*image, run, noise));
   // The striped blocks average about 75: their bin reads the grey's noise.
   const int64_t striped = BrightnessBin(75.0f);
   for (int c = 0; c < 3; ++c) {
@@ -447,19 +459,10 @@ TEST(WeakTextureNoise, NoiseClippedInShadowsIsNoWitness) {
 // up among them by the share of windows lost, so that it does not fall far
 // below the noise, here the same white noise as in the grey.
 TEST(WeakTextureNoise, WindowsLostToClippingWidenTheQuantile) {
-  synthetic::Plane clean[3];
-  for (auto& p : clean) {
-    p = synthetic::Plane(kWidth, kHeight, 120.0f);
-    for (int64_t y = 0; y < 192; ++y)
-      for (int64_t x = 0; x < kWidth; ++x) p.at(x, y) = 8.0f;
-  }
-  for (int c = 0; c < 3; ++c) synthetic::AddGaussianNoise(clean[c], 6.0f, 61 + c);
-  const std::unique_ptr<Image> image = textured::ToImage8(clean);
+  const std::unique_ptr<Image> image = GreyWithShadow(192, 64, 8.0f, 6.0f, 61);
   autoprofile::Run run;
-  BuildFrom(run, *image, 128, 256, 128);
-
   WeakTextureNoise noise;
-  ASSERT_TRUE(noise.Measure(run.engine, *image));
+  ASSERT_NO_FATAL_FAILURE(ReadFromTheGrey(*image, run, noise));
   const int64_t dark = BrightnessBin(8.0f), grey = BrightnessBin(120.0f);
   for (int c = 0; c < 3; ++c) {
     const float reference = noise.bin[c][grey][0].quiet;
