@@ -571,7 +571,8 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
         float* neighbours = r < 3 ? neighbourPool.data() + (r * count + i) * finest : nullptr;
         const int table = r < 3 ? r : 3;
         BlockBandLevels(p[r], out, counts, scratch.data(), neighbours,
-                        hasClipped[table] ? clipTables.data() + table * kClipTable : nullptr, block.lost[r]);
+                        hasClipped[table] ? clipTables.data() + table * kClipTable : nullptr,
+                        r < 3 ? block.lost[r] : nullptr);
         for (int k = 0; k < kBands; ++k) {
           block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
           for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];

@@ -245,7 +245,7 @@ class WeakTextureNoise {
     float mean[3];
     int64_t start[kRecords][kBands];
     int64_t count[kRecords][kBands];
-    int64_t lost[kRecords][kBands];  // windows lost to their noise draws (BlockBandLevels)
+    int64_t lost[3][kBands];  // RGB windows lost to their noise draws (BlockBandLevels)
   };
   // Measures records [firstRecord, lastRecord) of the chosen blocks on the
   // engine's workers: with firstRecord 0 it chooses and keeps the blocks,
