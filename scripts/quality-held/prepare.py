@@ -1,0 +1,96 @@
+"""Builds the held-apart quality sets: other pictures and other noise models than the
+development set, to check that a change to Auto Profile is a method and not a fit.
+
+Usage: prepare.py WORKDIR
+Writes WORKDIR/<cond>/{noisy,ref}/*.png and WORKDIR/<cond>/chart.png. Deterministic.
+"""
+import os, sys
+import numpy as np, cv2
+import skimage
+
+SKIMAGE = os.path.join(os.path.dirname(skimage.__file__), 'data')
+OPENCV = '/usr/share/doc/opencv-doc/examples/data'
+
+# Portraits, animals, coins, a night sky, a tiny photograph, fur, a painted wall, sweets,
+# a circuit board, a street scene, a toy render, a woodland close-up, a cluttered desk.
+PICTURES = [
+    (SKIMAGE, 'astronaut.png'), (SKIMAGE, 'camera.png'), (SKIMAGE, 'coffee.png'), (SKIMAGE, 'chelsea.png'),
+    (SKIMAGE, 'coins.png'), (SKIMAGE, 'hubble_deep_field.jpg'),
+    (OPENCV, 'HappyFish.jpg'), (OPENCV, 'apple.jpg'), (OPENCV, 'baboon.jpg'), (OPENCV, 'graf1.png'),
+    (OPENCV, 'smarties.png'), (OPENCV, 'board.jpg'), (OPENCV, 'aero1.jpg'), (OPENCV, 'rubberwhale1.png'),
+    (OPENCV, 'squirrel_cls.jpg'), (OPENCV, 'stuff.jpg'),
+]
+
+# Camera models the development set does not use: another colour matrix with a plain 2.2
+# gamma at two full wells, linear output (no gamma: noise grows with brightness), and white
+# noise of half the development set's strength.
+CCM_B = np.array([[1.45, -0.35, -0.10], [-0.20, 1.40, -0.20], [0.02, -0.40, 1.38]])
+CCM_LIN = np.array([[1.70, -0.55, -0.15], [-0.25, 1.55, -0.30], [0.05, -0.55, 1.50]])
+CONDITIONS = {
+    'b-2000':   ('sensor', 2000, 2.5, CCM_B, 2.2),
+    'b-400':    ('sensor', 400, 2.0, CCM_B, 2.2),
+    'lin-1500': ('sensor', 1500, 3.0, CCM_LIN, 1.0),
+    'awgn-5':   ('awgn', 5, 0, None, None),
+}
+
+
+def mosaic(cam):
+    m = np.zeros(cam.shape[:2], np.float64)
+    m[0::2, 0::2] = cam[0::2, 0::2, 0]; m[0::2, 1::2] = cam[0::2, 1::2, 1]
+    m[1::2, 0::2] = cam[1::2, 0::2, 1]; m[1::2, 1::2] = cam[1::2, 1::2, 2]
+    return m
+
+
+def develop(m, ccm, gamma):
+    raw = (np.clip(m, 0, 1) * 65535).round().astype(np.uint16)
+    rgb = cv2.cvtColor(raw, cv2.COLOR_BayerBG2RGB).astype(np.float64) / 65535
+    out = np.clip(rgb @ ccm.T, 0, 1) ** (1 / gamma)
+    return (out * 255).round().clip(0, 255).astype(np.uint8)
+
+
+def add_noise(rgb8, cond, rng):
+    kind, a, b, ccm, gamma = CONDITIONS[cond]
+    if kind == 'awgn':
+        return rgb8, np.clip(rgb8 + rng.normal(0, a, rgb8.shape), 0, 255).round().astype(np.uint8)
+    cam = np.clip((rgb8 / 255.0) ** gamma @ np.linalg.inv(ccm).T, 0, 1)
+    m = mosaic(cam)
+    noisy = (rng.poisson(m * a) + rng.normal(0, b, m.shape)) / a
+    return develop(m, ccm, gamma), develop(noisy, ccm, gamma)
+
+
+def load(folder, name):
+    im = cv2.imread(os.path.join(folder, name), cv2.IMREAD_COLOR)
+    if im is None:
+        sys.exit('missing %s in %s: install python3-skimage and opencv-doc' % (name, folder))
+    im = cv2.cvtColor(im, cv2.COLOR_BGR2RGB)
+    if max(im.shape[:2]) > 1200:
+        im = cv2.resize(im, (im.shape[1] // 2, im.shape[0] // 2), interpolation=cv2.INTER_AREA)
+    return im
+
+
+def chart():
+    levels = [20, 40, 60, 85, 110, 135, 160, 185, 205, 225, 240, 250]
+    c = np.zeros((1500, 2000, 3), np.uint8)
+    for i, level in enumerate(levels):
+        r, k = divmod(i, 4)
+        c[r * 500:(r + 1) * 500, k * 500:(k + 1) * 500] = level
+    return c
+
+
+def main(work):
+    pictures = {os.path.splitext(n)[0]: load(f, n) for f, n in PICTURES}
+    for seed, cond in enumerate(CONDITIONS):
+        rng = np.random.default_rng(7000 + seed)
+        for sub in ('noisy', 'ref'):
+            os.makedirs(os.path.join(work, cond, sub), exist_ok=True)
+        for stem, im in pictures.items():
+            ref, noisy = add_noise(im, cond, rng)
+            for sub, pic in (('ref', ref), ('noisy', noisy)):
+                cv2.imwrite(os.path.join(work, cond, sub, stem + '.png'), cv2.cvtColor(pic, cv2.COLOR_RGB2BGR))
+        _, shot = add_noise(chart(), cond, rng)
+        cv2.imwrite(os.path.join(work, cond, 'chart.png'), cv2.cvtColor(shot, cv2.COLOR_RGB2BGR))
+    print('prepared %d pictures x %d conditions in %s' % (len(pictures), len(CONDITIONS), work))
+
+
+if __name__ == '__main__':
+    main(sys.argv[1])
