@@ -42,7 +42,9 @@
 // which is far too little where the area was a clipped shadow or where
 // noise grows with brightness (linear data). Filled-in points are raised
 // to their bin's bound, which errs low, where two channels or more of the
-// bin call for it.
+// bin call for it. And the RGB curves, lowered for texture of even tone,
+// take the colour-difference channels down with them: those are brought
+// back toward their own quiet spots (ColourChannelRaise).
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +54,7 @@
 #include "core/image/ColourSpace.h"
 #include "core/image/Image.h"
 #include "core/memory/GrowingMemoryStack.h"
+#include "noise/autoprofile/ColourChannelRaise.h"
 #include "noise/autoprofile/EqualizerNoiseLimit.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/MeasureBandStatistics.h"
@@ -110,21 +113,6 @@ NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scr
   return shape;
 }
 
-// Every noise level of band k in a record: mean, threshold and the
-// directional and residual percentiles. Spreads are relative and stay.
-void ScaleBand(BandStatistics& s, int k, float f) {
-  auto scale = [&](int i) {
-    if (s[i] > 0.0f) s[i] *= f;
-  };
-  scale(BandStatistics::Mean(k));
-  scale(BandStatistics::Threshold(k));
-  for (int mode = 1; mode <= 2; ++mode) {
-    for (int d = 0; d < 8; ++d) scale(BandStatistics::Directional(mode, k, d));
-    scale(BandStatistics::Residual(mode, k));
-    scale(BandStatistics::WideResidual(mode, k));
-  }
-}
-
 // The first test, on the build area alone: lowers the channels whose finest
 // detail is clearly not Gaussian. True when it lowered any.
 bool LimitToGaussianShare(NoiseProfile& target) {
@@ -167,7 +155,7 @@ bool LimitToGaussianShare(NoiseProfile& target) {
       float factor = k == 0 ? share : factor0;
       if (level > 0.0f && bound < factor * level) factor = bound / level;
       if (k == 0) factor0 = factor;
-      ScaleBand(stats, k, std::max(factor, kMinFactor));
+      stats.ScaleBand(k, std::max(factor, kMinFactor));
     }
     lowered = true;
   }
@@ -196,6 +184,7 @@ bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq,
 uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   if (profile == nullptr || profile->hasProfile != 1) return 0;
   NoiseProfile& target = *profile;
+  const ColourChannelRaise::Built built = ColourChannelRaise::Take(target);
   bool lowered = LimitToGaussianShare(target);
   // The area is doubtful when the older test found texture in it, or when
   // a level stands well above even the quiet spots' reach, which are an
@@ -204,6 +193,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   bool doubtful = lowered;
   // The bound from the whole image, against the profile as lowered so far.
   WeakTextureNoise blocks;
+  bool coloursMeasured = false;
   // A profile whose levels all stand within the quiet spots' reach is left
   // as built. One that read texture as noise anywhere is doubtful
   // throughout: every level is brought down to its bound.
@@ -215,7 +205,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     // the bound is colour texture the RGB curves do not carry.
     WeakTextureNoise::Estimate ratio[kRecords][kBands];
     // Read only now: most profiles never get here.
-    blocks.MeasureWorkingChannels(*this, image);
+    coloursMeasured = blocks.MeasureWorkingChannels(*this, image);
     blocks.RecordRatios(*this, ratio, 3);
     for (int r = 3; r < kRecords; ++r) {
       // Texture weighs more, not less, in the coarser bands: each is lowered
@@ -225,7 +215,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
         if (ratio[r][k].bound >= 0.0f)
           factor = std::min(factor, ratio[r][k].bound * blocks.BandConfidence(k) * kBlockMargin);
         if (!(factor < 1.0f)) continue;
-        ScaleBand(target.bandStats[r], k, std::max(factor, kMinFactor));
+        target.bandStats[r].ScaleBand(k, std::max(factor, kMinFactor));
         lowered = true;
       }
     }
@@ -234,7 +224,10 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // measured; where the quiet spots of their brightness show more noise,
   // they are brought up to it. No reason for a warning: the built levels
   // stand.
-  const bool raised = measured && EqualizerNoiseLimit::RaiseFilledIn(blocks, target.equalizer);
+  bool raised = measured && EqualizerNoiseLimit::RaiseFilledIn(blocks, target.equalizer);
+  // Lowered with the RGB curves for texture that barely reaches them, the
+  // colour-difference channels are brought back toward their own noise.
+  if (coloursMeasured && ColourChannelRaise::Apply(*this, blocks, built)) raised = true;
   if (lowered || raised) target.UpdateChecksum();
   return lowered && doubtful ? 1 : 0;
 }

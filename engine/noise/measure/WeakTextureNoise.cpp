@@ -383,15 +383,19 @@ WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int
 
 float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands], int band) {
   if (band < 0 || band >= kBands) return 1.0f;
-  const float trusted = band == 0 ? kTrustedWidth : kCoarseTrustedWidth;
   float least = -1.0f;
   for (const auto& channel : estimates)
     for (const auto& level : channel) {
       const float w = level[band].width;
       if (w > 0.0f && std::isfinite(w) && (least < 0.0f || w < least)) least = w;
     }
-  if (!(least > trusted)) return 1.0f;
-  return std::pow(trusted / least, kConfidencePower);
+  return WidthConfidence(least, band);
+}
+
+float WeakTextureNoise::WidthConfidence(float width, int band) {
+  const float trusted = band == 0 ? kTrustedWidth : kCoarseTrustedWidth;
+  if (!(width > trusted) || !std::isfinite(width)) return 1.0f;
+  return std::pow(trusted / width, kConfidencePower);
 }
 
 float WeakTextureNoise::BrightnessReach(int64_t from, int64_t to) {
@@ -509,6 +513,7 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
     for (int k = 0; k < kBands; ++k) {
       const float mean = profile->bandStats[r][BandStatistics::Mean(k)];
       scale[r][k] = mean > 0.0f && std::isfinite(mean) && gaussian[k] > 0.0f ? gaussian[k] / mean : -1.0f;
+      if (r >= firstRecord && r < lastRecord) measuredMean[r][k] = scale[r][k] > 0.0f ? mean : -1.0f;
     }
   // The first pass chooses from the grid; a later one reads the kept blocks.
   const bool choosing = firstRecord == 0;
@@ -654,6 +659,11 @@ void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[k
       const int k = static_cast<int>(job % kBands);
       gather.clear();
       const float* values = pool.data() + base[r][k];
+      // The pool holds levels over the band mean they were measured against;
+      // the profile may have been corrected since.
+      const float mean = profile->bandStats[r][BandStatistics::Mean(k)];
+      if (!(measuredMean[r][k] > 0.0f) || !(mean > 0.0f) || !std::isfinite(mean)) continue;
+      const float rescale = measuredMean[r][k] / mean;
       for (const Block& b : blocks) {
         // What the equalizer expects at the block's brightness; the working
         // channels mix the RGB curves as the filter's noise maps do.
@@ -670,7 +680,7 @@ void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[k
         }
         // A block the profile expects no noise in says nothing about it.
         if (!(relative > 0.0f) || !std::isfinite(relative)) continue;
-        const float inverse = 1.0f / relative;
+        const float inverse = rescale / relative;
         for (int64_t j = 0; j < b.count[r][k]; ++j) gather.push_back(values[b.start[r][k] + j] * inverse);
       }
       ratio[r][k] = Bound(gather.data(), static_cast<int64_t>(gather.size()), k);

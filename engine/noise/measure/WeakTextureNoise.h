@@ -161,8 +161,8 @@ class WeakTextureNoise {
   static constexpr float kCoarseTrustedWidth = 1.03f;
 
   // [record: R, G, B, working channels 0-2][band]: the noise over what the
-  // profile, with its equalizer as it is now, expects at each block's
-  // brightness; -1 where not measured (and in the records before
+  // profile, with its band levels and equalizer as they are now, expects at
+  // each block's brightness; -1 where not measured (and in the records before
   // firstRecord, which are not read).
   void RecordRatios(const FilterEngine& engine, Estimate ratio[kRecords][kBands], int firstRecord = 0) const;
 
@@ -188,6 +188,10 @@ class WeakTextureNoise {
   // width (kTrustedWidth for the finest band, kCoarseTrustedWidth for the
   // others) or none was measured, below where it spreads wider.
   static float Confidence(const Estimate (&estimates)[3][kBins][kBands], int band = 0);
+  // The doubt one quiet end of `band` that spreads `width` wide carries: 1
+  // up to the band's trusted width, below it the kConfidencePower power of
+  // the excess.
+  static float WidthConfidence(float width, int band);
   // Each measured bin's bound lowered to what every other bin's quiet level
   // allows (the middle bins only: the darkest and brightest hold clipped
   // noise), widened by BrightnessReach between the two.
@@ -263,4 +267,9 @@ class WeakTextureNoise {
   // finest, where noise is strongest.
   void BoundCoarseBands(const NoiseProfile& profile, int64_t count);
   int64_t base[kRecords][kBands] = {};  // where each record and band begins in the pool
+  // The profile's band means the pool's levels were taken over, -1 where
+  // none was.
+  float measuredMean[kRecords][kBands] = {{-1.0f, -1.0f, -1.0f, -1.0f}, {-1.0f, -1.0f, -1.0f, -1.0f},
+                                          {-1.0f, -1.0f, -1.0f, -1.0f}, {-1.0f, -1.0f, -1.0f, -1.0f},
+                                          {-1.0f, -1.0f, -1.0f, -1.0f}, {-1.0f, -1.0f, -1.0f, -1.0f}};
 };

@@ -25,6 +25,22 @@ struct BandStatistics {
     for (float& e : entry) e = kNotMeasured;
   }
 
+  // Every noise level of band k times f: mean, threshold and the
+  // directional and residual percentiles. Spreads are relative and stay, and
+  // so does an entry not measured.
+  void ScaleBand(int k, float f) {
+    auto scale = [&](int i) {
+      if (entry[i] > 0.0f) entry[i] *= f;
+    };
+    scale(Mean(k));
+    scale(Threshold(k));
+    for (int mode = 1; mode <= 2; ++mode) {
+      for (int d = 0; d < 8; ++d) scale(Directional(mode, k, d));
+      scale(Residual(mode, k));
+      scale(WideResidual(mode, k));
+    }
+  }
+
   static constexpr int Mean(int k) { return k; }
   static constexpr int Threshold(int k) { return 4 + k; }
   static constexpr int Spread(int k, int scale) { return 8 + 8 * k + scale; }

@@ -1,0 +1,63 @@
+#include "noise/autoprofile/ColourChannelRaise.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/image/ColourSpace.h"
+#include "noise/autoprofile/EqualizerNoiseLimit.h"
+#include "noise/filter/FilterEngine.h"
+#include "noise/measure/WeakTextureNoise.h"
+#include "noise/stages/NoiseMaps.h"
+
+ColourChannelRaise::Built ColourChannelRaise::Take(const NoiseProfile& profile) {
+  Built built;
+  for (int r = 0; r < kRecords; ++r) built.records[r] = profile.bandStats[r];
+  built.equalizer = profile.equalizer;
+  return built;
+}
+
+float ColourChannelRaise::MixedLevel(const float weights[3], const ProfileEqualizer& eq, int j, int k) {
+  float power = 0.0f;
+  for (int c = 0; c < 3; ++c) {
+    const float e = eq.points[c][j].BandLevel(k);
+    power += weights[c] * e * e;
+  }
+  return std::sqrt(power);
+}
+
+bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built) {
+  if (engine.profile == nullptr) return false;
+  NoiseProfile& target = *engine.profile;
+  WeakTextureNoise::Estimate ratio[kRecords][kBands];
+  blocks.RecordRatios(engine, ratio, 3);
+  float weights[kBands][3][3];
+  for (int k = 0; k < kBands; ++k) NoiseMapBandWeights(engine, k, weights[k]);
+  const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 1;
+  bool raised = false;
+  for (int r = 3; r < kRecords; ++r) {
+    const int channel = r - 3;
+    if (ColourSpaceChannelFlags[space][channel] != 0) continue;
+    float factor[kBands];
+    for (int k = 0; k < kBands; ++k) {
+      factor[k] = 1.0f;
+      const WeakTextureNoise::Estimate& e = ratio[r][k];
+      if (!(e.bound > 0.0f)) continue;
+      // Back to the built level at most, at the bin the check lowered least.
+      float back = EqualizerNoiseLimit::kMaxRaise;
+      const int t = BandStatistics::Threshold(k);
+      for (int j = 0; j < ProfileEqualizer::PointCount; ++j) {
+        const float now = target.bandStats[r][t] * MixedLevel(weights[k][channel], target.equalizer, j, k);
+        const float then = built.records[r][t] * MixedLevel(weights[k][channel], built.equalizer, j, k);
+        if (now > 0.0f && then > 0.0f && std::isfinite(now) && std::isfinite(then)) back = std::min(back, then / now);
+      }
+      const float trusted = blocks.BandConfidence(k) * WeakTextureNoise::WidthConfidence(e.width, k);
+      factor[k] = std::min(e.bound * trusted, back);
+    }
+    for (int k = 0; k < kBands; ++k) {
+      if (!(factor[k] > EqualizerNoiseLimit::kBlockMargin) || (k > 0 && !(factor[0] > 1.0f))) continue;
+      target.bandStats[r].ScaleBand(k, factor[k]);
+      raised = true;
+    }
+  }
+  return raised;
+}

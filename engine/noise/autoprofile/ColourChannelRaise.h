@@ -1,0 +1,50 @@
+#pragma once
+// The colour-difference channels held up to their own noise once the check
+// has lowered the RGB curves for texture.
+//
+// The RGB curves scale every working channel's noise map, so lowering them
+// where the RGB quiet spots show texture lowers the colour-difference
+// channels too, while texture of even tone (grass, gravel, brick, fur)
+// barely reaches them: their noise then stays in the picture as colour
+// grain. Each such channel is raised again toward what its own quiet spots
+// show, never above the level it was built with, and only as far as those
+// spots are trusted. The luminance-like channels carry the texture the RGB
+// curves were lowered for and are never raised.
+
+#include "noise/profile/BandStatistics.h"
+#include "noise/profile/NoiseProfile.h"
+#include "noise/profile/ProfileEqualizer.h"
+
+class FilterEngine;
+class WeakTextureNoise;
+
+struct ColourChannelRaise {
+  static constexpr int kRecords = NoiseProfile::BandStatisticsCount;
+  static constexpr int kBands = 4;
+
+  // The working channels' levels as built, before the check changed them.
+  struct Built {
+    BandStatistics records[kRecords];
+    ProfileEqualizer equalizer;
+  };
+  static Built Take(const NoiseProfile& profile);
+
+  // Raises band k of each colour-difference working channel of the engine's
+  // profile by the least of: its quiet spots' bound (WeakTextureNoise::
+  // RecordRatios, against the profile as it is now) times the band's
+  // confidence and the width confidence of the channel's own quiet end;
+  // what takes it back to its built level at the brightness bin where the
+  // check lowered it least (as the noise maps mix the RGB curves); and
+  // kMaxRaise. Only a factor above kBlockMargin is applied (within it the
+  // two agree as far as noise scatters), and a coarser band only where the
+  // finest band's factor stands above 1 as well: where the finest band kept
+  // its built level, the coarser bands were lowered for texture of the
+  // picture's coarser scales, which may be colour too. `blocks` must have
+  // measured the working channels. True when any band was raised.
+  static bool Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built);
+
+  // The level the noise maps give working channel `channel` (0-2) in band
+  // k at brightness bin j, relative to its band level: the RGB curves mixed
+  // by `weights` (NoiseMapBandWeights).
+  static float MixedLevel(const float weights[3], const ProfileEqualizer& eq, int j, int k);
+};
