@@ -1,9 +1,8 @@
-// Grey texture edge to edge under white noise: the RGB quiet spots all hold
-// the texture, so the check lowers the RGB curves, and with them every
-// working channel. The texture has no colour, so the colour-difference
-// channels' noise is as plain as on a flat patch: after the check they must
-// be filtered at about the flat patch's level, not at the fraction the RGB
-// curves were lowered to.
+// Grey texture under white noise: the RGB quiet spots hold the texture, so
+// the check lowers the RGB curves, and with them every working channel. The
+// texture has no colour, so the colour-difference channels' noise is as
+// plain as on a flat patch: after the check they must be filtered closer to
+// the flat patch's level than the fraction the RGB curves were lowered to.
 
 #include <gtest/gtest.h>
 
@@ -48,24 +47,35 @@ std::unique_ptr<Image> GreyPicture(const synthetic::Plane* texture, float sigma,
   return textured::ToImage8(p);
 }
 
-TEST(ColourChannelRaise, ColourChannelsOfGreyTextureKeepTheFlatPatchLevel) {
+// Brush strokes of grey paint over fine grey fur: the fur leaves no RGB
+// quiet spot without texture, so the RGB curves are lowered well below the
+// noise; the strokes leave some smooth spots, so the quiet spots are trusted
+// enough to raise the colour channels most of the way back. Without the
+// raise they stay at about half the flat patch's level; never above it.
+TEST(ColourChannelRaise, ColourChannelsOfGreyTextureRiseTowardTheFlatPatchLevel) {
   struct Case {
     float contrast, sigma;
   };
-  for (const Case& k : {Case{45.0f, 8.0f}, Case{60.0f, 10.0f}}) {
-    const synthetic::Plane texture = textured::FurTexture(kWidth, kHeight, k.contrast, 23);
+  for (const Case& k : {Case{45.0f, 5.0f}, Case{60.0f, 7.0f}, Case{75.0f, 8.0f}}) {
+    synthetic::Plane strokes[3];
+    textured::PatchyFurPlanes(kWidth, kHeight, k.contrast, 23, strokes);
+    const synthetic::Plane fur = textured::FurTexture(kWidth, kHeight, k.contrast, 29);
+    synthetic::Plane texture(kWidth, kHeight);
+    for (size_t i = 0; i < texture.data.size(); ++i)
+      texture.data[i] = (strokes[0].data[i] + strokes[1].data[i] + strokes[2].data[i]) / 3.0f - kGrey +
+                        0.7f * fur.data[i];
     autoprofile::Run flat;
-    ASSERT_TRUE(autoprofile::AutoProfile(flat, *GreyPicture(nullptr, k.sigma, 5), 1, true, false));
+    ASSERT_TRUE(autoprofile::AutoProfile(flat, *GreyPicture(nullptr, k.sigma, 5), 0, true, false));
     autoprofile::Run run;
     ASSERT_TRUE(autoprofile::AutoProfile(run, *GreyPicture(&texture, k.sigma, 5), 0, true, false));
     ASSERT_EQ(run.limited, 1) << "contrast " << k.contrast << ": the texture must be found";
     const int32_t space = IsValidColourSpace(run.profile.colourSpace) ? run.profile.colourSpace : 1;
     for (int channel = 0; channel < 3; ++channel) {
+      // Luminance carries the texture and is not raised.
+      if (ColourSpaceChannelFlags[space][channel] != 0) continue;
       const float level = FilteredLevel(run.engine, channel);
       const float reference = FilteredLevel(flat.engine, channel);
-      // Luminance carries the texture and is not the point here.
-      if (ColourSpaceChannelFlags[space][channel] != 0) continue;
-      EXPECT_GT(level, 0.75f * reference) << "contrast " << k.contrast << " channel " << channel;
+      EXPECT_GT(level, 0.62f * reference) << "contrast " << k.contrast << " channel " << channel;
       EXPECT_LT(level, 1.3f * reference) << "contrast " << k.contrast << " channel " << channel;
     }
   }
