@@ -12,7 +12,6 @@
 ColourChannelRaise::Built ColourChannelRaise::Take(const NoiseProfile& profile) {
   Built built;
   for (int r = 0; r < kRecords; ++r) built.records[r] = profile.bandStats[r];
-  built.equalizer = profile.equalizer;
   return built;
 }
 
@@ -37,24 +36,29 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
   for (int r = 3; r < kRecords; ++r) {
     const int channel = r - 3;
     if (ColourSpaceChannelFlags[space][channel] != 0) continue;
-    float factor[kBands];
+    float factor[kBands], back[kBands];
     for (int k = 0; k < kBands; ++k) {
-      factor[k] = 1.0f;
+      factor[k] = back[k] = 1.0f;
       const WeakTextureNoise::Estimate& e = ratio[r][k];
-      if (!(e.bound > 0.0f)) continue;
-      // Back to the built level at most, at the bin the check lowered least.
-      float back = EqualizerNoiseLimit::kMaxRaise;
       const int t = BandStatistics::Threshold(k);
+      const float then = built.records[r][t];
+      if (!(e.bound > 0.0f) || !(then > 0.0f) || !std::isfinite(then)) continue;
+      // Back to the level the area measured at most, at the brightness bin
+      // where the curves now stand highest.
+      back[k] = EqualizerNoiseLimit::kMaxRaise;
       for (int j = 0; j < ProfileEqualizer::PointCount; ++j) {
         const float now = target.bandStats[r][t] * MixedLevel(weights[k][channel], target.equalizer, j, k);
-        const float then = built.records[r][t] * MixedLevel(weights[k][channel], built.equalizer, j, k);
-        if (now > 0.0f && then > 0.0f && std::isfinite(now) && std::isfinite(then)) back = std::min(back, then / now);
+        if (now > 0.0f && std::isfinite(now)) back[k] = std::min(back[k], then / now);
       }
       const float trusted = blocks.BandConfidence(k) * WeakTextureNoise::WidthConfidence(e.width, k);
-      factor[k] = std::min(e.bound * trusted, back);
+      factor[k] = std::min(e.bound * trusted, back[k]);
     }
+    // The finest band decides whether the coarser ones may follow: it must
+    // have been taken clearly below the area's level and still stand below
+    // its own quiet spots.
+    const bool coarse = factor[0] > 1.0f && back[0] > EqualizerNoiseLimit::kBlockMargin;
     for (int k = 0; k < kBands; ++k) {
-      if (!(factor[k] > EqualizerNoiseLimit::kBlockMargin) || (k > 0 && !(factor[0] > 1.0f))) continue;
+      if (!(factor[k] > EqualizerNoiseLimit::kBlockMargin) || (k > 0 && !coarse)) continue;
       target.bandStats[r].ScaleBand(k, factor[k]);
       raised = true;
     }

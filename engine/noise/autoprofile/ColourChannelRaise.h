@@ -6,9 +6,12 @@
 // where the RGB quiet spots show texture lowers the colour-difference
 // channels too, while texture of even tone (grass, gravel, brick, fur)
 // barely reaches them: their noise then stays in the picture as colour
-// grain. Each such channel is raised again toward what its own quiet spots
-// show, never above the level it was built with, and only as far as those
-// spots are trusted. The luminance-like channels carry the texture the RGB
+// grain. Fine-tuning does the same where it finds the area's RGB levels
+// too high for the noise at every brightness: the build resets the
+// equalizer, so the curves' whole lowering since then counts. Each such
+// channel is raised again toward what its own quiet spots show, never above
+// the level the area measured for it, and only as far as those spots are
+// trusted. The luminance-like channels carry the texture the RGB
 // curves were lowered for and are never raised.
 
 #include "noise/profile/BandStatistics.h"
@@ -22,10 +25,10 @@ struct ColourChannelRaise {
   static constexpr int kRecords = NoiseProfile::BandStatisticsCount;
   static constexpr int kBands = 4;
 
-  // The working channels' levels as built, before the check changed them.
+  // The channels' levels as the area measured them, before the check
+  // changed them (fine-tuning leaves them and changes the equalizer only).
   struct Built {
     BandStatistics records[kRecords];
-    ProfileEqualizer equalizer;
   };
   static Built Take(const NoiseProfile& profile);
 
@@ -33,14 +36,16 @@ struct ColourChannelRaise {
   // profile by the least of: its quiet spots' bound (WeakTextureNoise::
   // RecordRatios, against the profile as it is now) times the band's
   // confidence and the width confidence of the channel's own quiet end;
-  // what takes it back to its built level at the brightness bin where the
-  // check lowered it least (as the noise maps mix the RGB curves); and
-  // kMaxRaise. Only a factor above kBlockMargin is applied (within it the
-  // two agree as far as noise scatters), and a coarser band only where the
-  // finest band's factor stands above 1 as well: where the finest band kept
-  // its built level, the coarser bands were lowered for texture of the
-  // picture's coarser scales, which may be colour too. `blocks` must have
-  // measured the working channels. True when any band was raised.
+  // what takes it back to the area's level (the built record with the
+  // equalizer at 1) at the brightness bin where the curves, mixed as the
+  // noise maps mix them, now stand highest; and kMaxRaise. Only a factor
+  // above kBlockMargin is applied (within it the two agree as far as noise
+  // scatters), and a coarser band only where the finest band was taken more
+  // than kBlockMargin below the area's level and its factor stands above 1:
+  // where the finest band kept about its level, the coarser bands were
+  // lowered for texture of the picture's coarser scales, which may be
+  // colour too. `blocks` must have measured the working channels. True when
+  // any band was raised.
   static bool Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built);
 
   // The level the noise maps give working channel `channel` (0-2) in band
