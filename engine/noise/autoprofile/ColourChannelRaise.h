@@ -1,6 +1,6 @@
 #pragma once
-// The colour-difference channels held up to their own noise once the check
-// has lowered the RGB curves for texture.
+// The colour-difference channels held up to their own noise once the RGB
+// curves have been lowered for texture.
 //
 // The RGB curves scale every working channel's noise map, so lowering them
 // where the RGB quiet spots show texture lowers the colour-difference
@@ -11,8 +11,8 @@
 // equalizer, so the curves' whole lowering since then counts. Each such
 // channel is raised again toward what its own quiet spots show, never above
 // the level the area measured for it, and only as far as those spots are
-// trusted. The luminance-like channels carry the texture the RGB
-// curves were lowered for and are never raised.
+// trusted. The luminance-like channels carry the texture the RGB curves
+// were lowered for and are never raised.
 
 #include "noise/profile/BandStatistics.h"
 #include "noise/profile/NoiseProfile.h"

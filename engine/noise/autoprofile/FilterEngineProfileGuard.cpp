@@ -42,9 +42,10 @@
 // which is far too little where the area was a clipped shadow or where
 // noise grows with brightness (linear data). Filled-in points are raised
 // to their bin's bound, which errs low, where two channels or more of the
-// bin call for it. And the RGB curves, lowered for texture of even tone,
-// take the colour-difference channels down with them: those are brought
-// back toward their own quiet spots (ColourChannelRaise).
+// bin call for it. And the RGB curves, lowered for texture of even tone by
+// fine-tuning or by this check, take the colour-difference channels down
+// with them: those are brought back toward their own quiet spots
+// (ColourChannelRaise).
 
 #include <algorithm>
 #include <cmath>
