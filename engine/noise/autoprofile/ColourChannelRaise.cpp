@@ -16,12 +16,8 @@ ColourChannelRaise::Built ColourChannelRaise::Take(const NoiseProfile& profile) 
 }
 
 float ColourChannelRaise::MixedLevel(const float weights[3], const ProfileEqualizer& eq, int j, int k) {
-  float power = 0.0f;
-  for (int c = 0; c < 3; ++c) {
-    const float e = eq.points[c][j].BandLevel(k);
-    power += weights[c] * e * e;
-  }
-  return std::sqrt(power);
+  const float levels[3] = {eq.points[0][j].BandLevel(k), eq.points[1][j].BandLevel(k), eq.points[2][j].BandLevel(k)};
+  return MixNoiseLevels(weights, levels);
 }
 
 bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built) {

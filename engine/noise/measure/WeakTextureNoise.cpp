@@ -513,7 +513,7 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
     for (int k = 0; k < kBands; ++k) {
       const float mean = profile->bandStats[r][BandStatistics::Mean(k)];
       scale[r][k] = mean > 0.0f && std::isfinite(mean) && gaussian[k] > 0.0f ? gaussian[k] / mean : -1.0f;
-      if (r >= firstRecord && r < lastRecord) measuredMean[r][k] = scale[r][k] > 0.0f ? mean : -1.0f;
+      if (r >= firstRecord && r < lastRecord) measuredMean[r][k] = scale[r][k] > 0.0f ? mean : 0.0f;
     }
   // The first pass chooses from the grid; a later one reads the kept blocks.
   const bool choosing = firstRecord == 0;
@@ -671,12 +671,9 @@ void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[k
         if (r < 3) {
           relative = EqualizerBandLevel(profile->equalizer, r, k, b.mean[r]);
         } else {
-          float power = 0.0f;
-          for (int c = 0; c < 3; ++c) {
-            const float e = EqualizerBandLevel(profile->equalizer, c, k, b.mean[c]);
-            power += weights[k][r - 3][c] * e * e;
-          }
-          relative = std::sqrt(power);
+          float levels[3];
+          for (int c = 0; c < 3; ++c) levels[c] = EqualizerBandLevel(profile->equalizer, c, k, b.mean[c]);
+          relative = MixNoiseLevels(weights[k][r - 3], levels);
         }
         // A block the profile expects no noise in says nothing about it.
         if (!(relative > 0.0f) || !std::isfinite(relative)) continue;

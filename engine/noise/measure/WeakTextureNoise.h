@@ -267,9 +267,7 @@ class WeakTextureNoise {
   // finest, where noise is strongest.
   void BoundCoarseBands(const NoiseProfile& profile, int64_t count);
   int64_t base[kRecords][kBands] = {};  // where each record and band begins in the pool
-  // The profile's band means the pool's levels were taken over, -1 where
+  // The profile's band means the pool's levels were taken over, 0 where
   // none was.
-  float measuredMean[kRecords][kBands] = {{-1.0f, -1.0f, -1.0f, -1.0f}, {-1.0f, -1.0f, -1.0f, -1.0f},
-                                          {-1.0f, -1.0f, -1.0f, -1.0f}, {-1.0f, -1.0f, -1.0f, -1.0f},
-                                          {-1.0f, -1.0f, -1.0f, -1.0f}, {-1.0f, -1.0f, -1.0f, -1.0f}};
+  float measuredMean[kRecords][kBands] = {};
 };

@@ -42,6 +42,12 @@ void NoiseMapBandWeights(const FilterEngine& engine, int64_t band, float weights
   }
 }
 
+float MixNoiseLevels(const float weights[3], const float levels[3]) {
+  float power = 0.0f;
+  for (int c = 0; c < 3; ++c) power += weights[c] * levels[c] * levels[c];
+  return std::sqrt(power);
+}
+
 void ComputeNoiseMaps(const FilterEngine& engine, const float* red, const float* green, const float* blue,
                       int64_t w, int64_t h, const float* weight, float* out0, float* out1, float* out2,
                       int64_t firstBand, int64_t bandCount, GrowingMemoryStack* stack) {

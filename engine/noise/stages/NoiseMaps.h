@@ -22,3 +22,6 @@ void ComputeNoiseMaps(const FilterEngine& engine, const float* red, const float*
 // channel j at band `band` (0..3), from the profile's colour space and
 // band statistics. The CPU and GPU maps take the same weights.
 void NoiseMapBandWeights(const FilterEngine& engine, int64_t band, float weights[3][3]);
+// A working channel's relative noise level from the three source channels'
+// relative levels, mixed by one row of those weights as the maps mix them.
+float MixNoiseLevels(const float weights[3], const float levels[3]);
