@@ -51,10 +51,14 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
     }
     // The finest band decides whether the coarser ones may follow: it must
     // have been taken clearly below the area's level and still stand below
-    // its own quiet spots.
+    // its own quiet spots. A coarser band whose own quiet end spreads no
+    // wider than noise does follows anyway: the picture's coarser texture
+    // has not reached the channel there (grey texture under noise).
     const bool coarse = factor[0] > 1.0f && back[0] > EqualizerNoiseLimit::kBlockMargin;
     for (int k = 0; k < kBands; ++k) {
-      if (!(factor[k] > EqualizerNoiseLimit::kBlockMargin) || (k > 0 && !coarse)) continue;
+      const float width = ratio[r][k].width;
+      const bool noiseAlone = width > 0.0f && WeakTextureNoise::WidthConfidence(width, k) >= 1.0f;
+      if (!(factor[k] > EqualizerNoiseLimit::kBlockMargin) || (k > 0 && !coarse && !noiseAlone)) continue;
       target.bandStats[r].ScaleBand(k, factor[k]);
       raised = true;
     }

@@ -41,11 +41,13 @@ struct ColourChannelRaise {
   // noise maps mix them, now stand highest; and kMaxRaise. Only a factor
   // above kBlockMargin is applied (within it the two agree as far as noise
   // scatters), and a coarser band only where the finest band was taken more
-  // than kBlockMargin below the area's level and its factor stands above 1:
-  // where the finest band kept about its level, the coarser bands were
-  // lowered for texture of the picture's coarser scales, which may be
-  // colour too. `blocks` must have measured the working channels. True when
-  // any band was raised.
+  // than kBlockMargin below the area's level and its factor stands above 1,
+  // or where the band's own quiet end spreads no wider than noise does
+  // (WeakTextureNoise::WidthConfidence 1): where the finest band kept about
+  // its level, the coarser bands were lowered for texture of the picture's
+  // coarser scales, which may be colour too, unless the channel's own
+  // spots show noise alone there. `blocks` must have measured the working
+  // channels. True when any band was raised.
   static bool Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built);
 
   // The level the noise maps give working channel `channel` (0-2) in band

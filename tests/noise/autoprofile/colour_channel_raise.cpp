@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/image/ColourSpace.h"
 #include "core/image/Image.h"
@@ -23,15 +24,59 @@ constexpr int64_t kWidth = 480;
 constexpr int64_t kHeight = 360;
 constexpr float kGrey = 120.0f;
 
-// Working channel `channel`'s band-0 level at the brightness bin of kGrey,
-// as the filter's noise maps give it.
-float FilteredLevel(const FilterEngine& engine, int channel) {
+// Working channel `channel`'s level in band k at the brightness bin of
+// kGrey, as the filter's noise maps give it.
+float FilteredLevel(const FilterEngine& engine, int channel, int k = 0) {
   float weights[3][3];
-  NoiseMapBandWeights(engine, 0, weights);
+  NoiseMapBandWeights(engine, k, weights);
   const int bin = static_cast<int>(std::lround(kGrey / 32.0f));
   const NoiseProfile& p = *engine.profile;
-  return p.bandStats[3 + channel][BandStatistics::Threshold(0)] *
-         ColourChannelRaise::MixedLevel(weights[channel], p.equalizer, bin, 0);
+  return p.bandStats[3 + channel][BandStatistics::Threshold(k)] *
+         ColourChannelRaise::MixedLevel(weights[channel], p.equalizer, bin, k);
+}
+
+// The RMS of the colour the image holds: the differences of R and B from G.
+// Grey pictures have none, so in one filtered from a noisy grey picture it
+// is the colour noise the filter left.
+double ColourLeft(const Image& image) {
+  const int64_t n = image.width * image.height;
+  std::vector<float> p[3];
+  for (auto& plane : p) plane.resize(static_cast<size_t>(n));
+  image.CopyToFloat(p[0].data(), p[1].data(), p[2].data());
+  double sum = 0.0;
+  for (int64_t i = 0; i < n; ++i) {
+    const double rg = p[0][static_cast<size_t>(i)] - p[1][static_cast<size_t>(i)];
+    const double bg = p[2][static_cast<size_t>(i)] - p[1][static_cast<size_t>(i)];
+    sum += rg * rg + bg * bg;
+  }
+  return std::sqrt(sum / static_cast<double>(2 * n));
+}
+
+// A grey brick wall: courses of bricks `brickW` x `brickH` with joints of
+// 2 pixels, each brick its own tone within `contrast` / 2, the joints
+// `contrast` darker, and fine grain of `contrast` / 2 over all: texture that
+// lives mostly in the coarser bands. Zero mean about kGrey.
+synthetic::Plane BrickWall(int64_t brickW, int64_t brickH, float contrast, uint32_t seed) {
+  synthetic::Plane wall(kWidth, kHeight);
+  const synthetic::Plane grain = textured::FurTexture(kWidth, kHeight, 0.5f * contrast, seed);
+  uint32_t state = seed * 2654435761u + 1u;
+  auto unit = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  const int64_t rows = kHeight / brickH + 1, cols = kWidth / brickW + 2;
+  std::vector<float> tone(static_cast<size_t>(rows * cols));
+  for (float& t : tone) t = (unit() - 0.5f) * 0.5f * contrast;
+  for (int64_t y = 0; y < kHeight; ++y) {
+    const int64_t row = y / brickH;
+    const int64_t shift = row % 2 == 0 ? 0 : brickW / 2;
+    for (int64_t x = 0; x < kWidth; ++x) {
+      const int64_t col = (x + shift) / brickW;
+      const bool joint = y % brickH < 2 || (x + shift) % brickW < 2;
+      wall.at(x, y) = (joint ? -contrast : tone[static_cast<size_t>(row * cols + col)]) + grain.at(x, y);
+    }
+  }
+  return wall;
 }
 
 // Three planes of kGrey, plus `texture` in all three alike, plus white noise
@@ -78,6 +123,30 @@ TEST(ColourChannelRaise, ColourChannelsOfGreyTextureRiseTowardTheFlatPatchLevel)
       EXPECT_GT(level, 0.62f * reference) << "contrast " << k.contrast << " channel " << channel;
       EXPECT_LT(level, 1.3f * reference) << "contrast " << k.contrast << " channel " << channel;
     }
+  }
+}
+
+// A grey brick wall under white noise: the bricks' tones and joints fill
+// the RGB quiet spots of the coarser bands, whose curves are lowered far
+// below the noise, while the finest band keeps about its level. The colour
+// channels' own quiet spots show noise alone in every band, so they must be
+// filtered of their colour noise nearly as well as a flat grey patch is.
+// Without the coarser bands' raise 2.4 to 3.8 times as much colour is left.
+TEST(ColourChannelRaise, CoarseBandsOfAGreyBrickWallKeepTheirColourNoiseFiltered) {
+  struct Case {
+    int64_t brickW, brickH;
+    float contrast, sigma;
+  };
+  for (const Case& k : {Case{48, 20, 50.0f, 10.0f}, Case{56, 24, 50.0f, 10.0f}, Case{64, 24, 45.0f, 9.0f}}) {
+    const synthetic::Plane wall = BrickWall(k.brickW, k.brickH, k.contrast, 31);
+    autoprofile::Run flat;
+    ASSERT_TRUE(autoprofile::AutoProfile(flat, *GreyPicture(nullptr, k.sigma, 5), 0, true, true));
+    autoprofile::Run run;
+    const std::unique_ptr<Image> noisy = GreyPicture(&wall, k.sigma, 5);
+    ASSERT_TRUE(autoprofile::AutoProfile(run, *noisy, 0, true, true));
+    const double left = ColourLeft(run.output), reference = ColourLeft(flat.output);
+    EXPECT_LT(left, 2.0 * reference) << "bricks " << k.brickW << " x " << k.brickH;
+    EXPECT_LT(left, 0.2 * ColourLeft(*noisy)) << "bricks " << k.brickW << " x " << k.brickH;
   }
 }
 
