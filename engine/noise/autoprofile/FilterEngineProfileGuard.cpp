@@ -46,6 +46,12 @@
 // fine-tuning or by this check, take the colour-difference channels down
 // with them: those are brought back toward their own quiet spots
 // (ColourChannelRaise).
+//
+// The quiet spots are compared with the band means, while the filter reads
+// the bands' percentiles, which texture in the area inflates far more (a
+// brick's joints, a painting's brush strokes). Once the check has found
+// texture, the luminance's percentiles are held to what noise of the
+// picture's own correlation shows over that mean (LimitPeaksToNoiseShape).
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +88,10 @@ constexpr float kBlockMargin = EqualizerNoiseLimit::kBlockMargin;
 // How far above the quiet spots' reach a level must stand before the area
 // it was measured on counts as doubtful.
 constexpr float kDoubtfulExcess = 2.0f;
+// How far above the percentile ratio of the blurred-noise family the noise
+// of a real camera reads (it mixes white and blurred parts): up to 1.21
+// times in the finest band of every pipeline measured.
+constexpr float kPeakTolerance = 1.25f;
 
 // What Gaussian white noise shows, on the synthetic noise plane cut to the
 // area's side and jittered as 8-bit samples are: the quantile over the RMS
@@ -115,8 +125,13 @@ NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scr
 }
 
 // The first test, on the build area alone: lowers the channels whose finest
-// detail is clearly not Gaussian. True when it lowered any.
-bool LimitToGaussianShare(NoiseProfile& target) {
+// detail is clearly not Gaussian. True when it lowered any. `meanAside`
+// marks the records whose band means no longer follow the noise: those it
+// lowered (by their thresholds), and all of them where the area is clipped
+// beyond WeakTextureNoise::kClippedShare in a channel (clipped samples have
+// no local level and pull the mean down).
+bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords]) {
+  for (bool& l : meanAside) l = false;
   Image sample;
   if (!target.DecodeSampleImage(sample) || sample.width < kMinSide || sample.height < kMinSide) return false;
   const int64_t w = sample.width, h = sample.height, n = w * h;
@@ -125,6 +140,12 @@ bool LimitToGaussianShare(NoiseProfile& target) {
   float* p[6];
   for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * n;
   sample.CopyToFloat(p[0], p[1], p[2]);
+  for (int c = 0; c < 3; ++c) {
+    int64_t clipped = 0;
+    for (int64_t i = 0; i < n; ++i) clipped += p[c][i] <= 0.0f || p[c][i] >= 255.0f ? 1 : 0;
+    if (static_cast<float>(clipped) > WeakTextureNoise::kClippedShare * static_cast<float>(n))
+      for (bool& l : meanAside) l = true;
+  }
   ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], n);
 
   GrowingMemoryStack stack;
@@ -158,7 +179,7 @@ bool LimitToGaussianShare(NoiseProfile& target) {
       if (k == 0) factor0 = factor;
       stats.ScaleBand(k, std::max(factor, kMinFactor));
     }
-    lowered = true;
+    lowered = meanAside[r] = true;
   }
   return lowered;
 }
@@ -180,13 +201,52 @@ bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq,
   return false;
 }
 
+// Texture spreads a band's local levels far wider than noise: the build
+// area's percentiles (what the filter reads) stand higher over its mean
+// (what the quiet spots are compared by) than noise of any correlation
+// shows. Bringing the mean down to the noise then leaves the filter's
+// levels above it, the more so the more the area held texture. The
+// luminance-like working channels' percentiles are held to their mean times
+// the ratio that noise of the picture's own neighbour correlation shows
+// (the widest of the RGB channels'), with room for camera noise; records
+// whose mean does not follow the noise (`skip`) keep theirs. The
+// colour-difference channels keep theirs too: a compressed photograph's
+// colour noise, subsampled and quantised in blocks, spreads two to six
+// times wider than Gaussian noise without any texture. The RGB records only
+// weigh the channels against each other in the noise maps. True when any
+// was lowered.
+bool LimitPeaksToNoiseShape(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], NoiseProfile& target) {
+  const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 1;
+  float noise[kBands];
+  for (int k = 0; k < kBands; ++k) {
+    noise[k] = -1.0f;
+    for (float n : blocks.neighbourCorrelation)  // -1 where not measured
+      if (n > -1.0f && n <= 1.0f) noise[k] = std::max(noise[k], WeakTextureNoise::PeakRatio(n, k));
+  }
+  bool lowered = false;
+  for (int r = 3; r < kRecords; ++r) {
+    if (skip[r] || ColourSpaceChannelFlags[space][r - 3] == 0) continue;
+    BandStatistics& stats = target.bandStats[r];
+    for (int k = 0; k < kBands; ++k) {
+      const float mean = stats[BandStatistics::Mean(k)], peak = stats[BandStatistics::Threshold(k)];
+      if (!(noise[k] > 0.0f) || !(mean > 0.0f) || !(peak > 0.0f)) continue;
+      const float allowed = mean * noise[k] * kPeakTolerance;
+      if (!(peak > allowed)) continue;
+      stats.ScalePeaks(k, allowed / peak);
+      lowered = true;
+    }
+  }
+  return lowered;
+}
+
 }  // namespace
 
 uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   if (profile == nullptr || profile->hasProfile != 1) return 0;
   NoiseProfile& target = *profile;
   const ColourChannelRaise::Built built = ColourChannelRaise::Take(target);
-  bool lowered = LimitToGaussianShare(target);
+  bool meanAside[kRecords];
+  bool lowered = LimitToGaussianShare(target, meanAside);
   // The area is doubtful when the older test found texture in it, or when
   // a level stands well above even the quiet spots' reach, which are an
   // upper bound of the noise. A smaller correction refines the curves
@@ -200,7 +260,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // throughout: every level is brought down to its bound.
   const bool measured = blocks.Measure(*this, image);
   if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
-  if (measured && (lowered || TextureEvidence(blocks, target.equalizer))) {
+  const bool texture = measured && (lowered || TextureEvidence(blocks, target.equalizer));
+  if (texture) {
     if (EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
     // The working channels against the corrected curves: what is left above
     // the bound is colour texture the RGB curves do not carry.
@@ -229,6 +290,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // Lowered with the RGB curves for texture that barely reaches them, the
   // colour-difference channels are brought back toward their own noise.
   if (coloursMeasured && ColourChannelRaise::Apply(*this, blocks, built)) raised = true;
+  // Last, as the raise compares the filter's levels with the area's.
+  if (texture && LimitPeaksToNoiseShape(blocks, meanAside, target)) lowered = true;
   if (lowered || raised) target.UpdateChecksum();
   return lowered && doubtful ? 1 : 0;
 }

@@ -300,8 +300,11 @@ const WeakTextureNoise::NoiseShapes& WeakTextureNoise::Shapes() {
       BandStatistics whole;
       MeasureBandStatistics(plane.data(), kSyntheticSide, kSyntheticSide, whole, kBands, 0, &stack);
       const float mean0 = whole[BandStatistics::Mean(0)];
-      for (int k = 0; k < kBands; ++k)
+      for (int k = 0; k < kBands; ++k) {
         t.ratio[n][k] = mean0 > 0.0f ? whole[BandStatistics::Mean(k)] / mean0 : -1.0f;
+        const float mean = whole[BandStatistics::Mean(k)];
+        t.peak[n][k] = mean > 0.0f ? whole[BandStatistics::Threshold(k)] / mean : -1.0f;
+      }
       int64_t filled = 0;
       for (int64_t by = 0; by + kSide <= kSyntheticSide; by += kSide)
         for (int64_t bx = 0; bx + kSide <= kSyntheticSide; bx += kSide) {
@@ -338,15 +341,32 @@ float WeakTextureNoise::QuietNeighbourCorrelation(const float* levels, const flo
   return den > 0.0 ? static_cast<float>(num / den) : 0.0f;
 }
 
-float WeakTextureNoise::BandRatio(float neighbour, int k) {
-  const NoiseShapes& t = Shapes();
-  if (!(neighbour > t.neighbour[0])) return t.ratio[0][k];
-  for (int n = 1; n < NoiseShapes::kCount; ++n)
+namespace {
+
+// A quantity of Shapes() at the given neighbour correlation, interpolated
+// between the two shapes around it and held at the ends.
+float AtCorrelation(const WeakTextureNoise::NoiseShapes& t, const float (&value)[WeakTextureNoise::NoiseShapes::kCount][WeakTextureNoise::kBands],
+                    float neighbour, int k) {
+  constexpr int kCount = WeakTextureNoise::NoiseShapes::kCount;
+  if (!(neighbour > t.neighbour[0])) return value[0][k];
+  for (int n = 1; n < kCount; ++n)
     if (neighbour < t.neighbour[n]) {
       const float a = (neighbour - t.neighbour[n - 1]) / (t.neighbour[n] - t.neighbour[n - 1]);
-      return t.ratio[n - 1][k] + a * (t.ratio[n][k] - t.ratio[n - 1][k]);
+      return value[n - 1][k] + a * (value[n][k] - value[n - 1][k]);
     }
-  return t.ratio[NoiseShapes::kCount - 1][k];
+  return value[kCount - 1][k];
+}
+
+}  // namespace
+
+float WeakTextureNoise::BandRatio(float neighbour, int k) {
+  const NoiseShapes& t = Shapes();
+  return AtCorrelation(t, t.ratio, neighbour, k);
+}
+
+float WeakTextureNoise::PeakRatio(float neighbour, int k) {
+  const NoiseShapes& t = Shapes();
+  return AtCorrelation(t, t.peak, neighbour, k);
 }
 
 WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int band, float widening) {

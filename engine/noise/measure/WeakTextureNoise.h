@@ -231,11 +231,17 @@ class WeakTextureNoise {
     static constexpr int kCount = 9;
     float neighbour[kCount];
     float ratio[kCount][kBands];
+    // Each band's threshold (the 99th percentile of its local RMS) over its
+    // mean local RMS.
+    float peak[kCount][kBands];
   };
   static const NoiseShapes& Shapes();
   // Band k's level over the finest band's for noise of the given neighbour
   // correlation, interpolated in Shapes() (held at its ends).
   static float BandRatio(float neighbour, int k);
+  // Band k's threshold over its mean level for noise of the given neighbour
+  // correlation, interpolated in Shapes() (held at its ends).
+  static float PeakRatio(float neighbour, int k);
   // Camera noise mixes white and blurred parts, whose coarser bands read up
   // to this much above the one family of Shapes() at the same correlation.
   static constexpr float kShapeTolerance = 1.2f;

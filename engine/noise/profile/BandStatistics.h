@@ -29,10 +29,17 @@ struct BandStatistics {
   // directional and residual percentiles. Spreads are relative and stay, and
   // so does an entry not measured.
   void ScaleBand(int k, float f) {
+    if (entry[Mean(k)] > 0.0f) entry[Mean(k)] *= f;
+    ScalePeaks(k, f);
+  }
+
+  // The percentiles of band k times f (threshold, directional and residual
+  // percentiles), the mean as it is: the levels the filter reads, without
+  // the one the band's average noise is compared by.
+  void ScalePeaks(int k, float f) {
     auto scale = [&](int i) {
       if (entry[i] > 0.0f) entry[i] *= f;
     };
-    scale(Mean(k));
     scale(Threshold(k));
     for (int mode = 1; mode <= 2; ++mode) {
       for (int d = 0; d < 8; ++d) scale(Directional(mode, k, d));

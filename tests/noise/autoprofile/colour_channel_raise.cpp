@@ -52,44 +52,9 @@ double ColourLeft(const Image& image) {
   return std::sqrt(sum / static_cast<double>(2 * n));
 }
 
-// A grey brick wall: courses of bricks `brickW` x `brickH` with joints of
-// 2 pixels, each brick its own tone within `contrast` / 2, the joints
-// `contrast` darker, and fine grain of `contrast` / 2 over all: texture that
-// lives mostly in the coarser bands. Zero mean about kGrey.
-synthetic::Plane BrickWall(int64_t brickW, int64_t brickH, float contrast, uint32_t seed) {
-  synthetic::Plane wall(kWidth, kHeight);
-  const synthetic::Plane grain = textured::FurTexture(kWidth, kHeight, 0.5f * contrast, seed);
-  uint32_t state = seed * 2654435761u + 1u;
-  auto unit = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 8) / 16777216.0f;
-  };
-  const int64_t rows = kHeight / brickH + 1, cols = kWidth / brickW + 2;
-  std::vector<float> tone(static_cast<size_t>(rows * cols));
-  for (float& t : tone) t = (unit() - 0.5f) * 0.5f * contrast;
-  for (int64_t y = 0; y < kHeight; ++y) {
-    const int64_t row = y / brickH;
-    const int64_t shift = row % 2 == 0 ? 0 : brickW / 2;
-    for (int64_t x = 0; x < kWidth; ++x) {
-      const int64_t col = (x + shift) / brickW;
-      const bool joint = y % brickH < 2 || (x + shift) % brickW < 2;
-      wall.at(x, y) = (joint ? -contrast : tone[static_cast<size_t>(row * cols + col)]) + grain.at(x, y);
-    }
-  }
-  return wall;
-}
-
-// Three planes of kGrey, plus `texture` in all three alike, plus white noise
-// of `sigma` of each channel's own.
+// Three planes of kGrey, plus `texture`, plus white noise of `sigma`.
 std::unique_ptr<Image> GreyPicture(const synthetic::Plane* texture, float sigma, uint32_t seed) {
-  synthetic::Plane p[3];
-  for (int c = 0; c < 3; ++c) {
-    p[c] = synthetic::Plane(kWidth, kHeight, kGrey);
-    if (texture != nullptr)
-      for (size_t i = 0; i < p[c].data.size(); ++i) p[c].data[i] += texture->data[i];
-    synthetic::AddGaussianNoise(p[c], sigma, seed + static_cast<uint32_t>(c));
-  }
-  return textured::ToImage8(p);
+  return textured::GreyPicture(kWidth, kHeight, kGrey, texture, sigma, seed);
 }
 
 // Brush strokes of grey paint over fine grey fur: the fur leaves no RGB
@@ -130,22 +95,23 @@ TEST(ColourChannelRaise, ColourChannelsOfGreyTextureRiseTowardTheFlatPatchLevel)
 // the RGB quiet spots of the coarser bands, whose curves are lowered far
 // below the noise, while the finest band keeps about its level. The colour
 // channels' own quiet spots show noise alone in every band, so they must be
-// filtered of their colour noise nearly as well as a flat grey patch is.
-// Without the coarser bands' raise 2.4 to 3.8 times as much colour is left.
+// filtered of their colour noise nearly as well as a flat grey patch is:
+// 1.1 times as much colour is left; without the coarser bands' raise 2.4 to
+// 2.9 times.
 TEST(ColourChannelRaise, CoarseBandsOfAGreyBrickWallKeepTheirColourNoiseFiltered) {
   struct Case {
     int64_t brickW, brickH;
     float contrast, sigma;
   };
-  for (const Case& k : {Case{48, 20, 50.0f, 10.0f}, Case{56, 24, 50.0f, 10.0f}, Case{64, 24, 45.0f, 9.0f}}) {
-    const synthetic::Plane wall = BrickWall(k.brickW, k.brickH, k.contrast, 31);
+  for (const Case& k : {Case{56, 24, 50.0f, 10.0f}, Case{64, 24, 60.0f, 12.0f}, Case{72, 28, 55.0f, 11.0f}}) {
+    const synthetic::Plane wall = textured::BrickWall(kWidth, kHeight, k.brickW, k.brickH, k.contrast, 31);
     autoprofile::Run flat;
     ASSERT_TRUE(autoprofile::AutoProfile(flat, *GreyPicture(nullptr, k.sigma, 5), 0, true, true));
     autoprofile::Run run;
     const std::unique_ptr<Image> noisy = GreyPicture(&wall, k.sigma, 5);
     ASSERT_TRUE(autoprofile::AutoProfile(run, *noisy, 0, true, true));
     const double left = ColourLeft(run.output), reference = ColourLeft(flat.output);
-    EXPECT_LT(left, 2.0 * reference) << "bricks " << k.brickW << " x " << k.brickH;
+    EXPECT_LT(left, 1.6 * reference) << "bricks " << k.brickW << " x " << k.brickH;
     EXPECT_LT(left, 0.2 * ColourLeft(*noisy)) << "bricks " << k.brickW << " x " << k.brickH;
   }
 }

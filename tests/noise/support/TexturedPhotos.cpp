@@ -72,6 +72,26 @@ void CoatPlanes(const synthetic::Plane& fur, const synthetic::Plane* strength, s
 
 }  // namespace
 
+synthetic::Plane BrickWall(int64_t width, int64_t height, int64_t brickW, int64_t brickH, float contrast,
+                           uint32_t seed) {
+  synthetic::Plane wall(width, height);
+  const synthetic::Plane grain = FurTexture(width, height, 0.5f * contrast, seed);
+  std::mt19937 rng(seed + 1);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const int64_t rows = height / brickH + 1, cols = width / brickW + 2;
+  std::vector<float> tone(static_cast<size_t>(rows * cols));
+  for (float& t : tone) t = (unit(rng) - 0.5f) * 0.5f * contrast;
+  for (int64_t y = 0; y < height; ++y) {
+    const int64_t row = y / brickH;
+    const int64_t shift = row % 2 == 0 ? 0 : brickW / 2;
+    for (int64_t x = 0; x < width; ++x) {
+      const bool joint = y % brickH < 2 || (x + shift) % brickW < 2;
+      wall.at(x, y) = (joint ? -contrast : tone[static_cast<size_t>(row * cols + (x + shift) / brickW)]) + grain.at(x, y);
+    }
+  }
+  return wall;
+}
+
 void FurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, synthetic::Plane clean[3]) {
   CoatPlanes(FurTexture(width, height, contrast, seed), nullptr, clean);
 }
@@ -130,6 +150,18 @@ void AddCameraNoise(const synthetic::Plane clean[3], float a, float b, uint32_t 
 
 std::unique_ptr<Image> ToImage8(const synthetic::Plane planes[3]) {
   return filterimages::MakeImage(planes[0], &planes[1], &planes[2], BitDepth8);
+}
+
+std::unique_ptr<Image> GreyPicture(int64_t width, int64_t height, float level, const synthetic::Plane* texture,
+                                   float sigma, uint32_t seed) {
+  synthetic::Plane p[3];
+  for (int c = 0; c < 3; ++c) {
+    p[c] = synthetic::Plane(width, height, level);
+    if (texture != nullptr)
+      for (size_t i = 0; i < p[c].data.size(); ++i) p[c].data[i] += texture->data[i];
+    synthetic::AddGaussianNoise(p[c], sigma, seed + static_cast<uint32_t>(c));
+  }
+  return ToImage8(p);
 }
 
 double Psnr(const Image& image, const synthetic::Plane clean[3]) {

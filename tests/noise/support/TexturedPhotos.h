@@ -32,6 +32,14 @@ void FurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, syn
 // and thinner there; same coat and gradient as FurPlanes.
 void PatchyFurPlanes(int64_t width, int64_t height, float contrast, uint32_t seed, synthetic::Plane clean[3]);
 
+// A brick wall: courses of bricks brickW x brickH, every other course
+// shifted by half a brick, with joints of 2 pixels; each brick its own tone
+// within contrast / 2, the joints contrast darker, and fine grain
+// (FurTexture) of contrast / 2 over all: texture that lives mostly in the
+// coarser bands. Zero mean about 0, like FurTexture.
+synthetic::Plane BrickWall(int64_t width, int64_t height, int64_t brickW, int64_t brickH, float contrast,
+                           uint32_t seed);
+
 // Smooth shading, curved everywhere (no flat patch), in columns [x0, x1).
 void ShadePlanes(int64_t x0, int64_t x1, synthetic::Plane clean[3]);
 
@@ -39,6 +47,12 @@ void ShadePlanes(int64_t x0, int64_t x1, synthetic::Plane clean[3]);
 // three channels and a 3 x 3 demosaic-like blur of half of it; unit variance
 // before the brightness scaling.
 void AddCameraNoise(const synthetic::Plane clean[3], float a, float b, uint32_t seed, synthetic::Plane noisy[3]);
+
+// A grey picture: three planes of `level` plus `texture` (when given) in all
+// three alike, each plus white noise of `sigma` of its own, as an 8-bit
+// image. Grey has no colour, so whatever colour the picture holds is noise.
+std::unique_ptr<Image> GreyPicture(int64_t width, int64_t height, float level, const synthetic::Plane* texture,
+                                   float sigma, uint32_t seed);
 
 // An 8-bit three-plane image of the planes (rounded and clamped).
 std::unique_ptr<Image> ToImage8(const synthetic::Plane planes[3]);
