@@ -31,7 +31,13 @@ CONDITIONS = {
     'b-400':    ('sensor', 400, 2.0, CCM_B, 2.2),
     'lin-1500': ('sensor', 1500, 3.0, CCM_LIN, 1.0),
     'awgn-5':   ('awgn', 5, 0, None, None),
+    'jpeg-1000': ('sensor', 1000, 2.5, CCM_B, 2.2),
 }
+# Conditions whose pictures (and chart) were saved as a camera's JPEG of that quality (4:2:0
+# chroma): the noise then spreads by 8 x 8 block and its colour is subsampled, as in most
+# photographs users filter. Stored decoded, as PNG. The reference is the noise-free picture
+# through the same JPEG: subsampling takes fine colour from both, which no filter restores.
+JPEG_QUALITY = {'jpeg-1000': 90}
 
 
 def mosaic(cam):
@@ -56,6 +62,16 @@ def add_noise(rgb8, cond, rng):
     m = mosaic(cam)
     noisy = (rng.poisson(m * a) + rng.normal(0, b, m.shape)) / a
     return develop(m, ccm, gamma), develop(noisy, ccm, gamma)
+
+
+def compress(rgb8, cond):
+    if cond not in JPEG_QUALITY:
+        return rgb8
+    bgr = cv2.cvtColor(rgb8, cv2.COLOR_RGB2BGR)
+    # libjpeg's default subsampling for colour is 4:2:0.
+    ok, data = cv2.imencode('.jpg', bgr, [cv2.IMWRITE_JPEG_QUALITY, JPEG_QUALITY[cond]])
+    assert ok
+    return cv2.cvtColor(cv2.imdecode(data, cv2.IMREAD_COLOR), cv2.COLOR_BGR2RGB)
 
 
 def load(folder, name):
@@ -85,9 +101,11 @@ def main(work):
             os.makedirs(os.path.join(work, cond, sub), exist_ok=True)
         for stem, im in pictures.items():
             ref, noisy = add_noise(im, cond, rng)
+            ref, noisy = compress(ref, cond), compress(noisy, cond)
             for sub, pic in (('ref', ref), ('noisy', noisy)):
                 cv2.imwrite(os.path.join(work, cond, sub, stem + '.png'), cv2.cvtColor(pic, cv2.COLOR_RGB2BGR))
         _, shot = add_noise(chart(), cond, rng)
+        shot = compress(shot, cond)
         cv2.imwrite(os.path.join(work, cond, 'chart.png'), cv2.cvtColor(shot, cv2.COLOR_RGB2BGR))
     print('prepared %d pictures x %d conditions in %s' % (len(pictures), len(CONDITIONS), work))
 
