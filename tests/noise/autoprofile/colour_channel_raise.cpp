@@ -99,10 +99,7 @@ TEST(ColourChannelRaise, ColourChannelsOfGreyTextureRiseTowardTheFlatPatchLevel)
 // 1.1 times as much colour is left; without the coarser bands' raise 2.4 to
 // 2.9 times.
 TEST(ColourChannelRaise, CoarseBandsOfAGreyBrickWallKeepTheirColourNoiseFiltered) {
-  struct Case {
-    int64_t brickW, brickH;
-    float contrast, sigma;
-  };
+  using Case = textured::BrickWallCase;
   for (const Case& k : {Case{56, 24, 50.0f, 10.0f}, Case{64, 24, 60.0f, 12.0f}, Case{72, 28, 55.0f, 11.0f}}) {
     const synthetic::Plane wall = textured::BrickWall(kWidth, kHeight, k.brickW, k.brickH, k.contrast, 31);
     autoprofile::Run flat;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "core/image/ColourSpace.h"
 #include "core/image/Image.h"
@@ -46,10 +47,7 @@ float LuminanceLevel(const FilterEngine& engine) {
 // output falls 1.6 to 1.9 dB short of the patch profile's; left as the
 // area measured them, 2.05 to 2.2 times and 2.3 to 2.8 dB.
 TEST(ProfilePeakLimit, LuminanceOfABrickWallFollowsTheShapeOfItsNoise) {
-  struct Case {
-    int64_t brickW, brickH;
-    float contrast, sigma;
-  };
+  using Case = textured::BrickWallCase;
   for (const Case& k : {Case{56, 24, 50.0f, 10.0f}, Case{80, 30, 50.0f, 10.0f}, Case{72, 28, 55.0f, 11.0f}}) {
     const synthetic::Plane wall = textured::BrickWall(kWidth, kHeight, k.brickW, k.brickH, k.contrast, 31);
     synthetic::Plane clean[3];

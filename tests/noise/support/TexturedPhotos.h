@@ -39,6 +39,11 @@ void PatchyFurPlanes(int64_t width, int64_t height, float contrast, uint32_t see
 // coarser bands. Zero mean about 0, like FurTexture.
 synthetic::Plane BrickWall(int64_t width, int64_t height, int64_t brickW, int64_t brickH, float contrast,
                            uint32_t seed);
+// A brick wall and the white noise over it, as the tests tabulate them.
+struct BrickWallCase {
+  int64_t brickW, brickH;
+  float contrast, sigma;
+};
 
 // Smooth shading, curved everywhere (no flat patch), in columns [x0, x1).
 void ShadePlanes(int64_t x0, int64_t x1, synthetic::Plane clean[3]);
