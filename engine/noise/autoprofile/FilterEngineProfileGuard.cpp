@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/image/ColourSpace.h"
@@ -92,6 +93,10 @@ constexpr float kDoubtfulExcess = 2.0f;
 // of a real camera reads (it mixes white and blurred parts): up to 1.21
 // times in the finest band of every pipeline measured.
 constexpr float kPeakTolerance = 1.25f;
+// The least share of the neighbour pairs a clipped area is read from once
+// its clipped samples are left out: a white background or a black sky
+// channel may take most of them.
+constexpr float kMinUnclippedPairs = 0.125f;
 
 // What Gaussian white noise shows, on the synthetic noise plane cut to the
 // area's side and jittered as 8-bit samples are: the quantile over the RMS
@@ -125,7 +130,9 @@ NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scr
 }
 
 // The first test, on the build area alone: lowers the channels whose finest
-// detail is clearly not Gaussian. True when it lowered any. `meanAside`
+// detail is clearly not Gaussian (an area clipped beyond
+// WeakTextureNoise::kClippedShare in a channel read without its clipped
+// samples). True when it lowered any. `meanAside`
 // marks the records whose band means no longer follow the noise: those it
 // lowered (by their thresholds), and all of them where the area is clipped
 // beyond WeakTextureNoise::kClippedShare in a channel (clipped samples have
@@ -140,13 +147,35 @@ bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords]) {
   float* p[6];
   for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * n;
   sample.CopyToFloat(p[0], p[1], p[2]);
+  // Per sample, which RGB channels sit at black or white (bit c).
+  std::vector<uint8_t> clippedAt(static_cast<size_t>(n), 0);
   for (int c = 0; c < 3; ++c) {
     int64_t clipped = 0;
-    for (int64_t i = 0; i < n; ++i) clipped += p[c][i] <= 0.0f || p[c][i] >= 255.0f ? 1 : 0;
+    for (int64_t i = 0; i < n; ++i)
+      if (p[c][i] <= 0.0f || p[c][i] >= 255.0f) {
+        ++clipped;
+        clippedAt[static_cast<size_t>(i)] |= static_cast<uint8_t>(1 << c);
+      }
     if (static_cast<float>(clipped) > WeakTextureNoise::kClippedShare * static_cast<float>(n))
       for (bool& l : meanAside) l = true;
   }
   ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], n);
+  // A clipped sample holds none of its noise, and clipped neighbours differ
+  // by nothing: a sky whose red channel sits half at black would read as
+  // texture. Where the area is clipped beyond noise's own tail, each record
+  // is read without the samples clipped in its channel (any of the three
+  // for the working channels), from as little as kMinUnclippedPairs of the
+  // pairs; where even those are too few, as it is.
+  std::vector<float> unclipped;
+  if (meanAside[0]) {
+    unclipped = planes;
+    for (int r = 0; r < 6; ++r) {
+      const uint8_t mask = r < 3 ? static_cast<uint8_t>(1 << r) : 7;
+      for (int64_t i = 0; i < n; ++i)
+        if ((clippedAt[static_cast<size_t>(i)] & mask) != 0)
+          unclipped[static_cast<size_t>(r * n + i)] = std::numeric_limits<float>::quiet_NaN();
+    }
+  }
 
   GrowingMemoryStack stack;
   std::vector<float> scratch;
@@ -155,7 +184,11 @@ bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords]) {
   scratch.resize(static_cast<size_t>(2 * n));
   bool lowered = false;
   for (int r = 0; r < kRecords; ++r) {
-    const NeighbourDifferences d = MeasureNeighbourDifferences(p[r], w, h, kFraction, 1.0f, scratch.data());
+    NeighbourDifferences d;
+    if (!unclipped.empty())
+      d = MeasureNeighbourDifferences(unclipped.data() + r * n, w, h, kFraction, 1.0f, scratch.data(),
+                                      kMinUnclippedPairs);
+    if (!(d.rms > 0.0f) || d.quantile < 0.0f) d = MeasureNeighbourDifferences(p[r], w, h, kFraction, 1.0f, scratch.data());
     if (!(d.rms > 0.0f) || d.quantile < 0.0f) continue;
     // The share of the finest detail that is noise; Gaussian detail is all
     // noise, whatever its spatial correlation.

@@ -6,7 +6,7 @@
 #include "noise/measure/ProfileMath.h"
 
 NeighbourDifferences MeasureNeighbourDifferences(const float* plane, int64_t width, int64_t height, float fraction,
-                                                 float quantum, float* scratch) {
+                                                 float quantum, float* scratch, float minShare) {
   NeighbourDifferences result;
   if (width < 2 || height < 2) return result;
   const int64_t pairs = 2 * (width - 1) * (height - 1);
@@ -28,7 +28,7 @@ NeighbourDifferences MeasureNeighbourDifferences(const float* plane, int64_t wid
       }
     }
   }
-  if (2 * n < pairs || n == 0) return result;
+  if (static_cast<double>(n) < static_cast<double>(minShare) * static_cast<double>(pairs) || n == 0) return result;
   result.rms = static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
   // The quantile search may settle a little below 0 when more than the
   // fraction of the differences are exactly 0.

@@ -16,7 +16,8 @@ struct NeighbourDifferences {
 // quantised to whole steps of `quantum` (1 for 8-bit samples on the 0..255
 // scale, 0 for float) get a fixed sub-step jitter, so that the quantile
 // moves smoothly with the noise. Pairs with a sample that is not finite are
-// left out; both results are -1 when fewer than half the pairs remain.
+// left out; both results are -1 when fewer than `minShare` of the pairs
+// remain (half unless told).
 // scratch: 2 x width x height floats.
 NeighbourDifferences MeasureNeighbourDifferences(const float* plane, int64_t width, int64_t height, float fraction,
-                                                 float quantum, float* scratch);
+                                                 float quantum, float* scratch, float minShare = 0.5f);
