@@ -130,13 +130,12 @@ NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scr
 }
 
 // The first test, on the build area alone: lowers the channels whose finest
-// detail is clearly not Gaussian (an area clipped beyond
-// WeakTextureNoise::kClippedShare in a channel read without its clipped
-// samples). True when it lowered any. `meanAside`
-// marks the records whose band means no longer follow the noise: those it
-// lowered (by their thresholds), and all of them where the area is clipped
-// beyond WeakTextureNoise::kClippedShare in a channel (clipped samples have
-// no local level and pull the mean down).
+// detail is clearly not Gaussian; an area clipped beyond
+// WeakTextureNoise::kClippedShare in a channel is read without its clipped
+// samples. True when it lowered any. `meanAside` marks the records whose
+// band means no longer follow the noise: those it lowered (by their
+// thresholds), and all of them where the area is clipped so (clipped
+// samples have no local level and pull the mean down).
 bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords]) {
   for (bool& l : meanAside) l = false;
   Image sample;
@@ -188,7 +187,8 @@ bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords]) {
     if (!unclipped.empty())
       d = MeasureNeighbourDifferences(unclipped.data() + r * n, w, h, kFraction, 1.0f, scratch.data(),
                                       kMinUnclippedPairs);
-    if (!(d.rms > 0.0f) || d.quantile < 0.0f) d = MeasureNeighbourDifferences(p[r], w, h, kFraction, 1.0f, scratch.data());
+    if (!(d.rms > 0.0f) || d.quantile < 0.0f)
+      d = MeasureNeighbourDifferences(p[r], w, h, kFraction, 1.0f, scratch.data());
     if (!(d.rms > 0.0f) || d.quantile < 0.0f) continue;
     // The share of the finest detail that is noise; Gaussian detail is all
     // noise, whatever its spatial correlation.

@@ -345,8 +345,9 @@ namespace {
 
 // A quantity of Shapes() at the given neighbour correlation, interpolated
 // between the two shapes around it and held at the ends.
-float AtCorrelation(const WeakTextureNoise::NoiseShapes& t, const float (&value)[WeakTextureNoise::NoiseShapes::kCount][WeakTextureNoise::kBands],
-                    float neighbour, int k) {
+using ShapeValues = float[WeakTextureNoise::NoiseShapes::kCount][WeakTextureNoise::kBands];
+
+float AtCorrelation(const WeakTextureNoise::NoiseShapes& t, const ShapeValues& value, float neighbour, int k) {
   constexpr int kCount = WeakTextureNoise::NoiseShapes::kCount;
   if (!(neighbour > t.neighbour[0])) return value[0][k];
   for (int n = 1; n < kCount; ++n)

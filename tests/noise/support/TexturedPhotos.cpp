@@ -86,7 +86,8 @@ synthetic::Plane BrickWall(int64_t width, int64_t height, int64_t brickW, int64_
     const int64_t shift = row % 2 == 0 ? 0 : brickW / 2;
     for (int64_t x = 0; x < width; ++x) {
       const bool joint = y % brickH < 2 || (x + shift) % brickW < 2;
-      wall.at(x, y) = (joint ? -contrast : tone[static_cast<size_t>(row * cols + (x + shift) / brickW)]) + grain.at(x, y);
+      const float brick = tone[static_cast<size_t>(row * cols + (x + shift) / brickW)];
+      wall.at(x, y) = (joint ? -contrast : brick) + grain.at(x, y);
     }
   }
   return wall;
