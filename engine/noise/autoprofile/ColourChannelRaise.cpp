@@ -32,10 +32,13 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
   for (int r = 3; r < kRecords; ++r) {
     const int channel = r - 3;
     if (ColourSpaceChannelFlags[space][channel] != 0) continue;
-    float factor[kBands], back[kBands];
+    float factor[kBands], back[kBands], own[kBands];
     for (int k = 0; k < kBands; ++k) {
       factor[k] = back[k] = 1.0f;
       const WeakTextureNoise::Estimate& e = ratio[r][k];
+      // The doubt the channel's own quiet end carries (1 where it spreads
+      // no wider than noise, and where it was not measured).
+      own[k] = WeakTextureNoise::WidthConfidence(e.width, k);
       const int t = BandStatistics::Threshold(k);
       const float then = built.records[r][t];
       if (!(e.bound > 0.0f) || !(then > 0.0f) || !std::isfinite(then)) continue;
@@ -46,7 +49,7 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
         const float now = target.bandStats[r][t] * MixedLevel(weights[k][channel], target.equalizer, j, k);
         if (now > 0.0f && std::isfinite(now)) back[k] = std::min(back[k], then / now);
       }
-      const float trusted = blocks.BandConfidence(k) * WeakTextureNoise::WidthConfidence(e.width, k);
+      const float trusted = blocks.BandConfidence(k) * own[k];
       factor[k] = std::min(e.bound * trusted, back[k]);
     }
     // The finest band decides whether the coarser ones may follow: it must
@@ -56,8 +59,7 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
     // has not reached the channel there (grey texture under noise).
     const bool coarse = factor[0] > 1.0f && back[0] > EqualizerNoiseLimit::kBlockMargin;
     for (int k = 0; k < kBands; ++k) {
-      const float width = ratio[r][k].width;
-      const bool noiseAlone = width > 0.0f && WeakTextureNoise::WidthConfidence(width, k) >= 1.0f;
+      const bool noiseAlone = ratio[r][k].width > 0.0f && own[k] >= 1.0f;
       if (!(factor[k] > EqualizerNoiseLimit::kBlockMargin) || (k > 0 && !coarse && !noiseAlone)) continue;
       target.bandStats[r].ScaleBand(k, factor[k]);
       raised = true;

@@ -12,9 +12,7 @@
 
 #include "core/image/ColourSpace.h"
 #include "core/image/Image.h"
-#include "noise/autoprofile/ColourChannelRaise.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/stages/NoiseMaps.h"
 #include "noise/support/AutoProfileFlow.h"
 #include "noise/support/TexturedPhotos.h"
 
@@ -24,15 +22,9 @@ constexpr int64_t kWidth = 480;
 constexpr int64_t kHeight = 360;
 constexpr float kGrey = 120.0f;
 
-// Working channel `channel`'s level in band k at the brightness bin of
-// kGrey, as the filter's noise maps give it.
-float FilteredLevel(const FilterEngine& engine, int channel, int k = 0) {
-  float weights[3][3];
-  NoiseMapBandWeights(engine, k, weights);
-  const int bin = static_cast<int>(std::lround(kGrey / 32.0f));
-  const NoiseProfile& p = *engine.profile;
-  return p.bandStats[3 + channel][BandStatistics::Threshold(k)] *
-         ColourChannelRaise::MixedLevel(weights[channel], p.equalizer, bin, k);
+// Working channel `channel`'s finest-band level at kGrey, as filtered.
+float FilteredLevel(const FilterEngine& engine, int channel) {
+  return autoprofile::FilteredBandLevel(engine, channel, 0, kGrey);
 }
 
 // The RMS of the colour the image holds: the differences of R and B from G.

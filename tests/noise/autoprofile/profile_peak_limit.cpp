@@ -15,7 +15,6 @@
 #include "core/image/Image.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/profile/NoiseProfile.h"
-#include "noise/stages/NoiseMaps.h"
 #include "noise/support/AutoProfileFlow.h"
 #include "noise/support/TexturedPhotos.h"
 
@@ -25,19 +24,13 @@ constexpr int64_t kWidth = 480;
 constexpr int64_t kHeight = 360;
 constexpr float kGrey = 120.0f;
 
-// The luminance-like working channel's finest-band level at the brightness
-// bin of kGrey, as the filter's noise maps give it.
+// The luminance-like working channel's finest-band level at kGrey, as
+// filtered.
 float LuminanceLevel(const FilterEngine& engine) {
-  const NoiseProfile& p = *engine.profile;
-  const int32_t space = IsValidColourSpace(p.colourSpace) ? p.colourSpace : 1;
+  const int32_t space = IsValidColourSpace(engine.profile->colourSpace) ? engine.profile->colourSpace : 1;
   int channel = 0;
   while (channel < 2 && ColourSpaceChannelFlags[space][channel] == 0) ++channel;
-  float weights[3][3];
-  NoiseMapBandWeights(engine, 0, weights);
-  const int bin = static_cast<int>(std::lround(kGrey / 32.0f));
-  float levels[3];
-  for (int c = 0; c < 3; ++c) levels[c] = p.equalizer.points[c][bin].BandLevel(0);
-  return p.bandStats[3 + channel][4] * MixNoiseLevels(weights[channel], levels);
+  return autoprofile::FilteredBandLevel(engine, channel, 0, kGrey);
 }
 
 // Grey brick walls under white noise, filtered with Auto Profile and with

@@ -1,8 +1,21 @@
 #include "noise/support/AutoProfileFlow.h"
 
+#include <cmath>
+
+#include "noise/autoprofile/ColourChannelRaise.h"
 #include "noise/stages/FilterParams.h"
+#include "noise/stages/NoiseMaps.h"
 
 namespace autoprofile {
+
+float FilteredBandLevel(const FilterEngine& engine, int channel, int k, float brightness) {
+  float weights[3][3];
+  NoiseMapBandWeights(engine, k, weights);
+  const int bin = static_cast<int>(std::lround(brightness / 32.0f));
+  const NoiseProfile& p = *engine.profile;
+  return p.bandStats[3 + channel][BandStatistics::Threshold(k)] *
+         ColourChannelRaise::MixedLevel(weights[channel], p.equalizer, bin, k);
+}
 
 Run::Run() {
   engine.SetProfile(&profile);

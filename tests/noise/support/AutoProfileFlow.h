@@ -35,6 +35,11 @@ struct Run {
 bool AutoProfile(Run& run, const Image& image, uint8_t mode = 0, bool fineTune = true, bool filter = true,
                  int outDepth = -1);
 
+// Working channel `channel`'s level in band k at the equalizer point nearest
+// `brightness`, as the filter's noise maps give it: its threshold times the
+// RGB curves mixed as the maps mix them.
+float FilteredBandLevel(const FilterEngine& engine, int channel, int k, float brightness);
+
 // FNV-1a over bytes, for pinning results.
 uint64_t Hash(const void* data, size_t n, uint64_t h = 1469598103934665603ull);
 uint64_t HashProfile(const NoiseProfile& profile);
