@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int64_t kSide = WeakTextureNoise::kBlockSide;
+static_assert(WindowNoiseScale::kSide == kSide && WindowNoiseScale::kBands == WeakTextureNoise::kBands);
 constexpr int64_t kArea = kSide * kSide;
 constexpr int64_t kSyntheticSide = 256;
 // How far, in samples of a band, the band split reaches beyond a sample.
@@ -114,7 +115,7 @@ bool WeakTextureNoise::ClippedSamples(const Image& block, int channel, int32_t* 
 
 void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands],
                                        float* scratch, float* neighbours, const int32_t* clipped,
-                                       int64_t lost[kBands]) {
+                                       int64_t lost[kBands], const WindowNoiseScale* windowScale) {
   const PyramidGeometry& g = BlockGeometry();
   InnerRegions inner;
   ComputeInnerRegions(inner, g, kLocalRadius + 1, 8);
@@ -185,7 +186,11 @@ void WeakTextureNoise::BlockBandLevels(const float* block, float* out[kBands], i
         }
         float sum = 0.0f;
         for (int64_t d = -r; d <= r; ++d) sum += rowsum[(y + d) * w + i];
-        const float level = std::sqrt(sum * norm);
+        float level = std::sqrt(sum * norm);
+        if (windowScale != nullptr) {
+          const int64_t s = int64_t(1) << k;
+          level *= windowScale->At(k, (i - r) * s, (y - r) * s, (i + r + 1) * s, (y + r + 1) * s);
+        }
         if (!std::isfinite(level)) continue;
         if (correlate) {
           float product = 0.0f;
@@ -421,9 +426,7 @@ float WeakTextureNoise::WidthConfidence(float width, int band) {
 
 float WeakTextureNoise::BrightnessReach(int64_t from, int64_t to) {
   // Bin j stands for the levels around 32 j; the darkest for those below 16.
-  const float a = std::max(16.0f, 32.0f * static_cast<float>(from));
-  const float b = std::max(16.0f, 32.0f * static_cast<float>(to));
-  return std::sqrt(std::max(a, b) / std::min(a, b));
+  return WindowNoiseScale::LevelReach(32.0f * static_cast<float>(from), 32.0f * static_cast<float>(to));
 }
 
 void WeakTextureNoise::BoundAcrossBrightness(Estimate (&estimates)[3][kBins][kBands]) {
@@ -527,6 +530,8 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
   const int32_t space = IsValidColourSpace(profile->colourSpace) ? profile->colourSpace : 0;
   const float* gaussian = Gaussian().meanPerQuantile;
   const int64_t finest = LevelsPerBand(0);
+  float weights[kBands][3][3];
+  for (int k = 0; k < kBands; ++k) NoiseMapBandWeights(engine, k, weights[k]);
   // Levels are kept over the profile's band means, so that every later
   // comparison is a plain ratio.
   float scale[kRecords][kBands];
@@ -547,6 +552,7 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
   std::atomic<int64_t> next{0};
   const auto measureBlocks = [&] {
     std::vector<float> planes(static_cast<size_t>(6 * kArea));
+    WindowNoiseScale windowScale;
     std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
     // Per RGB channel and for any of them (the working channels mix all
     // three): where the block's samples are clipped.
@@ -586,8 +592,10 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
         }
         if (!finite) continue;
       }
+      windowScale.SetBlock(p[0], p[1], p[2], block.mean);
       if (lastRecord > 3) ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
       for (int r = firstRecord; r < lastRecord; ++r) {
+        windowScale.SetRecord(profile->equalizer, r, weights);
         float* out[kBands];
         for (int k = 0; k < kBands; ++k) {
           block.start[r][k] = i * LevelsPerBand(k);
@@ -598,7 +606,7 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
         const int table = r < 3 ? r : 3;
         BlockBandLevels(p[r], out, counts, scratch.data(), neighbours,
                         hasClipped[table] ? clipTables.data() + table * kClipTable : nullptr,
-                        r < 3 ? block.lost[r] : nullptr);
+                        r < 3 ? block.lost[r] : nullptr, &windowScale);
         for (int k = 0; k < kBands; ++k) {
           block.count[r][k] = scale[r][k] > 0.0f ? counts[k] : 0;
           for (int64_t j = 0; j < block.count[r][k]; ++j) out[k][j] *= scale[r][k];

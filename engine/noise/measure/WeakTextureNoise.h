@@ -29,6 +29,11 @@
 // level read higher up among those left, by the share lost (kMaxWidening
 // at most), where the low quantile of all of them would stand.
 //
+// Within a block, a window darker than the block is read as it would read
+// at the block's brightness, by the profile's own curve (WindowNoiseScale):
+// in linear data the dark side of a block that also holds bright sky would
+// otherwise set the quiet end of the block's bin far below its noise.
+//
 // Noise changes gently with brightness: its variance at most in proportion
 // to the level (photon noise of linear data grows so, and gamma encoding
 // flattens it), so a bin's quiet level also bounds every other bin's noise,
@@ -46,6 +51,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "noise/measure/WindowNoiseScale.h"
 #include "noise/profile/NoiseProfile.h"
 
 class FilterEngine;
@@ -212,10 +218,11 @@ class WeakTextureNoise {
   // ClippedSamples, (kBlockSide + 1) squared entries), windows whose
   // reach in the block holds more than kClippedShare clipped samples give
   // no level; `lost[k]`, when given, counts those of band k with at most
-  // kLostShare clipped.
+  // kLostShare clipped. With `windowScale`, each window's level is taken
+  // times its factor there.
   static void BlockBandLevels(const float* block, float* out[kBands], int64_t counts[kBands], float* scratch,
                               float* neighbours = nullptr, const int32_t* clipped = nullptr,
-                              int64_t lost[kBands] = nullptr);
+                              int64_t lost[kBands] = nullptr, const WindowNoiseScale* windowScale = nullptr);
   // The summed-area table ((kBlockSide + 1) squared) of the samples of
   // `channel` (0-2; 3 for any of them) of a kBlockSide square image that
   // sit at its lowest or highest code: noise there is cut off and reads low

@@ -213,6 +213,49 @@ TEST(WeakTextureNoise, FollowsNoiseThatGrowsWithBrightness) {
   }
 }
 
+// Linear data, where noise grows with brightness as photon noise does:
+// every block holds a stripe of deep shadow beside bright grey, and the
+// profile knows the curve. The shadow's windows, far quieter than the
+// block's brightness has, are read at that brightness, so the block's bin
+// reads its noise rather than the shadow's; a block mostly in shadow reads
+// its bin as well.
+TEST(WeakTextureNoise, ShadowsInsideABrightBlockReadAtTheBlocksBrightness) {
+  const float a = 2.0f, b = 0.3f, dark = 12.0f, bright = 200.0f;
+  const auto sigma = [&](float level) { return std::sqrt(a + b * level); };
+  autoprofile::Run run;
+  const std::unique_ptr<Image> flat = FlatNoise(bright, a, b, 21);
+  Image area;
+  ASSERT_TRUE(flat->CopyRect(128, 96, 256, 256, area, BitDepth8));
+  ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
+  for (auto& channel : run.profile.equalizer.points)
+    for (int j = 0; j < ProfileEqualizer::PointCount; ++j) {
+      channel[j].scale = sigma(32.0f * float(j)) / sigma(bright);
+      for (float& f : channel[j].bandFactor) f = 1.0f;
+    }
+  for (int64_t shadow : {24, 40}) {
+    synthetic::Plane clean[3];
+    for (auto& p : clean) {
+      p = synthetic::Plane(kWidth, kHeight);
+      for (int64_t y = 0; y < kHeight; ++y)
+        for (int64_t x = 0; x < kWidth; ++x) p.at(x, y) = x % 64 < shadow ? dark : bright;
+    }
+    synthetic::Plane noisy[3];
+    textured::AddCameraNoise(clean, a, b, 23, noisy);
+    const std::unique_ptr<Image> image = textured::ToImage8(noisy);
+    WeakTextureNoise noise;
+    ASSERT_TRUE(noise.Measure(run.engine, *image));
+    const float mean = (dark * float(shadow) + bright * float(64 - shadow)) / 64.0f;
+    const int64_t bin = BrightnessBin(mean);
+    for (int c = 0; c < 3; ++c) {
+      const float expected = run.profile.equalizer.points[c][bin].BandLevel(0);
+      // Read at their own brightness, the shadow's windows would set it at
+      // sigma(12) / sigma(mean): 0.37 and 0.46 of the bin's level.
+      EXPECT_GT(noise.bin[c][bin][0].quiet, 0.8f * expected) << "shadow " << shadow << " channel " << c;
+      EXPECT_LT(noise.bin[c][bin][0].quiet, 1.25f * expected) << "shadow " << shadow << " channel " << c;
+    }
+  }
+}
+
 // Fur covering all but a strip of grey card, the same camera noise over
 // both, and a profile built from the fur (the texture read as noise): the
 // quiet spots on the card bring it down to near the profile of the card

@@ -1,0 +1,50 @@
+#pragma once
+// What a window inside a block of the picture would read had it lain at the
+// block's brightness: the noise a profile expects grows with brightness
+// (photon noise), so in linear data a window on a dark coat beside a bright
+// sky in the same block reads far less than the block's brightness has,
+// and the quietest windows of the block's bin are then the dark ones. Such
+// a window's level is raised by how much more noise the profile's curve
+// expects at the block's brightness than at its own, no further than
+// photon noise can grow (the square root of the ratio of the two levels).
+//
+// Only darker windows are raised: a window brighter than its block is left
+// as read. A profile's curve that texture has bumped up in one bin would
+// otherwise lower the windows of that brightness wherever they lie, and so
+// the quiet end of every other bin.
+
+#include <cstdint>
+#include <vector>
+
+#include "noise/profile/ProfileEqualizer.h"
+
+class WindowNoiseScale {
+ public:
+  static constexpr int64_t kSide = 64;
+  static constexpr int kBands = 4;
+
+  // The block: its RGB planes (kSide squared, row after row) and their
+  // means.
+  void SetBlock(const float* red, const float* green, const float* blue, const float means[3]);
+  // The record whose windows are read (RGB 0-2; 3-5 the working channels,
+  // which mix the RGB curves with weights[band][record - 3], as the
+  // filter's noise maps do) and the profile's equalizer.
+  void SetRecord(const ProfileEqualizer& equalizer, int record, const float weights[kBands][3][3]);
+  // The factor for the window of `band` over block samples [x0, x1) x
+  // [y0, y1): 1 or more.
+  float At(int band, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
+
+  // How much stronger photon noise can be at level a than at b, or the
+  // other way round: the square root of their ratio, the larger over the
+  // smaller, both held at 16 or more (the darkest levels hold read noise).
+  static float LevelReach(float a, float b);
+
+ private:
+  float Expected(int band, const float means[3]) const;
+  std::vector<double> sums = std::vector<double>(3 * (kSide + 1) * (kSide + 1), 0.0);
+  float blockMean[3] = {};
+  const ProfileEqualizer* equalizer = nullptr;
+  int record = 0;
+  float mix[kBands][3] = {};
+  float blockLevel[kBands] = {};
+};

@@ -1,0 +1,105 @@
+// A window's level read as it would read at its block's brightness: raised
+// where the profile expects less noise at the window's own brightness, by
+// the profile's curve but never beyond what photon noise allows, and never
+// lowered.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "noise/measure/WindowNoiseScale.h"
+#include "noise/profile/ProfileEqualizer.h"
+
+namespace {
+
+constexpr int64_t kSide = WindowNoiseScale::kSide;
+
+// An equalizer whose every channel and band follows (a + b x level) to the
+// power p at its points (32 apart), over that at 128: p = 1/2 for read and
+// photon noise.
+ProfileEqualizer Curve(float a, float b, float p) {
+  ProfileEqualizer eq;
+  eq.Reset();
+  for (auto& channel : eq.points)
+    for (int j = 0; j < ProfileEqualizer::PointCount; ++j)
+      channel[j].scale = std::pow((a + b * 32.0f * float(j)) / (a + b * 128.0f), p);
+  return eq;
+}
+
+// The left `dark` columns of the block at 32, the rest at 160, in all
+// three planes (both on points of the curve, as is the mean of a block
+// half dark).
+struct SplitBlock {
+  std::vector<float> plane;
+  float means[3];
+  explicit SplitBlock(int64_t dark) : plane(static_cast<size_t>(kSide * kSide)) {
+    for (int64_t y = 0; y < kSide; ++y)
+      for (int64_t x = 0; x < kSide; ++x) plane[static_cast<size_t>(y * kSide + x)] = x < dark ? 32.0f : 160.0f;
+    const float mean = (32.0f * float(dark) + 160.0f * float(kSide - dark)) / float(kSide);
+    for (float& m : means) m = mean;
+  }
+};
+
+TEST(WindowNoiseScale, RaisesDarkerWindowsByTheCurveWithinPhotonNoise) {
+  // Half dark: the block's mean is 96; photon noise at 96 is at most
+  // sqrt(96 / 32) = 1.73 times that at 32.
+  const SplitBlock block(32);
+  const float weights[4][3][3] = {};
+  float mixed[4][3][3];
+  for (auto& band : mixed)
+    for (auto& record : band)
+      for (float& w : record) w = 1.0f / 3.0f;
+  struct Case {
+    const char* name;
+    float a, b, p;  // the profile's curve
+    float dark;   // the factor of a window inside the dark half
+  };
+  const float photon = std::sqrt(3.0f);
+  const Case cases[] = {
+      {"flat curve", 4.0f, 0.0f, 0.5f, 1.0f},
+      {"read and photon noise", 4.0f, 0.1f, 0.5f, std::sqrt((4.0f + 9.6f) / (4.0f + 3.2f))},
+      // A curve steeper than photon noise can be (texture in the bright
+      // bins) raises no further than photon noise.
+      {"steeper than photon noise", 0.0f, 1.0f, 1.0f, photon},
+  };
+  for (const Case& k : cases) {
+    const ProfileEqualizer eq = Curve(k.a, k.b, k.p);
+    WindowNoiseScale scale;
+    scale.SetBlock(block.plane.data(), block.plane.data(), block.plane.data(), block.means);
+    for (int record = 0; record < 6; ++record) {
+      scale.SetRecord(eq, record, record < 3 ? weights : mixed);
+      for (int band = 0; band < 4; ++band) {
+        const int64_t side = std::min<int64_t>(7 << band, 32);
+        EXPECT_NEAR(scale.At(band, 0, 0, side, side), k.dark, 1e-4f)
+            << k.name << " record " << record << " band " << band;
+        // A window brighter than the block is left as read, however much
+        // more noise the curve expects there.
+        EXPECT_EQ(scale.At(band, kSide - side, 0, kSide, side), 1.0f) << k.name << " record " << record;
+      }
+    }
+  }
+  // A window straddling the edge is raised by its own mean, between the two.
+  const ProfileEqualizer eq = Curve(4.0f, 0.1f, 0.5f);
+  WindowNoiseScale scale;
+  scale.SetBlock(block.plane.data(), block.plane.data(), block.plane.data(), block.means);
+  scale.SetRecord(eq, 1, weights);
+  const float inside = scale.At(0, 0, 0, 7, 7), straddling = scale.At(0, 28, 0, 35, 7);
+  EXPECT_GT(straddling, 1.0f);
+  EXPECT_LT(straddling, inside);
+  // Nothing set, or an empty window: left as read.
+  WindowNoiseScale unset;
+  EXPECT_EQ(unset.At(0, 0, 0, 7, 7), 1.0f);
+  EXPECT_EQ(scale.At(0, 5, 5, 5, 9), 1.0f);
+}
+
+TEST(WindowNoiseScale, LevelReachIsTheSquareRootOfTheRatioFromSixteenOn) {
+  EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(64.0f, 16.0f), 2.0f);
+  EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(16.0f, 64.0f), 2.0f);
+  EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(0.0f, 64.0f), 2.0f);
+  EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(100.0f, 100.0f), 1.0f);
+  EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(NAN, 100.0f), 1.0f);
+}
+
+}  // namespace
