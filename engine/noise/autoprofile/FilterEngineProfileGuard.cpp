@@ -29,13 +29,15 @@
 // scatters), or the first test lowered it, the build has read texture as
 // noise and every level is doubtful: the equalizer's levels are brought
 // down to the bounds bin by bin, band by band, and the working channels'
-// band levels to theirs. The bound errs low where the quiet spots spread
-// wider than noise, so a picture textured everywhere is filtered too little
-// rather than smoothed; and where not even the picture's most noise-like
-// quiet spots spread as narrowly as noise, every bound is in doubt and all
-// are lowered further (WeakTextureNoise::confidence; the coarser bands also
-// by their own quiet spots' spread). A profile within
-// reach of every bound keeps every level it measured.
+// band levels to theirs (a compressed photograph's colour channels no lower
+// than its luminance's in the bands its blocks reach: CompressedColourNoise).
+// The bound errs low where the quiet spots spread wider than noise, so a
+// picture textured everywhere is filtered too little rather than smoothed;
+// and where not even the picture's most noise-like quiet spots spread as
+// narrowly as noise, every bound is in doubt and all are lowered further
+// (WeakTextureNoise::confidence; the coarser bands also by their own quiet
+// spots' spread). A profile within reach of every bound keeps every level
+// it measured.
 //
 // The quiet spots also show where the profile is too low: a build on one
 // brightness fills the equalizer's other bins with that brightness's noise,
@@ -63,6 +65,7 @@
 #include "core/image/Image.h"
 #include "core/memory/GrowingMemoryStack.h"
 #include "noise/autoprofile/ColourChannelRaise.h"
+#include "noise/autoprofile/CompressedColourNoise.h"
 #include "noise/autoprofile/EqualizerNoiseLimit.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/MeasureBandStatistics.h"
@@ -302,6 +305,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     // Read only now: most profiles never get here.
     coloursMeasured = blocks.MeasureWorkingChannels(*this, image);
     blocks.RecordRatios(*this, ratio, 3);
+    CompressedColourNoise::Hold(target.colourSpace, ratio);
     for (int r = 3; r < kRecords; ++r) {
       // Texture weighs more, not less, in the coarser bands: each is lowered
       // at least as much as the finer ones.

@@ -1,0 +1,78 @@
+// A photograph handed over as a JPEG: its colour-difference noise is
+// subsampled and quantised in blocks, wiped out in some and kept in others,
+// so its quiet spots read far below the noise with no texture at all. The
+// check must not take that for colour texture and leave the photograph's
+// colour noise in: the colour channels of a grey brick wall through a JPEG
+// of quality 90 are filtered about as strongly as a flat patch of the same
+// JPEG'd noise measures (0.08 to 0.16 of it when the colour channels'
+// quiet spots are believed). The same wall uncompressed is not taken for a
+// JPEG.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/image/ColourSpace.h"
+#include "core/image/Image.h"
+#include "noise/autoprofile/CompressedColourNoise.h"
+#include "noise/measure/WeakTextureNoise.h"
+#include "noise/support/AutoProfileFlow.h"
+#include "noise/support/CompressedPhotos.h"
+#include "noise/support/TexturedPhotos.h"
+
+namespace {
+
+constexpr int64_t kWidth = 480;
+constexpr int64_t kHeight = 360;
+constexpr float kGrey = 120.0f;
+constexpr int kQuality = 90;
+
+// Whether the quiet spots of `image` show compressed colour noise against
+// the profile Auto Profile built for it.
+bool ReadsCompressed(const Image& image) {
+  autoprofile::Run run;
+  EXPECT_TRUE(autoprofile::AutoProfile(run, image, 0, true, false));
+  WeakTextureNoise blocks;
+  EXPECT_TRUE(blocks.Measure(run.engine, image));
+  EXPECT_TRUE(blocks.MeasureWorkingChannels(run.engine, image));
+  CompressedColourNoise::Ratios ratio;
+  blocks.RecordRatios(run.engine, ratio, 3);
+  return CompressedColourNoise::Detect(run.profile.colourSpace, ratio);
+}
+
+TEST(ProfileGuardCompressed, ColourNoiseOfAJpegBrickWallIsFilteredLikeAFlatPatch) {
+  using Case = textured::BrickWallCase;
+  for (const Case& k : {Case{56, 24, 50.0f, 8.0f}, Case{64, 24, 60.0f, 8.0f}}) {
+    const synthetic::Plane wall = textured::BrickWall(kWidth, kHeight, k.brickW, k.brickH, k.contrast, 31);
+    const std::unique_ptr<Image> plain = textured::GreyPicture(kWidth, kHeight, kGrey, &wall, k.sigma, 5);
+    const std::unique_ptr<Image> flat =
+        compressed::JpegRoundTrip(*textured::GreyPicture(kWidth, kHeight, kGrey, nullptr, k.sigma, 5), kQuality);
+    const std::unique_ptr<Image> jpeg = compressed::JpegRoundTrip(*plain, kQuality);
+    ASSERT_TRUE(flat != nullptr && jpeg != nullptr);
+    EXPECT_TRUE(ReadsCompressed(*jpeg)) << "bricks " << k.brickW;
+    EXPECT_FALSE(ReadsCompressed(*plain)) << "bricks " << k.brickW;
+
+    // The flat patch's profile, as a calibration chart of the same noise
+    // gives it.
+    autoprofile::Run patch;
+    Image area;
+    ASSERT_TRUE(flat->CopyRect(112, 88, 256, 184, area, BitDepth8));
+    ASSERT_EQ(patch.engine.BuildProfile(area, 1), 1);
+    ASSERT_EQ(patch.engine.AutoFineTune(*flat, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    autoprofile::Run run;
+    ASSERT_TRUE(autoprofile::AutoProfile(run, *jpeg, 0, true, false));
+    ASSERT_EQ(run.limited, 1) << "bricks " << k.brickW << ": the texture must be found";
+    const int32_t space = IsValidColourSpace(run.profile.colourSpace) ? run.profile.colourSpace : 1;
+    for (int channel = 0; channel < 3; ++channel) {
+      if (ColourSpaceChannelFlags[space][channel] != 0) continue;
+      for (int band = 0; band < CompressedColourNoise::kBlockBands; ++band) {
+        const float level = autoprofile::FilteredBandLevel(run.engine, channel, band, kGrey);
+        const float reference = autoprofile::FilteredBandLevel(patch.engine, channel, band, kGrey);
+        EXPECT_GT(level, 0.75f * reference) << "bricks " << k.brickW << " channel " << channel << " band " << band;
+        EXPECT_LT(level, 1.6f * reference) << "bricks " << k.brickW << " channel " << channel << " band " << band;
+      }
+    }
+  }
+}
+
+}  // namespace
