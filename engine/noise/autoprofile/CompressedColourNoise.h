@@ -17,7 +17,12 @@
 // Where the colour channels spread so, their quiet spots in the bands the
 // blocks reach say nothing of their noise: there they are held no lower
 // than the luminance's, whose blocks hold their noise. The coarser bands,
-// whose windows span several blocks, keep their own.
+// whose windows span several blocks, keep their own. The luminance's finest
+// quiet end spreads wider too, though far less: on flat grey charts through
+// JPEGs of quality 85 to 95 the narrowest spread 1.05 to 1.10 times as
+// wide as Gaussian noise's, where camera noise stays within
+// WeakTextureNoise::kTrustedWidth (1.056); so such a picture's quiet spots
+// are trusted up to kTrustedWidening times wider.
 
 #include <cstdint>
 
@@ -30,6 +35,9 @@ struct CompressedColourNoise {
   // How much wider than the luminance's the colour channels' finest quiet
   // ends must spread, on average, to count as compressed.
   static constexpr float kSpread = 1.1f;
+  // How much wider than camera noise's compressed noise's finest quiet end
+  // may spread and still be trusted to show the noise.
+  static constexpr float kTrustedWidening = 1.1f;
   // The bands whose windows lie within a block or two.
   static constexpr int kBlockBands = 2;
 

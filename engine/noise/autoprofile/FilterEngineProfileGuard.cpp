@@ -29,8 +29,9 @@
 // scatters), or the first test lowered it, the build has read texture as
 // noise and every level is doubtful: the equalizer's levels are brought
 // down to the bounds bin by bin, band by band, and the working channels'
-// band levels to theirs (a compressed photograph's colour channels no lower
-// than its luminance's in the bands its blocks reach: CompressedColourNoise).
+// band levels to theirs (in a compressed photograph, with the wider trust
+// its noise earns and its colour channels no lower than its luminance's in
+// the bands its blocks reach: CompressedColourNoise).
 // The bound errs low where the quiet spots spread wider than noise, so a
 // picture textured everywhere is filtered too little rather than smoothed;
 // and where not even the picture's most noise-like quiet spots spread as
@@ -298,6 +299,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
   const bool texture = measured && (lowered || TextureEvidence(blocks, target.equalizer));
   if (texture) {
+    const ProfileEqualizer unlimited = target.equalizer;
+    const bool loweredBefore = lowered;
     if (EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
     // The working channels against the corrected curves: what is left above
     // the bound is colour texture the RGB curves do not carry.
@@ -305,6 +308,16 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     // Read only now: most profiles never get here.
     coloursMeasured = blocks.MeasureWorkingChannels(*this, image);
     blocks.RecordRatios(*this, ratio, 3);
+    if (CompressedColourNoise::Detect(target.colourSpace, ratio)) {
+      // Only the working channels tell a compressed picture, and they are
+      // read against the corrected curves: the curves are corrected again,
+      // with the wider trust compressed noise earns.
+      blocks.TrustWider(CompressedColourNoise::kTrustedWidening);
+      target.equalizer = unlimited;
+      lowered = loweredBefore;
+      if (EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
+      blocks.RecordRatios(*this, ratio, 3);
+    }
     CompressedColourNoise::Hold(target.colourSpace, ratio);
     for (int r = 3; r < kRecords; ++r) {
       // Texture weighs more, not less, in the coarser bands: each is lowered

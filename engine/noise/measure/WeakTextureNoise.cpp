@@ -407,7 +407,7 @@ WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int
   return e;
 }
 
-float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands], int band) {
+float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands], int band, float trustScale) {
   if (band < 0 || band >= kBands) return 1.0f;
   float least = -1.0f;
   for (const auto& channel : estimates)
@@ -415,11 +415,11 @@ float WeakTextureNoise::Confidence(const Estimate (&estimates)[3][kBins][kBands]
       const float w = level[band].width;
       if (w > 0.0f && std::isfinite(w) && (least < 0.0f || w < least)) least = w;
     }
-  return WidthConfidence(least, band);
+  return WidthConfidence(least, band, trustScale);
 }
 
-float WeakTextureNoise::WidthConfidence(float width, int band) {
-  const float trusted = band == 0 ? kTrustedWidth : kCoarseTrustedWidth;
+float WeakTextureNoise::WidthConfidence(float width, int band, float trustScale) {
+  const float trusted = (band == 0 ? kTrustedWidth : kCoarseTrustedWidth) * trustScale;
   if (!(width > trusted) || !std::isfinite(width)) return 1.0f;
   return std::pow(trusted / width, kConfidencePower);
 }
@@ -514,6 +514,11 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   confidence = Confidence(bin);
   coarseConfidence = std::min(confidence, Confidence(bin, 1));
   return true;
+}
+
+void WeakTextureNoise::TrustWider(float trustScale) {
+  confidence = Confidence(bin, 0, trustScale);
+  coarseConfidence = std::min(confidence, Confidence(bin, 1));
 }
 
 bool WeakTextureNoise::MeasureWorkingChannels(const FilterEngine& engine, const Image& image) {

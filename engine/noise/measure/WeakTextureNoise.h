@@ -150,6 +150,10 @@ class WeakTextureNoise {
   // correlation (demosaicing ties only neighbouring samples), which gives
   // the tighter trusted width.
   float coarseConfidence = 1.0f;
+  // Noise that went through lossy compression spreads its finest quiet end
+  // wider than camera noise does: `confidence` and `coarseConfidence` taken
+  // again with the finest band's trusted width `trustScale` times wider.
+  void TrustWider(float trustScale);
   // The confidence that applies to band k's bounds.
   float BandConfidence(int k) const { return k == 0 ? confidence : coarseConfidence; }
   // Per RGB channel, the correlation of neighbouring samples of the finest
@@ -192,12 +196,13 @@ class WeakTextureNoise {
   // The confidence the per-bin estimates of `band` give: 1 where the
   // narrowest measured quiet end spreads no wider than the band's trusted
   // width (kTrustedWidth for the finest band, kCoarseTrustedWidth for the
-  // others) or none was measured, below where it spreads wider.
-  static float Confidence(const Estimate (&estimates)[3][kBins][kBands], int band = 0);
+  // others, times `trustScale`) or none was measured, below where it
+  // spreads wider.
+  static float Confidence(const Estimate (&estimates)[3][kBins][kBands], int band = 0, float trustScale = 1.0f);
   // The doubt one quiet end of `band` that spreads `width` wide carries: 1
-  // up to the band's trusted width, below it the kConfidencePower power of
-  // the excess.
-  static float WidthConfidence(float width, int band);
+  // up to the band's trusted width (times `trustScale`), below it the
+  // kConfidencePower power of the excess.
+  static float WidthConfidence(float width, int band, float trustScale = 1.0f);
   // Each measured bin's bound lowered to what every other bin's quiet level
   // allows (the middle bins only: the darkest and brightest hold clipped
   // noise), widened by BrightnessReach between the two.

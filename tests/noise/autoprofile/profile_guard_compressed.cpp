@@ -75,4 +75,30 @@ TEST(ProfileGuardCompressed, ColourNoiseOfAJpegBrickWallIsFilteredLikeAFlatPatch
   }
 }
 
+// Flat grey through JPEGs of quality 85 and 90, read against the profile
+// of its own flat patch: the quiet spots tell it compressed, and the
+// finest band's quiet end, which spreads wider than camera noise's, is
+// trusted once the trust is widened for compression.
+TEST(ProfileGuardCompressed, FlatJpegNoiseIsToldAndTrusted) {
+  for (int quality : {85, 90}) {
+    const std::unique_ptr<Image> jpeg =
+        compressed::JpegRoundTrip(*textured::GreyPicture(kWidth, kHeight, kGrey, nullptr, 8.0f, 7), quality);
+    ASSERT_TRUE(jpeg != nullptr);
+    autoprofile::Run patch;
+    Image area;
+    ASSERT_TRUE(jpeg->CopyRect(112, 88, 256, 184, area, BitDepth8));
+    ASSERT_EQ(patch.engine.BuildProfile(area, 1), 1);
+    ASSERT_EQ(patch.engine.AutoFineTune(*jpeg, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    WeakTextureNoise blocks;
+    ASSERT_TRUE(blocks.Measure(patch.engine, *jpeg));
+    ASSERT_TRUE(blocks.MeasureWorkingChannels(patch.engine, *jpeg));
+    CompressedColourNoise::Ratios ratio;
+    blocks.RecordRatios(patch.engine, ratio, 3);
+    EXPECT_TRUE(CompressedColourNoise::Detect(patch.profile.colourSpace, ratio)) << "quality " << quality;
+    EXPECT_LT(blocks.confidence, 0.9f) << "quality " << quality;
+    blocks.TrustWider(CompressedColourNoise::kTrustedWidening);
+    EXPECT_GT(blocks.confidence, 0.95f) << "quality " << quality;
+  }
+}
+
 }  // namespace

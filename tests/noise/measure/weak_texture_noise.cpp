@@ -339,6 +339,19 @@ TEST(WeakTextureNoise, ConfidenceFollowsTheMostNoiseLikeBin) {
   EXPECT_NEAR(WeakTextureNoise::Confidence(wide), expected, 1e-4f);
   EXPECT_LT(WeakTextureNoise::Confidence(wide), 0.25f);
 
+  // Trusted a scale wider (compressed noise), the same bins earn more.
+  EXPECT_NEAR(WeakTextureNoise::Confidence(wide, 0, 1.1f), std::pow(1.1f / 1.4f, WeakTextureNoise::kConfidencePower),
+              1e-4f);
+  EXPECT_EQ(WeakTextureNoise::Confidence(wide, 0, 1.5f), 1.0f);
+
+  WeakTextureNoise compressed;
+  for (int c = 0; c < 3; ++c)
+    for (int j = 0; j < WeakTextureNoise::kBins; ++j)
+      for (int k = 0; k < WeakTextureNoise::kBands; ++k) compressed.bin[c][j][k] = wide[c][j][k];
+  compressed.TrustWider(1.1f);
+  EXPECT_EQ(compressed.confidence, WeakTextureNoise::Confidence(wide, 0, 1.1f));
+  EXPECT_EQ(compressed.coarseConfidence, compressed.confidence);  // band 1 trusts fully, band 0 bounds it
+
   wide[2][4][0].width = trusted;  // one bin as narrow as noise
   EXPECT_EQ(WeakTextureNoise::Confidence(wide), 1.0f);
 
