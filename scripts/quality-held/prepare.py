@@ -32,12 +32,15 @@ CONDITIONS = {
     'lin-1500': ('sensor', 1500, 3.0, CCM_LIN, 1.0),
     'awgn-5':   ('awgn', 5, 0, None, None),
     'jpeg-1000': ('sensor', 1000, 2.5, CCM_B, 2.2),
+    'jpeg-400': ('sensor', 400, 2.0, CCM_B, 2.2),
+    'jpeg-2500': ('sensor', 2500, 2.5, CCM_B, 2.2),
 }
 # Conditions whose pictures (and chart) were saved as a camera's JPEG of that quality (4:2:0
 # chroma): the noise then spreads by 8 x 8 block and its colour is subsampled, as in most
 # photographs users filter. Stored decoded, as PNG. The reference is the noise-free picture
 # through the same JPEG: subsampling takes fine colour from both, which no filter restores.
-JPEG_QUALITY = {'jpeg-1000': 90}
+# Three strengths: mild noise under stronger compression keeps the least of its noise.
+JPEG_QUALITY = {'jpeg-1000': 90, 'jpeg-400': 85, 'jpeg-2500': 80}
 
 
 def mosaic(cam):
