@@ -5,11 +5,7 @@
 
 #include "core/image/ColourSpace.h"
 
-namespace {
-
-// The first luminance-like working record of the colour space, -1 where
-// every channel is (no colour-difference channel) or the space is unknown.
-int LuminanceRecord(int32_t space) {
+int CompressedColourNoise::LuminanceRecord(int32_t space) {
   if (!IsValidColourSpace(space)) return -1;
   int luminance = -1, colours = 0;
   for (int channel = 0; channel < 3; ++channel) {
@@ -20,8 +16,6 @@ int LuminanceRecord(int32_t space) {
   }
   return colours > 0 ? luminance : -1;
 }
-
-}  // namespace
 
 bool CompressedColourNoise::Detect(int32_t space, const Ratios& ratio) {
   const int luminance = LuminanceRecord(space);

@@ -17,12 +17,17 @@
 // Where the colour channels spread so, their quiet spots in the bands the
 // blocks reach say nothing of their noise: there they are held no lower
 // than the luminance's, whose blocks hold their noise. The coarser bands,
-// whose windows span several blocks, keep their own. The luminance's finest
-// quiet end spreads wider too, though far less: on flat grey charts through
-// JPEGs of quality 85 to 95 the narrowest spread 1.05 to 1.10 times as
-// wide as Gaussian noise's, where camera noise stays within
-// WeakTextureNoise::kTrustedWidth (1.056); so such a picture's quiet spots
-// are trusted up to kTrustedWidening times wider.
+// whose windows span several blocks, keep their own. The build area's
+// Gaussian-share test is misled the same way (side by side, samples of a
+// block that lost its noise differ by nothing): where the area's luminance
+// read as noise, its lowering of the colour channels is taken back (in
+// the check, which holds the area as built).
+//
+// The luminance's finest quiet end spreads wider too, though far less: on
+// flat grey charts through JPEGs of quality 85 to 95 the narrowest spread
+// 1.05 to 1.10 times as wide as Gaussian noise's, where camera noise stays
+// within WeakTextureNoise::kTrustedWidth (1.056); so such a picture's
+// quiet spots are trusted up to kTrustedWidening times wider.
 
 #include <cstdint>
 
@@ -49,4 +54,7 @@ struct CompressedColourNoise {
   // bounds of the kBlockBands finest bands are raised to the luminance's
   // where they read lower. True when Detect held.
   static bool Hold(int32_t space, Ratios& ratio);
+  // The first luminance-like working record (3-5) of colour space
+  // `space`; -1 where it has no colour-difference channel or is unknown.
+  static int LuminanceRecord(int32_t space);
 };

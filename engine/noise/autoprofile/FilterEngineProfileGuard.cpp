@@ -136,12 +136,14 @@ NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scr
 // The first test, on the build area alone: lowers the channels whose finest
 // detail is clearly not Gaussian; an area clipped beyond
 // WeakTextureNoise::kClippedShare in a channel is read without its clipped
-// samples. True when it lowered any. `meanAside` marks the records whose
-// band means no longer follow the noise: those it lowered (by their
-// thresholds), and all of them where the area is clipped so (clipped
-// samples have no local level and pull the mean down).
-bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords]) {
+// samples. True when it lowered any; `loweredRecords` marks those it
+// lowered. `meanAside` marks the records whose band means no longer follow
+// the noise: those it lowered (by their thresholds), and all of them where
+// the area is clipped so (clipped samples have no local level and pull the
+// mean down).
+bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords], bool (&loweredRecords)[kRecords]) {
   for (bool& l : meanAside) l = false;
+  for (bool& l : loweredRecords) l = false;
   Image sample;
   if (!target.DecodeSampleImage(sample) || sample.width < kMinSide || sample.height < kMinSide) return false;
   const int64_t w = sample.width, h = sample.height, n = w * h;
@@ -216,7 +218,7 @@ bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords]) {
       if (k == 0) factor0 = factor;
       stats.ScaleBand(k, std::max(factor, kMinFactor));
     }
-    lowered = meanAside[r] = true;
+    lowered = meanAside[r] = loweredRecords[r] = true;
   }
   return lowered;
 }
@@ -276,14 +278,34 @@ bool LimitPeaksToNoiseShape(const WeakTextureNoise& blocks, const bool (&skip)[k
   return lowered;
 }
 
+// The Gaussian-share test reads a compressed photograph's colour noise as
+// texture too: side by side its samples differ by nothing where a block
+// lost its noise. Where the area's luminance read as noise, the colour
+// channels the test lowered (`shareLowered`) are taken back as `built`.
+// True when it still lowered any record.
+bool TakeBackCompressedColour(const ColourChannelRaise::Built& built, NoiseProfile& target,
+                              bool (&shareLowered)[kRecords]) {
+  const int luminance = CompressedColourNoise::LuminanceRecord(target.colourSpace);
+  bool still = false;
+  for (int r = 0; r < kRecords; ++r) {
+    const bool colour = luminance >= 0 && r >= 3 && ColourSpaceChannelFlags[target.colourSpace][r - 3] == 0;
+    if (colour && shareLowered[r] && !shareLowered[luminance]) {
+      target.bandStats[r] = built.records[r];
+      shareLowered[r] = false;
+    }
+    still = still || shareLowered[r];
+  }
+  return still;
+}
+
 }  // namespace
 
 uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   if (profile == nullptr || profile->hasProfile != 1) return 0;
   NoiseProfile& target = *profile;
   const ColourChannelRaise::Built built = ColourChannelRaise::Take(target);
-  bool meanAside[kRecords];
-  bool lowered = LimitToGaussianShare(target, meanAside);
+  bool meanAside[kRecords], shareLowered[kRecords];
+  bool lowered = LimitToGaussianShare(target, meanAside, shareLowered);
   // The area is doubtful when the older test found texture in it, or when
   // a level stands well above even the quiet spots' reach, which are an
   // upper bound of the noise. A smaller correction refines the curves
@@ -297,10 +319,10 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // throughout: every level is brought down to its bound.
   const bool measured = blocks.Measure(*this, image);
   if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
-  const bool texture = measured && (lowered || TextureEvidence(blocks, target.equalizer));
+  const bool rgbTexture = measured && TextureEvidence(blocks, target.equalizer);
+  bool texture = measured && (lowered || rgbTexture);
   if (texture) {
     const ProfileEqualizer unlimited = target.equalizer;
-    const bool loweredBefore = lowered;
     if (EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
     // The working channels against the corrected curves: what is left above
     // the bound is colour texture the RGB curves do not carry.
@@ -314,12 +336,16 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       // with the wider trust compressed noise earns.
       blocks.TrustWider(CompressedColourNoise::kTrustedWidening);
       target.equalizer = unlimited;
-      lowered = loweredBefore;
-      if (EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
+      // Whether the build read texture at all is asked again without the
+      // colour channels the first test took for texture.
+      lowered = TakeBackCompressedColour(built, target, shareLowered);
+      texture = lowered || rgbTexture;
+      doubtful = lowered || TextureEvidence(blocks, target.equalizer, kDoubtfulExcess);
+      if (texture && EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
       blocks.RecordRatios(*this, ratio, 3);
     }
     CompressedColourNoise::Hold(target.colourSpace, ratio);
-    for (int r = 3; r < kRecords; ++r) {
+    for (int r = 3; r < kRecords && texture; ++r) {
       // Texture weighs more, not less, in the coarser bands: each is lowered
       // at least as much as the finer ones.
       float factor = 1.0f;

@@ -75,6 +75,37 @@ TEST(ProfileGuardCompressed, ColourNoiseOfAJpegBrickWallIsFilteredLikeAFlatPatch
   }
 }
 
+// Flat grey through JPEGs: nothing in it is texture, and the check takes
+// nothing for it, though the Gaussian-share test reads its colour channels
+// as far from Gaussian. Its colour noise is filtered at the flat patch's
+// level, and no warning is given.
+TEST(ProfileGuardCompressed, FlatJpegKeepsItsColourNoiseFiltered) {
+  struct Case {
+    int quality;
+    float sigma;
+  };
+  for (const Case& k : {Case{90, 10.0f}, Case{85, 8.0f}}) {
+    const std::unique_ptr<Image> jpeg =
+        compressed::JpegRoundTrip(*textured::GreyPicture(kWidth, kHeight, kGrey, nullptr, k.sigma, 5), k.quality);
+    ASSERT_TRUE(jpeg != nullptr);
+    autoprofile::Run patch;
+    Image area;
+    ASSERT_TRUE(jpeg->CopyRect(112, 88, 256, 184, area, BitDepth8));
+    ASSERT_EQ(patch.engine.BuildProfile(area, 1), 1);
+    ASSERT_EQ(patch.engine.AutoFineTune(*jpeg, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    autoprofile::Run run;
+    ASSERT_TRUE(autoprofile::AutoProfile(run, *jpeg, 0, true, false));
+    EXPECT_EQ(run.limited, 0) << "quality " << k.quality << ": no warning";
+    for (int channel = 0; channel < 3; ++channel)
+      for (int band = 0; band < 4; ++band) {
+        const float level = autoprofile::FilteredBandLevel(run.engine, channel, band, kGrey);
+        const float reference = autoprofile::FilteredBandLevel(patch.engine, channel, band, kGrey);
+        EXPECT_GT(level, 0.75f * reference) << "quality " << k.quality << " channel " << channel << " band " << band;
+        EXPECT_LT(level, 1.3f * reference) << "quality " << k.quality << " channel " << channel << " band " << band;
+      }
+  }
+}
+
 // Flat grey through JPEGs of quality 85 and 90, read against the profile
 // of its own flat patch: the quiet spots tell it compressed, and the
 // finest band's quiet end, which spreads wider than camera noise's, is
