@@ -50,6 +50,10 @@
 // with them: those are brought back toward their own quiet spots
 // (ColourChannelRaise).
 //
+// Where no window of the picture escapes clipping, the colour channels'
+// quiet spots cannot be read at all; their coarser bands are then held to
+// the shape of noise (UnreadColourShape).
+//
 // The quiet spots are compared with the band means, while the filter reads
 // the bands' percentiles, which texture in the area inflates far more (a
 // brick's joints, a painting's brush strokes). Once the check has found
@@ -68,6 +72,7 @@
 #include "noise/autoprofile/ColourChannelRaise.h"
 #include "noise/autoprofile/CompressedColourNoise.h"
 #include "noise/autoprofile/EqualizerNoiseLimit.h"
+#include "noise/autoprofile/UnreadColourShape.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/MeasureBandStatistics.h"
 #include "noise/measure/NeighbourDifference.h"
@@ -88,7 +93,7 @@ constexpr float kMargin = 1.4f;
 constexpr float kMinFactor = EqualizerNoiseLimit::kMinFactor;
 // How much more of its energy the noise of a real photograph may keep in
 // the coarser bands than white noise does.
-constexpr float kCoarseAllowance = 2.0f;
+constexpr float kCoarseAllowance = UnreadColourShape::kCoarseAllowance;
 constexpr float kBlockMargin = EqualizerNoiseLimit::kBlockMargin;
 // How far above the quiet spots' reach a level must stand before the area
 // it was measured on counts as doubtful.
@@ -314,6 +319,10 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // The bound from the whole image, against the profile as lowered so far.
   WeakTextureNoise blocks;
   bool coloursMeasured = false;
+  // False for the working records whose quiet spots were asked for and
+  // could not be read.
+  bool coloursRead[kRecords];
+  for (bool& r : coloursRead) r = true;
   // A profile whose levels all stand within the quiet spots' reach is left
   // as built. One that read texture as noise anywhere is doubtful
   // throughout: every level is brought down to its bound.
@@ -330,6 +339,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     // Read only now: most profiles never get here.
     coloursMeasured = blocks.MeasureWorkingChannels(*this, image);
     blocks.RecordRatios(*this, ratio, 3);
+    for (int r = 3; r < kRecords; ++r) coloursRead[r] = ratio[r][0].bound >= 0.0f;
     if (CompressedColourNoise::Detect(target.colourSpace, ratio)) {
       // Only the working channels tell a compressed picture, and they are
       // read against the corrected curves: the curves are corrected again,
@@ -368,6 +378,9 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   if (coloursMeasured && ColourChannelRaise::Apply(*this, blocks, built)) raised = true;
   // Last, as the raise compares the filter's levels with the area's.
   if (texture && LimitPeaksToNoiseShape(blocks, meanAside, target)) lowered = true;
+  // A colour channel of a build that read texture which no quiet spot
+  // could check is held to the shape of noise.
+  if (measured && UnreadColourShape::Apply(blocks.neighbourCorrelation, coloursRead, target)) lowered = true;
   if (lowered || raised) target.UpdateChecksum();
   return lowered && doubtful ? 1 : 0;
 }
