@@ -701,14 +701,8 @@ void WeakTextureNoise::RecordRatios(const FilterEngine& engine, Estimate ratio[k
       for (const Block& b : blocks) {
         // What the equalizer expects at the block's brightness; the working
         // channels mix the RGB curves as the filter's noise maps do.
-        float relative;
-        if (r < 3) {
-          relative = EqualizerBandLevel(profile->equalizer, r, k, b.mean[r]);
-        } else {
-          float levels[3];
-          for (int c = 0; c < 3; ++c) levels[c] = EqualizerBandLevel(profile->equalizer, c, k, b.mean[c]);
-          relative = MixNoiseLevels(weights[k][r - 3], levels);
-        }
+        const float relative =
+            WindowNoiseScale::ExpectedLevel(profile->equalizer, r, k, b.mean, weights[k][r < 3 ? 0 : r - 3]);
         // A block the profile expects no noise in says nothing about it.
         if (!(relative > 0.0f) || !std::isfinite(relative)) continue;
         const float inverse = rescale / relative;

@@ -31,15 +31,16 @@ void WindowNoiseScale::SetRecord(const ProfileEqualizer& eq, int newRecord, cons
   record = newRecord;
   for (int k = 0; k < kBands; ++k) {
     for (int c = 0; c < 3; ++c) mix[k][c] = record >= 3 ? weights[k][record - 3][c] : 0.0f;
-    blockLevel[k] = Expected(k, blockMean);
+    blockLevel[k] = ExpectedLevel(eq, record, k, blockMean, mix[k]);
   }
 }
 
-float WindowNoiseScale::Expected(int band, const float means[3]) const {
-  if (record < 3) return EqualizerBandLevel(*equalizer, record, band, means[record]);
+float WindowNoiseScale::ExpectedLevel(const ProfileEqualizer& eq, int record, int band, const float means[3],
+                                      const float weights[3]) {
+  if (record < 3) return EqualizerBandLevel(eq, record, band, means[record]);
   float levels[3];
-  for (int c = 0; c < 3; ++c) levels[c] = EqualizerBandLevel(*equalizer, c, band, means[c]);
-  return MixNoiseLevels(mix[band], levels);
+  for (int c = 0; c < 3; ++c) levels[c] = EqualizerBandLevel(eq, c, band, means[c]);
+  return MixNoiseLevels(weights, levels);
 }
 
 float WindowNoiseScale::At(int band, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
@@ -62,7 +63,7 @@ float WindowNoiseScale::At(int band, int64_t x0, int64_t y0, int64_t x1, int64_t
     if (means[c] < blockMean[c]) reach = std::max(reach, LevelReach(means[c], blockMean[c]));
   }
   if (!(reach > 1.0f)) return 1.0f;
-  const float own = Expected(band, means);
+  const float own = ExpectedLevel(*equalizer, record, band, means, mix[band]);
   if (!(own > 0.0f) || !std::isfinite(own)) return 1.0f;
   return std::clamp(blockLevel[band] / own, 1.0f, reach);
 }

@@ -38,9 +38,14 @@ class WindowNoiseScale {
   // other way round: the square root of their ratio, the larger over the
   // smaller, both held at 16 or more (the darkest levels hold read noise).
   static float LevelReach(float a, float b);
+  // The level the profile's equalizer gives record `record` in `band` at
+  // RGB brightness `means`: its own curve for the RGB records, the three
+  // curves mixed by `weights` (NoiseMapBandWeights) as the filter's noise
+  // maps mix them for the working channels.
+  static float ExpectedLevel(const ProfileEqualizer& eq, int record, int band, const float means[3],
+                             const float weights[3]);
 
  private:
-  float Expected(int band, const float means[3]) const;
   std::vector<double> sums = std::vector<double>(3 * (kSide + 1) * (kSide + 1), 0.0);
   float blockMean[3] = {};
   const ProfileEqualizer* equalizer = nullptr;

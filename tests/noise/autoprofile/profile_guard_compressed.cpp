@@ -40,6 +40,15 @@ bool ReadsCompressed(const Image& image) {
   return CompressedColourNoise::Detect(run.profile.colourSpace, ratio);
 }
 
+// The profile of a flat picture's central patch, fine-tuned on the whole
+// of it: what a calibration chart of the same noise gives.
+void PatchProfile(const Image& flat, autoprofile::Run& patch) {
+  Image area;
+  ASSERT_TRUE(flat.CopyRect(112, 88, 256, 184, area, BitDepth8));
+  ASSERT_EQ(patch.engine.BuildProfile(area, 1), 1);
+  ASSERT_EQ(patch.engine.AutoFineTune(flat, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+}
+
 TEST(ProfileGuardCompressed, ColourNoiseOfAJpegBrickWallIsFilteredLikeAFlatPatch) {
   using Case = textured::BrickWallCase;
   for (const Case& k : {Case{56, 24, 50.0f, 8.0f}, Case{64, 24, 60.0f, 8.0f}}) {
@@ -52,13 +61,8 @@ TEST(ProfileGuardCompressed, ColourNoiseOfAJpegBrickWallIsFilteredLikeAFlatPatch
     EXPECT_TRUE(ReadsCompressed(*jpeg)) << "bricks " << k.brickW;
     EXPECT_FALSE(ReadsCompressed(*plain)) << "bricks " << k.brickW;
 
-    // The flat patch's profile, as a calibration chart of the same noise
-    // gives it.
     autoprofile::Run patch;
-    Image area;
-    ASSERT_TRUE(flat->CopyRect(112, 88, 256, 184, area, BitDepth8));
-    ASSERT_EQ(patch.engine.BuildProfile(area, 1), 1);
-    ASSERT_EQ(patch.engine.AutoFineTune(*flat, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(PatchProfile(*flat, patch));
     autoprofile::Run run;
     ASSERT_TRUE(autoprofile::AutoProfile(run, *jpeg, 0, true, false));
     ASSERT_EQ(run.limited, 1) << "bricks " << k.brickW << ": the texture must be found";
@@ -89,10 +93,7 @@ TEST(ProfileGuardCompressed, FlatJpegKeepsItsColourNoiseFiltered) {
         compressed::JpegRoundTrip(*textured::GreyPicture(kWidth, kHeight, kGrey, nullptr, k.sigma, 5), k.quality);
     ASSERT_TRUE(jpeg != nullptr);
     autoprofile::Run patch;
-    Image area;
-    ASSERT_TRUE(jpeg->CopyRect(112, 88, 256, 184, area, BitDepth8));
-    ASSERT_EQ(patch.engine.BuildProfile(area, 1), 1);
-    ASSERT_EQ(patch.engine.AutoFineTune(*jpeg, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(PatchProfile(*jpeg, patch));
     autoprofile::Run run;
     ASSERT_TRUE(autoprofile::AutoProfile(run, *jpeg, 0, true, false));
     EXPECT_EQ(run.limited, 0) << "quality " << k.quality << ": no warning";
@@ -116,10 +117,7 @@ TEST(ProfileGuardCompressed, FlatJpegNoiseIsToldAndTrusted) {
         compressed::JpegRoundTrip(*textured::GreyPicture(kWidth, kHeight, kGrey, nullptr, 8.0f, 7), quality);
     ASSERT_TRUE(jpeg != nullptr);
     autoprofile::Run patch;
-    Image area;
-    ASSERT_TRUE(jpeg->CopyRect(112, 88, 256, 184, area, BitDepth8));
-    ASSERT_EQ(patch.engine.BuildProfile(area, 1), 1);
-    ASSERT_EQ(patch.engine.AutoFineTune(*jpeg, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    ASSERT_NO_FATAL_FAILURE(PatchProfile(*jpeg, patch));
     WeakTextureNoise blocks;
     ASSERT_TRUE(blocks.Measure(patch.engine, *jpeg));
     ASSERT_TRUE(blocks.MeasureWorkingChannels(patch.engine, *jpeg));
