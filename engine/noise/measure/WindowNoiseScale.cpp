@@ -29,10 +29,52 @@ void WindowNoiseScale::SetBlock(const float* red, const float* green, const floa
 void WindowNoiseScale::SetRecord(const ProfileEqualizer& eq, int newRecord, const float weights[kBands][3][3]) {
   equalizer = &eq;
   record = newRecord;
+  FitDarkEnds();
   for (int k = 0; k < kBands; ++k) {
     for (int c = 0; c < 3; ++c) mix[k][c] = record >= 3 ? weights[k][record - 3][c] : 0.0f;
-    blockLevel[k] = ExpectedLevel(eq, record, k, blockMean, mix[k]);
+    float levels[3];
+    bool modelled = false;
+    for (int c = 0; c < 3; ++c) levels[c] = ChannelLevel(c, k, blockMean[c], modelled);
+    blockLevel[k] = record < 3 ? levels[record] : MixNoiseLevels(mix[k], levels);
   }
+}
+
+void WindowNoiseScale::FitDarkEnds() {
+  for (int c = 0; c < 3; ++c) {
+    // The two darkest points the profile measured; point j stands for level
+    // 32 j.
+    int p = -1, q = -1;
+    for (int j = 0; j < ProfileEqualizer::PointCount && q < 0; ++j) {
+      if (!equalizer->points[c][j].Good()) continue;
+      if (p < 0)
+        p = j;
+      else
+        q = j;
+    }
+    for (int k = 0; k < kBands; ++k) {
+      DarkEnd& d = dark[c][k];
+      d = DarkEnd();
+      if (p < 1 || q < 0) continue;
+      const float lp = equalizer->points[c][p].BandLevel(k), lq = equalizer->points[c][q].BandLevel(k);
+      const float vp = 32.0f * static_cast<float>(p), vq = 32.0f * static_cast<float>(q);
+      if (!(lp > 0.0f) || !(lq > lp) || !std::isfinite(lq)) continue;
+      const float slope = std::log(lq / lp) / std::log(vq / vp);
+      if (!(slope >= kMinDarkSlope && slope <= kMaxDarkSlope)) continue;
+      d.b = (lq * lq - lp * lp) / (vq - vp);
+      d.a = std::max(0.0f, lp * lp - d.b * vp);
+      d.below = vp;
+    }
+  }
+}
+
+float WindowNoiseScale::ChannelLevel(int c, int band, float mean, bool& modelled) const {
+  const float curve = EqualizerBandLevel(*equalizer, c, band, mean);
+  const DarkEnd& d = dark[c][band];
+  if (!(mean < d.below)) return curve;
+  const float model = std::sqrt(d.a + d.b * std::max(mean, kDarkFloor));
+  if (!(model < curve)) return curve;
+  modelled = true;
+  return model;
 }
 
 float WindowNoiseScale::ExpectedLevel(const ProfileEqualizer& eq, int record, int band, const float means[3],
@@ -53,24 +95,28 @@ float WindowNoiseScale::At(int band, int64_t x0, int64_t y0, int64_t x1, int64_t
   const double inverseArea = 1.0 / double((x1 - x0) * (y1 - y0));
   // How much more noise the block's brightness may hold than the window's:
   // for a working channel, the channel that darkened most bounds the mix.
-  float means[3] = {};
+  float levels[3] = {};
   float reach = 1.0f;
   const int first = record < 3 ? record : 0, last = record < 3 ? record : 2;
   for (int c = first; c <= last; ++c) {
     const double* t = sums.data() + c * kStride * kStride;
-    means[c] = float((t[y1 * kStride + x1] - t[y0 * kStride + x1] - t[y1 * kStride + x0] + t[y0 * kStride + x0]) *
-                     inverseArea);
-    if (means[c] < blockMean[c]) reach = std::max(reach, LevelReach(means[c], blockMean[c]));
+    const float mean =
+        float((t[y1 * kStride + x1] - t[y0 * kStride + x1] - t[y1 * kStride + x0] + t[y0 * kStride + x0]) *
+              inverseArea);
+    bool modelled = false;
+    levels[c] = ChannelLevel(c, band, mean, modelled);
+    if (mean < blockMean[c])
+      reach = std::max(reach, LevelReach(mean, blockMean[c], modelled ? kDarkFloor : 16.0f));
   }
   if (!(reach > 1.0f)) return 1.0f;
-  const float own = ExpectedLevel(*equalizer, record, band, means, mix[band]);
+  const float own = record < 3 ? levels[record] : MixNoiseLevels(mix[band], levels);
   if (!(own > 0.0f) || !std::isfinite(own)) return 1.0f;
   return std::clamp(blockLevel[band] / own, 1.0f, reach);
 }
 
-float WindowNoiseScale::LevelReach(float a, float b) {
+float WindowNoiseScale::LevelReach(float a, float b, float floor) {
   if (!std::isfinite(a) || !std::isfinite(b)) return 1.0f;
-  a = std::max(16.0f, a);
-  b = std::max(16.0f, b);
+  a = std::max(floor, a);
+  b = std::max(floor, b);
   return std::sqrt(std::max(a, b) / std::min(a, b));
 }

@@ -1,7 +1,8 @@
 // A window's level read as it would read at its block's brightness: raised
 // where the profile expects less noise at the window's own brightness, by
 // the profile's curve but never beyond what photon noise allows, and never
-// lowered.
+// lowered; below the darkest measured point, by read and photon noise
+// through the measured points where they rise so.
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,31 @@ ProfileEqualizer Curve(float a, float b, float p) {
   return eq;
 }
 
-// The left `dark` columns of the block at 32, the rest at 160, in all
-// three planes (both on points of the curve, as is the mean of a block
-// half dark).
+// The same curve as a fine-tuned profile holds it: measured from point 2
+// on, the two darkest points filled in flat at point 2's level.
+ProfileEqualizer MeasuredFromPoint2(float a, float b, float p) {
+  ProfileEqualizer eq = Curve(a, b, p);
+  for (auto& channel : eq.points)
+    for (int j = 0; j < ProfileEqualizer::PointCount; ++j) {
+      channel[j].measureCount = j >= 2 ? 1 : 0;
+      channel[j].autoFilled = j >= 2 ? 0 : 1;
+      channel[j].clipped = channel[j].suspect = 0;
+      if (j < 2) channel[j].scale = channel[2].scale;
+    }
+  return eq;
+}
+
+// The left `dark` columns of the block at `low`, the rest at `high`, in all
+// three planes (by default both on points of the curve, as is the mean of a
+// block half dark).
 struct SplitBlock {
   std::vector<float> plane;
   float means[3];
-  explicit SplitBlock(int64_t dark) : plane(static_cast<size_t>(kSide * kSide)) {
+  explicit SplitBlock(int64_t dark, float low = 32.0f, float high = 160.0f)
+      : plane(static_cast<size_t>(kSide * kSide)) {
     for (int64_t y = 0; y < kSide; ++y)
-      for (int64_t x = 0; x < kSide; ++x) plane[static_cast<size_t>(y * kSide + x)] = x < dark ? 32.0f : 160.0f;
-    const float mean = (32.0f * float(dark) + 160.0f * float(kSide - dark)) / float(kSide);
+      for (int64_t x = 0; x < kSide; ++x) plane[static_cast<size_t>(y * kSide + x)] = x < dark ? low : high;
+    const float mean = (low * float(dark) + high * float(kSide - dark)) / float(kSide);
     for (float& m : means) m = mean;
   }
 };
@@ -94,12 +110,61 @@ TEST(WindowNoiseScale, RaisesDarkerWindowsByTheCurveWithinPhotonNoise) {
   EXPECT_EQ(scale.At(0, 5, 5, 5, 9), 1.0f);
 }
 
+TEST(WindowNoiseScale, DarkEndFilledInFlatFollowsTheMeasuredPointsWhereTheyRiseAsPhotonNoise) {
+  // Half at 8, half at 72: the block's mean, 40, and the dark windows both
+  // lie below point 2 (level 64), where the curve was filled in flat.
+  const SplitBlock block(32, 8.0f, 72.0f);
+  const float weights[4][3][3] = {};
+  float mixed[4][3][3];
+  for (auto& band : mixed)
+    for (auto& record : band)
+      for (float& w : record) w = 1.0f / 3.0f;
+  struct Case {
+    const char* name;
+    float a, b, p;  // the measured part of the curve
+    float dark;     // the factor of a window inside the dark half
+  };
+  const Case cases[] = {
+      // Read and photon noise through points 2 and 3: the model is the
+      // curve itself below them.
+      {"read and photon noise", 4.0f, 0.1f, 0.5f, std::sqrt((4.0f + 4.0f) / (4.0f + 0.8f))},
+      {"photon noise alone", 0.0f, 1.0f, 0.5f, std::sqrt(40.0f / 8.0f)},
+      // Gamma-encoded noise barely changes with brightness, and a rise
+      // steeper than photon noise is texture: the flat fill stands.
+      {"flat", 4.0f, 0.0f, 0.5f, 1.0f},
+      {"steeper than photon noise", 0.0f, 1.0f, 1.0f, 1.0f},
+  };
+  for (const Case& k : cases) {
+    const ProfileEqualizer eq = MeasuredFromPoint2(k.a, k.b, k.p);
+    WindowNoiseScale scale;
+    scale.SetBlock(block.plane.data(), block.plane.data(), block.plane.data(), block.means);
+    for (int record = 0; record < 6; ++record) {
+      scale.SetRecord(eq, record, record < 3 ? weights : mixed);
+      for (int band = 0; band < 4; ++band) {
+        const int64_t side = std::min<int64_t>(7 << band, 32);
+        EXPECT_NEAR(scale.At(band, 0, 0, side, side), k.dark, 1e-4f)
+            << k.name << " record " << record << " band " << band;
+        EXPECT_EQ(scale.At(band, kSide - side, 0, kSide, side), 1.0f) << k.name << " record " << record;
+      }
+    }
+  }
+  // Photon noise alone: a window at black is read as at two codes, no
+  // further.
+  const SplitBlock black(32, 0.0f, 80.0f);
+  WindowNoiseScale scale;
+  scale.SetBlock(black.plane.data(), black.plane.data(), black.plane.data(), black.means);
+  const ProfileEqualizer photon = MeasuredFromPoint2(0.0f, 1.0f, 0.5f);
+  scale.SetRecord(photon, 0, weights);
+  EXPECT_NEAR(scale.At(0, 0, 0, 7, 7), std::sqrt(40.0f / WindowNoiseScale::kDarkFloor), 1e-4f);
+}
+
 TEST(WindowNoiseScale, LevelReachIsTheSquareRootOfTheRatioFromSixteenOn) {
   EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(64.0f, 16.0f), 2.0f);
   EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(16.0f, 64.0f), 2.0f);
   EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(0.0f, 64.0f), 2.0f);
   EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(100.0f, 100.0f), 1.0f);
   EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(NAN, 100.0f), 1.0f);
+  EXPECT_FLOAT_EQ(WindowNoiseScale::LevelReach(2.0f, 32.0f, 2.0f), 4.0f);
 }
 
 }  // namespace
