@@ -95,18 +95,23 @@ float WindowNoiseScale::At(int band, int64_t x0, int64_t y0, int64_t x1, int64_t
   const double inverseArea = 1.0 / double((x1 - x0) * (y1 - y0));
   // How much more noise the block's brightness may hold than the window's:
   // for a working channel, the channel that darkened most bounds the mix.
-  float levels[3] = {};
-  float reach = 1.0f;
+  float means[3] = {};
+  bool darker = false;
   const int first = record < 3 ? record : 0, last = record < 3 ? record : 2;
   for (int c = first; c <= last; ++c) {
     const double* t = sums.data() + c * kStride * kStride;
-    const float mean =
-        float((t[y1 * kStride + x1] - t[y0 * kStride + x1] - t[y1 * kStride + x0] + t[y0 * kStride + x0]) *
-              inverseArea);
+    means[c] = float((t[y1 * kStride + x1] - t[y0 * kStride + x1] - t[y1 * kStride + x0] + t[y0 * kStride + x0]) *
+                     inverseArea);
+    darker = darker || means[c] < blockMean[c];
+  }
+  if (!darker) return 1.0f;
+  float levels[3] = {};
+  float reach = 1.0f;
+  for (int c = first; c <= last; ++c) {
     bool modelled = false;
-    levels[c] = ChannelLevel(c, band, mean, modelled);
-    if (mean < blockMean[c])
-      reach = std::max(reach, LevelReach(mean, blockMean[c], modelled ? kDarkFloor : 16.0f));
+    levels[c] = ChannelLevel(c, band, means[c], modelled);
+    if (means[c] < blockMean[c])
+      reach = std::max(reach, LevelReach(means[c], blockMean[c], modelled ? kDarkFloor : 16.0f));
   }
   if (!(reach > 1.0f)) return 1.0f;
   const float own = record < 3 ? levels[record] : MixNoiseLevels(mix[band], levels);
