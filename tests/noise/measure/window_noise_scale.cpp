@@ -58,15 +58,31 @@ struct SplitBlock {
   }
 };
 
-TEST(WindowNoiseScale, RaisesDarkerWindowsByTheCurveWithinPhotonNoise) {
-  // Half dark: the block's mean is 96; photon noise at 96 is at most
-  // sqrt(96 / 32) = 1.73 times that at 32.
-  const SplitBlock block(32);
+// Every record and band of `block` against `eq`: a window inside the dark
+// half is raised by `dark`, one inside the bright half left as read,
+// however much more noise the curve expects there.
+void ExpectDarkHalfRaisedBy(const SplitBlock& block, const ProfileEqualizer& eq, float dark, const char* name) {
   const float weights[4][3][3] = {};
   float mixed[4][3][3];
   for (auto& band : mixed)
     for (auto& record : band)
       for (float& w : record) w = 1.0f / 3.0f;
+  WindowNoiseScale scale;
+  scale.SetBlock(block.plane.data(), block.plane.data(), block.plane.data(), block.means);
+  for (int record = 0; record < 6; ++record) {
+    scale.SetRecord(eq, record, record < 3 ? weights : mixed);
+    for (int band = 0; band < 4; ++band) {
+      const int64_t side = std::min<int64_t>(7 << band, 32);
+      EXPECT_NEAR(scale.At(band, 0, 0, side, side), dark, 1e-4f) << name << " record " << record << " band " << band;
+      EXPECT_EQ(scale.At(band, kSide - side, 0, kSide, side), 1.0f) << name << " record " << record;
+    }
+  }
+}
+
+TEST(WindowNoiseScale, RaisesDarkerWindowsByTheCurveWithinPhotonNoise) {
+  // Half dark: the block's mean is 96; photon noise at 96 is at most
+  // sqrt(96 / 32) = 1.73 times that at 32.
+  const SplitBlock block(32);
   struct Case {
     const char* name;
     float a, b, p;  // the profile's curve
@@ -80,23 +96,9 @@ TEST(WindowNoiseScale, RaisesDarkerWindowsByTheCurveWithinPhotonNoise) {
       // bins) raises no further than photon noise.
       {"steeper than photon noise", 0.0f, 1.0f, 1.0f, photon},
   };
-  for (const Case& k : cases) {
-    const ProfileEqualizer eq = Curve(k.a, k.b, k.p);
-    WindowNoiseScale scale;
-    scale.SetBlock(block.plane.data(), block.plane.data(), block.plane.data(), block.means);
-    for (int record = 0; record < 6; ++record) {
-      scale.SetRecord(eq, record, record < 3 ? weights : mixed);
-      for (int band = 0; band < 4; ++band) {
-        const int64_t side = std::min<int64_t>(7 << band, 32);
-        EXPECT_NEAR(scale.At(band, 0, 0, side, side), k.dark, 1e-4f)
-            << k.name << " record " << record << " band " << band;
-        // A window brighter than the block is left as read, however much
-        // more noise the curve expects there.
-        EXPECT_EQ(scale.At(band, kSide - side, 0, kSide, side), 1.0f) << k.name << " record " << record;
-      }
-    }
-  }
+  for (const Case& k : cases) ExpectDarkHalfRaisedBy(block, Curve(k.a, k.b, k.p), k.dark, k.name);
   // A window straddling the edge is raised by its own mean, between the two.
+  const float weights[4][3][3] = {};
   const ProfileEqualizer eq = Curve(4.0f, 0.1f, 0.5f);
   WindowNoiseScale scale;
   scale.SetBlock(block.plane.data(), block.plane.data(), block.plane.data(), block.means);
@@ -114,11 +116,6 @@ TEST(WindowNoiseScale, DarkEndFilledInFlatFollowsTheMeasuredPointsWhereTheyRiseA
   // Half at 8, half at 72: the block's mean, 40, and the dark windows both
   // lie below point 2 (level 64), where the curve was filled in flat.
   const SplitBlock block(32, 8.0f, 72.0f);
-  const float weights[4][3][3] = {};
-  float mixed[4][3][3];
-  for (auto& band : mixed)
-    for (auto& record : band)
-      for (float& w : record) w = 1.0f / 3.0f;
   struct Case {
     const char* name;
     float a, b, p;  // the measured part of the curve
@@ -134,22 +131,10 @@ TEST(WindowNoiseScale, DarkEndFilledInFlatFollowsTheMeasuredPointsWhereTheyRiseA
       {"flat", 4.0f, 0.0f, 0.5f, 1.0f},
       {"steeper than photon noise", 0.0f, 1.0f, 1.0f, 1.0f},
   };
-  for (const Case& k : cases) {
-    const ProfileEqualizer eq = MeasuredFromPoint2(k.a, k.b, k.p);
-    WindowNoiseScale scale;
-    scale.SetBlock(block.plane.data(), block.plane.data(), block.plane.data(), block.means);
-    for (int record = 0; record < 6; ++record) {
-      scale.SetRecord(eq, record, record < 3 ? weights : mixed);
-      for (int band = 0; band < 4; ++band) {
-        const int64_t side = std::min<int64_t>(7 << band, 32);
-        EXPECT_NEAR(scale.At(band, 0, 0, side, side), k.dark, 1e-4f)
-            << k.name << " record " << record << " band " << band;
-        EXPECT_EQ(scale.At(band, kSide - side, 0, kSide, side), 1.0f) << k.name << " record " << record;
-      }
-    }
-  }
+  for (const Case& k : cases) ExpectDarkHalfRaisedBy(block, MeasuredFromPoint2(k.a, k.b, k.p), k.dark, k.name);
   // Photon noise alone: a window at black is read as at two codes, no
   // further.
+  const float weights[4][3][3] = {};
   const SplitBlock black(32, 0.0f, 80.0f);
   WindowNoiseScale scale;
   scale.SetBlock(black.plane.data(), black.plane.data(), black.plane.data(), black.means);
