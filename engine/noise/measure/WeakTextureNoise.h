@@ -30,9 +30,11 @@
 // at most), where the low quantile of all of them would stand.
 //
 // Within a block, a window darker than the block is read as it would read
-// at the block's brightness, by the profile's own curve (WindowNoiseScale):
-// in linear data the dark side of a block that also holds bright sky would
-// otherwise set the quiet end of the block's bin far below its noise.
+// at the block's brightness, by the profile's own curve, or below the
+// curve's measured points by read and photon noise through them
+// (WindowNoiseScale): in linear data the dark side of a block that also
+// holds bright sky would otherwise set the quiet end of the block's bin far
+// below its noise.
 //
 // Noise changes gently with brightness: its variance at most in proportion
 // to the level (photon noise of linear data grows so, and gamma encoding
