@@ -92,8 +92,11 @@ constexpr float kFraction = 0.5f;
 constexpr float kMargin = 1.4f;
 constexpr float kMinFactor = EqualizerNoiseLimit::kMinFactor;
 // How much more of its energy the noise of a real photograph may keep in
-// the coarser bands than white noise does.
-constexpr float kCoarseAllowance = UnreadColourShape::kCoarseAllowance;
+// the coarser bands than white noise does: demosaiced camera noise keeps up
+// to 3.05 times white noise's band ratio (the red and blue channels' and
+// the colour differences' coarsest bands, on the grey charts of every
+// uncompressed pipeline measured), its luminance up to 2.3 times.
+constexpr float kCoarseAllowance = 3.1f;
 constexpr float kBlockMargin = EqualizerNoiseLimit::kBlockMargin;
 // How far above the quiet spots' reach a level must stand before the area
 // it was measured on counts as doubtful.
