@@ -65,6 +65,13 @@ void WindowNoiseScale::FitDarkEnds() {
       d.below = vp;
     }
   }
+  // Linear data raises all three channels' noise with brightness. A rise in
+  // one or two is texture bumping their brighter points, and the mixes of
+  // the working channels would take it into their dark ends.
+  for (int k = 0; k < kBands; ++k) {
+    if (dark[0][k].below > 0.0f && dark[1][k].below > 0.0f && dark[2][k].below > 0.0f) continue;
+    for (auto& channel : dark) channel[k] = DarkEnd();
+  }
 }
 
 float WindowNoiseScale::ChannelLevel(int c, int band, float mean, bool& modelled) const {

@@ -19,10 +19,11 @@
 // block. Where the curve's two darkest measured points rise as read plus
 // photon noise does (noise growing as the level to a power between
 // kMinDarkSlope and kMaxDarkSlope: photon noise alone gives 1/2, gamma
-// encoding flattens it, a texture bump rises steeper), the dark end is
-// taken from that model through the two points instead (variance a + b x
-// level), read no lower than kDarkFloor; the reach then follows the model
-// too. Curves that do not rise so keep their dark end as filled in.
+// encoding flattens it, a texture bump rises steeper) in all three RGB
+// channels of a band, the dark end is taken from that model through the
+// two points instead (variance a + b x level), read no lower than
+// kDarkFloor; the reach then follows the model too. Curves that do not rise
+// so keep their dark end as filled in.
 
 #include <cstdint>
 #include <vector>

@@ -132,6 +132,13 @@ TEST(WindowNoiseScale, DarkEndFilledInFlatFollowsTheMeasuredPointsWhereTheyRiseA
       {"steeper than photon noise", 0.0f, 1.0f, 1.0f, 1.0f},
   };
   for (const Case& k : cases) ExpectDarkHalfRaisedBy(block, MeasuredFromPoint2(k.a, k.b, k.p), k.dark, k.name);
+  // Only the red channel rising so is texture in it, not linear data:
+  // nothing is raised, red included.
+  ProfileEqualizer redOnly = MeasuredFromPoint2(0.0f, 1.0f, 0.5f);
+  const ProfileEqualizer flat = MeasuredFromPoint2(4.0f, 0.0f, 0.5f);
+  for (int c = 1; c < 3; ++c)
+    for (int j = 0; j < ProfileEqualizer::PointCount; ++j) redOnly.points[c][j] = flat.points[c][j];
+  ExpectDarkHalfRaisedBy(block, redOnly, 1.0f, "red channel alone");
   // Photon noise alone: a window at black is read as at two codes, no
   // further.
   const float weights[4][3][3] = {};
