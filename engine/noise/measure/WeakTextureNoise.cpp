@@ -558,6 +558,7 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
   const auto measureBlocks = [&] {
     std::vector<float> planes(static_cast<size_t>(6 * kArea));
     WindowNoiseScale windowScale;
+    windowScale.SetCurves(profile->equalizer, weights);
     std::vector<float> scratch(static_cast<size_t>(WorkFloats()));
     // Per RGB channel and for any of them (the working channels mix all
     // three): where the block's samples are clipped.
@@ -600,7 +601,7 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
       windowScale.SetBlock(p[0], p[1], p[2], block.mean);
       if (lastRecord > 3) ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], kArea);
       for (int r = firstRecord; r < lastRecord; ++r) {
-        windowScale.SetRecord(profile->equalizer, r, weights);
+        windowScale.SetRecord(r);
         float* out[kBands];
         for (int k = 0; k < kBands; ++k) {
           block.start[r][k] = i * LevelsPerBand(k);

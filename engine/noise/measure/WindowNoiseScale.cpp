@@ -23,13 +23,20 @@ void WindowNoiseScale::SetBlock(const float* red, const float* green, const floa
       }
     }
   }
-  equalizer = nullptr;
+  recordSet = false;
 }
 
-void WindowNoiseScale::SetRecord(const ProfileEqualizer& eq, int newRecord, const float weights[kBands][3][3]) {
+void WindowNoiseScale::SetCurves(const ProfileEqualizer& eq, const float newWeights[kBands][3][3]) {
   equalizer = &eq;
-  record = newRecord;
+  std::copy(&newWeights[0][0][0], &newWeights[0][0][0] + kBands * 9, &weights[0][0][0]);
   FitDarkEnds();
+  recordSet = false;
+}
+
+void WindowNoiseScale::SetRecord(int newRecord) {
+  record = newRecord;
+  recordSet = equalizer != nullptr;
+  if (!recordSet) return;
   for (int k = 0; k < kBands; ++k) {
     for (int c = 0; c < 3; ++c) mix[k][c] = record >= 3 ? weights[k][record - 3][c] : 0.0f;
     float levels[3];
@@ -93,7 +100,7 @@ float WindowNoiseScale::ExpectedLevel(const ProfileEqualizer& eq, int record, in
 }
 
 float WindowNoiseScale::At(int band, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
-  if (equalizer == nullptr || band < 0 || band >= kBands || !(blockLevel[band] > 0.0f)) return 1.0f;
+  if (!recordSet || band < 0 || band >= kBands || !(blockLevel[band] > 0.0f)) return 1.0f;
   x0 = std::clamp<int64_t>(x0, 0, kSide);
   y0 = std::clamp<int64_t>(y0, 0, kSide);
   x1 = std::clamp<int64_t>(x1, x0, kSide);

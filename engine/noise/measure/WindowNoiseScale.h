@@ -35,15 +35,18 @@ class WindowNoiseScale {
   static constexpr int64_t kSide = 64;
   static constexpr int kBands = 4;
 
+  // The profile's equalizer, and the weights the working channels mix the
+  // RGB curves with, weights[band][record - 3], as the filter's noise maps
+  // do; once for all blocks.
+  void SetCurves(const ProfileEqualizer& equalizer, const float weights[kBands][3][3]);
   // The block: its RGB planes (kSide squared, row after row) and their
   // means.
   void SetBlock(const float* red, const float* green, const float* blue, const float means[3]);
-  // The record whose windows are read (RGB 0-2; 3-5 the working channels,
-  // which mix the RGB curves with weights[band][record - 3], as the
-  // filter's noise maps do) and the profile's equalizer.
-  void SetRecord(const ProfileEqualizer& equalizer, int record, const float weights[kBands][3][3]);
+  // The record whose windows are read in this block: RGB 0-2, 3-5 the
+  // working channels. After SetCurves and SetBlock.
+  void SetRecord(int record);
   // The factor for the window of `band` over block samples [x0, x1) x
-  // [y0, y1): 1 or more.
+  // [y0, y1): 1 or more; 1 before SetRecord.
   float At(int band, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const;
 
   // How much stronger photon noise can be at level a than at b, or the
@@ -72,6 +75,8 @@ class WindowNoiseScale {
   float blockMean[3] = {};
   const ProfileEqualizer* equalizer = nullptr;
   int record = 0;
+  bool recordSet = false;
+  float weights[kBands][3][3] = {};
   float mix[kBands][3] = {};
   float blockLevel[kBands] = {};
   // A channel's dark end in one band: below `below` the model's level

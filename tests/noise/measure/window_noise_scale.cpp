@@ -70,7 +70,8 @@ void ExpectDarkHalfRaisedBy(const SplitBlock& block, const ProfileEqualizer& eq,
   WindowNoiseScale scale;
   scale.SetBlock(block.plane.data(), block.plane.data(), block.plane.data(), block.means);
   for (int record = 0; record < 6; ++record) {
-    scale.SetRecord(eq, record, record < 3 ? weights : mixed);
+    scale.SetCurves(eq, record < 3 ? weights : mixed);
+    scale.SetRecord(record);
     for (int band = 0; band < 4; ++band) {
       const int64_t side = std::min<int64_t>(7 << band, 32);
       EXPECT_NEAR(scale.At(band, 0, 0, side, side), dark, 1e-4f) << name << " record " << record << " band " << band;
@@ -102,7 +103,8 @@ TEST(WindowNoiseScale, RaisesDarkerWindowsByTheCurveWithinPhotonNoise) {
   const ProfileEqualizer eq = Curve(4.0f, 0.1f, 0.5f);
   WindowNoiseScale scale;
   scale.SetBlock(block.plane.data(), block.plane.data(), block.plane.data(), block.means);
-  scale.SetRecord(eq, 1, weights);
+  scale.SetCurves(eq, weights);
+  scale.SetRecord(1);
   const float inside = scale.At(0, 0, 0, 7, 7), straddling = scale.At(0, 28, 0, 35, 7);
   EXPECT_GT(straddling, 1.0f);
   EXPECT_LT(straddling, inside);
@@ -146,7 +148,8 @@ TEST(WindowNoiseScale, DarkEndFilledInFlatFollowsTheMeasuredPointsWhereTheyRiseA
   WindowNoiseScale scale;
   scale.SetBlock(black.plane.data(), black.plane.data(), black.plane.data(), black.means);
   const ProfileEqualizer photon = MeasuredFromPoint2(0.0f, 1.0f, 0.5f);
-  scale.SetRecord(photon, 0, weights);
+  scale.SetCurves(photon, weights);
+  scale.SetRecord(0);
   EXPECT_NEAR(scale.At(0, 0, 0, 7, 7), std::sqrt(40.0f / WindowNoiseScale::kDarkFloor), 1e-4f);
 }
 

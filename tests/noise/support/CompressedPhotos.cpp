@@ -1,25 +1,16 @@
 #include "noise/support/CompressedPhotos.h"
 
-#include <jpeglib.h>
-
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "core/image/Image.h"
+#include "core/imagefiles/JpegErrorExit.h"
 #include "noise/support/FilterImages.h"
 
 namespace compressed {
 
 namespace {
-
-struct ErrorJump {
-  jpeg_error_mgr standard;
-  std::jmp_buf jump;
-};
-
-void JumpOnError(j_common_ptr common) { std::longjmp(reinterpret_cast<ErrorJump*>(common->err)->jump, 1); }
 
 // Interleaved RGB rows of the image's three planes (0..255).
 std::vector<unsigned char> Interleaved(const Image& image) {
@@ -44,10 +35,9 @@ std::unique_ptr<Image> JpegRoundTrip(const Image& image, int quality) {
   std::vector<unsigned char> decoded(rgb.size());
   {
     jpeg_compress_struct c;
-    ErrorJump error;
-    c.err = jpeg_std_error(&error.standard);
-    error.standard.error_exit = JumpOnError;
-    if (setjmp(error.jump)) {
+    Dovrin::JpegErrorManager error;
+    c.err = Dovrin::InstallJpegErrorManager(error);
+    if (setjmp(error.recovery)) {
       jpeg_destroy_compress(&c);
       std::free(encoded);
       return nullptr;
@@ -70,10 +60,9 @@ std::unique_ptr<Image> JpegRoundTrip(const Image& image, int quality) {
   }
   {
     jpeg_decompress_struct d;
-    ErrorJump error;
-    d.err = jpeg_std_error(&error.standard);
-    error.standard.error_exit = JumpOnError;
-    if (setjmp(error.jump)) {
+    Dovrin::JpegErrorManager error;
+    d.err = Dovrin::InstallJpegErrorManager(error);
+    if (setjmp(error.recovery)) {
       jpeg_destroy_decompress(&d);
       std::free(encoded);
       return nullptr;
