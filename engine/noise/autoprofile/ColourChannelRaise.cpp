@@ -9,6 +9,15 @@
 #include "noise/measure/WeakTextureNoise.h"
 #include "noise/stages/NoiseMaps.h"
 
+namespace {
+
+// A finest band the check brought down to its quiet spots stands the
+// lowering's margin above them, and no further: its factor reads
+// 1 / kBlockMargin, which rounding must not push to either side.
+constexpr float kAtItsQuietSpots = 0.999f / EqualizerNoiseLimit::kBlockMargin;
+
+}  // namespace
+
 ColourChannelRaise::Built ColourChannelRaise::Take(const NoiseProfile& profile) {
   Built built;
   for (int r = 0; r < kRecords; ++r) built.records[r] = profile.bandStats[r];
@@ -33,12 +42,16 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
     const int channel = r - 3;
     if (ColourSpaceChannelFlags[space][channel] != 0) continue;
     float factor[kBands], back[kBands], own[kBands];
+    bool noiseAlone[kBands];
+    for (int k = 0; k < kBands; ++k) {
+      // The doubt the channel's own quiet end carries (1 where it spreads
+      // no wider than noise, and where it was not measured).
+      own[k] = WeakTextureNoise::WidthConfidence(ratio[r][k].width, k);
+      noiseAlone[k] = ratio[r][k].width > 0.0f && own[k] >= 1.0f;
+    }
     for (int k = 0; k < kBands; ++k) {
       factor[k] = back[k] = 1.0f;
       const WeakTextureNoise::Estimate& e = ratio[r][k];
-      // The doubt the channel's own quiet end carries (1 where it spreads
-      // no wider than noise, and where it was not measured).
-      own[k] = WeakTextureNoise::WidthConfidence(e.width, k);
       const int t = BandStatistics::Threshold(k);
       const float then = built.records[r][t];
       if (!(e.bound > 0.0f) || !(then > 0.0f) || !std::isfinite(then)) continue;
@@ -49,18 +62,23 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
         const float now = target.bandStats[r][t] * MixedLevel(weights[k][channel], target.equalizer, j, k);
         if (now > 0.0f && std::isfinite(now)) back[k] = std::min(back[k], then / now);
       }
-      const float trusted = blocks.BandConfidence(k) * own[k];
+      // Where the channel's own quiet ends spread no wider than noise, in
+      // the finest band and in this one, its spots show the noise alone and
+      // are trusted by themselves: the doubt the RGB channels' quiet spots
+      // carry is texture of even tone, which has not reached the channel
+      // (grey bricks or gravel under colour noise). Otherwise both doubts
+      // count.
+      const float trusted = noiseAlone[0] && noiseAlone[k] ? 1.0f : blocks.BandConfidence(k) * own[k];
       factor[k] = std::min(e.bound * trusted, back[k]);
     }
     // The finest band decides whether the coarser ones may follow: it must
-    // have been taken clearly below the area's level and still stand below
-    // its own quiet spots. A coarser band whose own quiet end spreads no
+    // have been taken clearly below the area's level and stand no higher
+    // than the lowering's margin above its own quiet spots. A coarser band whose own quiet end spreads no
     // wider than noise does follows anyway: the picture's coarser texture
     // has not reached the channel there (grey texture under noise).
-    const bool coarse = factor[0] > 1.0f && back[0] > EqualizerNoiseLimit::kBlockMargin;
+    const bool coarse = factor[0] > kAtItsQuietSpots && back[0] > EqualizerNoiseLimit::kBlockMargin;
     for (int k = 0; k < kBands; ++k) {
-      const bool noiseAlone = ratio[r][k].width > 0.0f && own[k] >= 1.0f;
-      if (!(factor[k] > EqualizerNoiseLimit::kBlockMargin) || (k > 0 && !coarse && !noiseAlone)) continue;
+      if (!(factor[k] > EqualizerNoiseLimit::kBlockMargin) || (k > 0 && !coarse && !noiseAlone[k])) continue;
       target.bandStats[r].ScaleBand(k, factor[k]);
       raised = true;
     }

@@ -62,7 +62,16 @@ bool EqualizerNoiseLimit::Apply(const WeakTextureNoise& blocks, ProfileEqualizer
       while (above < kBins && !measured[above]) ++above;
       for (int k = 0; k < kBands; ++k) {
         if (above >= kBins) {
+          // Brighter than every witness: noise grows with brightness by
+          // no more than photon noise does, so the level may stand at most
+          // the brightness reach above the brightest witness's allowed one.
+          // Texture read by fine-tuning at a brightness no quiet spot
+          // checks would otherwise keep every level it raised there.
+          const float level = eq.points[c][j].BandLevel(k);
+          const float allowed = factor[below][k] * eq.points[c][below].BandLevel(k) *
+                                WeakTextureNoise::BrightnessReach(j, below);
           factor[j][k] = factor[below][k];
+          if (level > 0.0f && std::isfinite(level)) factor[j][k] = std::min(factor[j][k], allowed / level);
         } else {
           const float t = static_cast<float>(j - below) / static_cast<float>(above - below);
           factor[j][k] = factor[below][k] + t * (factor[above][k] - factor[below][k]);

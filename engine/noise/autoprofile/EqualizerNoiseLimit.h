@@ -26,10 +26,13 @@ struct EqualizerNoiseLimit {
   // Lowers each level (scale times band factor) to the bound of its bin,
   // times the band's confidence and kBlockMargin. Bins without a bound of
   // their own take the factor interpolated between their measured
-  // neighbours, or that of the nearest one outside them; a bin darker than
-  // every measured one may keep its level up to the darkest measured bin's
-  // allowed level times one bin's brightness reach (to the power of the
-  // band's confidence), and is never lowered further than that bin's factor.
+  // neighbours; a bin brighter than every measured one the brightest one's
+  // factor, and no more than that bin's allowed level times the brightness
+  // reach between the two (noise grows no faster than photon noise); a bin
+  // darker than every measured one may keep its level up to the darkest
+  // measured bin's allowed level times one bin's brightness reach (to the
+  // power of the band's confidence), and is never lowered further than that
+  // bin's factor.
   // True when any level was lowered.
   static bool Apply(const WeakTextureNoise& blocks, ProfileEqualizer& eq);
   // Raises each point that fine-tuning filled in rather than measured to

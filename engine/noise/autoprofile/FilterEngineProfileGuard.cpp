@@ -18,7 +18,9 @@
 // band is lowered: texture weighs more, not less, in the coarser bands.
 // Running after fine-tuning, the check sees the profile as the filter will;
 // fine-tuning measured blocks against the unlowered profile, so its
-// equalizer holds ratios near 1 that the lowered levels carry over.
+// equalizer holds ratios near 1 that the lowered levels carry over. Where
+// it already holds the area's brightness lower (quieter blocks of that
+// brightness elsewhere), only the rest is taken off.
 //
 // Texture can be Gaussian enough to pass that test (grass, gravel, brush
 // strokes), and an area can hold some noise-like texture besides its
@@ -78,6 +80,7 @@
 #include "noise/measure/NeighbourDifference.h"
 #include "noise/measure/ReferenceDispersion.h"
 #include "noise/measure/WeakTextureNoise.h"
+#include "noise/stages/NoiseMaps.h"
 
 namespace {
 
@@ -109,6 +112,8 @@ constexpr float kPeakTolerance = 1.25f;
 // its clipped samples are left out: a white background or a black sky
 // channel may take most of them.
 constexpr float kMinUnclippedPairs = 0.125f;
+// The brightness between two equalizer points, on the 8-bit scale.
+constexpr float kEqualizerStep = 32.0f;
 
 // What Gaussian white noise shows, on the synthetic noise plane cut to the
 // area's side and jittered as 8-bit samples are: the quantile over the RMS
@@ -141,6 +146,26 @@ NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scr
   return shape;
 }
 
+// The equalizer's level (relative to the band level) that the filter gives
+// record r's band k at the area's mean brightness per RGB channel:
+// interpolated between the points around it, the working channels' mixed
+// from the three as the noise maps mix them.
+float AreaEqualizerLevel(const FilterEngine& engine, const ProfileEqualizer& eq, const float (&mean)[3], int r,
+                         int k) {
+  float levels[3];
+  for (int c = 0; c < 3; ++c) {
+    const float at = std::clamp(mean[c] / kEqualizerStep, 0.0f, static_cast<float>(ProfileEqualizer::PointCount - 1));
+    const int j = std::min(static_cast<int>(at), ProfileEqualizer::PointCount - 2);
+    const float t = at - static_cast<float>(j);
+    levels[c] = (1.0f - t) * eq.points[c][j].BandLevel(k) + t * eq.points[c][j + 1].BandLevel(k);
+    if (!(levels[c] > 0.0f) || !std::isfinite(levels[c])) return 1.0f;
+  }
+  if (r < 3) return levels[r];
+  float weights[3][3];
+  NoiseMapBandWeights(engine, k, weights);
+  return MixNoiseLevels(weights[r - 3], levels);
+}
+
 // The first test, on the build area alone: lowers the channels whose finest
 // detail is clearly not Gaussian; an area clipped beyond
 // WeakTextureNoise::kClippedShare in a channel is read without its clipped
@@ -149,7 +174,8 @@ NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scr
 // the noise: those it lowered (by their thresholds), and all of them where
 // the area is clipped so (clipped samples have no local level and pull the
 // mean down).
-bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords], bool (&loweredRecords)[kRecords]) {
+bool LimitToGaussianShare(const FilterEngine& engine, NoiseProfile& target, bool (&meanAside)[kRecords],
+                          bool (&loweredRecords)[kRecords]) {
   for (bool& l : meanAside) l = false;
   for (bool& l : loweredRecords) l = false;
   Image sample;
@@ -171,6 +197,13 @@ bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords], boo
       }
     if (static_cast<float>(clipped) > WeakTextureNoise::kClippedShare * static_cast<float>(n))
       for (bool& l : meanAside) l = true;
+  }
+  // The area's brightness, where its levels meet the equalizer.
+  float areaMean[3];
+  for (int c = 0; c < 3; ++c) {
+    double sum = 0.0;
+    for (int64_t i = 0; i < n; ++i) sum += p[c][i];
+    areaMean[c] = static_cast<float>(sum / static_cast<double>(n));
   }
   ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], n);
   // A clipped sample holds none of its noise, and clipped neighbours differ
@@ -215,15 +248,29 @@ bool LimitToGaussianShare(NoiseProfile& target, bool (&meanAside)[kRecords], boo
     // coarser bands at least as much, and further to white noise's band
     // ratios widened for the lower-frequency noise of demosaiced and
     // compressed images.
+    //
+    // Those are the levels the area's brightness should be filtered with,
+    // and fine-tuning may have taken part of the texture out already: where
+    // other blocks of that brightness read quieter, the equalizer holds the
+    // area's levels below the built ones. Only what the filter would still
+    // read above the targets is taken off, or the two corrections compound
+    // (a cartoon whose build area caught an outline kept a tenth of its
+    // noise level). Where the equalizer stands above 1 there, the built
+    // level counts, as it always did.
     BandStatistics& stats = target.bandStats[r];
     const float bound0 = white.band0PerRms * d.quantile / white.quantileRatio;
-    float factor0 = share;
+    float target0 = -1.0f;
     for (int k = 0; k < kBands; ++k) {
       const float level = stats[BandStatistics::Threshold(k)];
+      if (!(level > 0.0f) || !std::isfinite(level)) continue;
       const float bound = k == 0 ? bound0 : bound0 * kCoarseAllowance * white.bandRatio[k];
-      float factor = k == 0 ? share : factor0;
-      if (level > 0.0f && bound < factor * level) factor = bound / level;
-      if (k == 0) factor0 = factor;
+      // The built level lowered by the noise share (band 0) or as far as
+      // band 0 was (the coarser ones), and at most to the bound.
+      float wanted = std::min(level * (k == 0 ? share : target0), bound);
+      if (k == 0) target0 = wanted / level;
+      const float filtered = level * std::min(1.0f, AreaEqualizerLevel(engine, target.equalizer, areaMean, r, k));
+      float factor = filtered > wanted ? wanted / filtered : 1.0f;
+      if (!(factor < 1.0f)) continue;
       stats.ScaleBand(k, std::max(factor, kMinFactor));
     }
     lowered = meanAside[r] = loweredRecords[r] = true;
@@ -313,7 +360,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   NoiseProfile& target = *profile;
   const ColourChannelRaise::Built built = ColourChannelRaise::Take(target);
   bool meanAside[kRecords], shareLowered[kRecords];
-  bool lowered = LimitToGaussianShare(target, meanAside, shareLowered);
+  bool lowered = LimitToGaussianShare(*this, target, meanAside, shareLowered);
   // The area is doubtful when the older test found texture in it, or when
   // a level stands well above even the quiet spots' reach, which are an
   // upper bound of the noise. A smaller correction refines the curves

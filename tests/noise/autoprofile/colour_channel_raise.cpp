@@ -105,4 +105,34 @@ TEST(ColourChannelRaise, CoarseBandsOfAGreyBrickWallKeepTheirColourNoiseFiltered
   }
 }
 
+// The same wall under mild camera noise (one part shared by the three
+// channels, a demosaic-like blur of half of it): the bricks leave no RGB
+// quiet spot that spreads as narrowly as noise, so the picture's quiet
+// spots are hardly trusted, while the colour channels' own quiet ends
+// spread exactly as noise does. Trusting those by themselves, the wall
+// keeps no more colour than 1.3 times a flat patch's; distrusted with the
+// RGB channels, it kept 1.6 to 6.4 times as much, nearly all its colour
+// noise at the mildest.
+TEST(ColourChannelRaise, GreyBrickWallUnderCameraNoiseKeepsItsColourNoiseFiltered) {
+  struct Case {
+    int64_t brickW, brickH;
+    float contrast, photon;  // camera noise: variance 1 + photon x level
+  } cases[] = {{56, 24, 50.0f, 0.05f}, {64, 24, 60.0f, 0.1f}, {72, 28, 55.0f, 0.2f}};
+  for (const Case& k : cases) {
+    const synthetic::Plane wall = textured::BrickWall(kWidth, kHeight, k.brickW, k.brickH, k.contrast, 31);
+    synthetic::Plane flat[3], bricks[3], noisyFlat[3], noisyBricks[3];
+    for (int c = 0; c < 3; ++c) {
+      flat[c] = bricks[c] = synthetic::Plane(kWidth, kHeight, kGrey);
+      for (size_t i = 0; i < wall.data.size(); ++i) bricks[c].data[i] += wall.data[i];
+    }
+    textured::AddCameraNoise(flat, 1.0f, k.photon, 5, noisyFlat);
+    textured::AddCameraNoise(bricks, 1.0f, k.photon, 5, noisyBricks);
+    autoprofile::Run patch;
+    ASSERT_TRUE(autoprofile::AutoProfile(patch, *textured::ToImage8(noisyFlat), 0, true, true));
+    autoprofile::Run run;
+    ASSERT_TRUE(autoprofile::AutoProfile(run, *textured::ToImage8(noisyBricks), 0, true, true));
+    EXPECT_LT(ColourLeft(run.output), 1.3 * ColourLeft(patch.output)) << "bricks " << k.brickW << " x " << k.brickH;
+  }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The equalizer brought down to the quiet spots' bounds: measured bins to
-// their own bound, bins without one by their neighbours, and the bins darker
+// their own bound, bins without one by their neighbours, the bins darker
 // than every witness kept within one bin's brightness reach of the darkest
-// one, as far as the quiet spots are trusted. Points fine-tuning filled in
+// one, as far as the quiet spots are trusted, and the brighter ones within
+// the brightness reach of the brightest. Points fine-tuning filled in
 // brought up to their bin's bound.
 
 #include <gtest/gtest.h>
@@ -85,6 +86,37 @@ TEST(EqualizerNoiseLimit, InterpolatesBetweenWitnessesAndLeavesLevelsWithinReach
   EXPECT_FALSE(EqualizerNoiseLimit::Apply(Witnesses(0, 8, 1.0f, 1.0f), within));
   EXPECT_FALSE(EqualizerNoiseLimit::Apply(WeakTextureNoise(), within));  // nothing measured
   EXPECT_EQ(Level(within, 0, 0, 0), 1.0f);
+}
+
+TEST(EqualizerNoiseLimit, BrightBinsBeyondTheWitnessesRiseNoFasterThanPhotonNoise) {
+  // Witnesses in bins 2-4 allow half the built level 1. Fine-tuning read
+  // bins 5-8 at `brightLevel`: a gentle rise keeps the brightest witness's
+  // factor, a jump (texture at a brightness no quiet spot checks) is held to
+  // that witness's allowed level widened by the brightness reach.
+  struct Case {
+    const char* what;
+    float brightLevel;
+    bool capped;
+  } cases[] = {
+      {"within the reach: the witness's factor", 1.05f, false},
+      {"four times higher: the reach", 4.0f, true},
+  };
+  const float allowed = 0.5f * kMargin;
+  for (const Case& test : cases) {
+    ProfileEqualizer eq;
+    eq.Reset();
+    for (int c = 0; c < 3; ++c)
+      for (int j = 5; j < kBins; ++j) eq.points[c][j].scale = test.brightLevel;
+    ASSERT_TRUE(EqualizerNoiseLimit::Apply(Witnesses(2, 4, 0.5f, 1.0f), eq)) << test.what;
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < kBands; ++k)
+        for (int j = 5; j < kBins; ++j) {
+          const float expected =
+              test.capped ? allowed * WeakTextureNoise::BrightnessReach(j, 4) : allowed * test.brightLevel;
+          EXPECT_NEAR(Level(eq, c, j, k), expected, 1e-5f) << test.what << " bin " << j;
+          EXPECT_LE(Level(eq, c, j, k), allowed * WeakTextureNoise::BrightnessReach(j, 4) * 1.0001f);
+        }
+  }
 }
 
 TEST(EqualizerNoiseLimit, RaisesFilledInPointsToTheirBinsBound) {
