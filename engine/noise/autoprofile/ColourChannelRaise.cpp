@@ -73,9 +73,10 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
     }
     // The finest band decides whether the coarser ones may follow: it must
     // have been taken clearly below the area's level and stand no higher
-    // than the lowering's margin above its own quiet spots. A coarser band whose own quiet end spreads no
-    // wider than noise does follows anyway: the picture's coarser texture
-    // has not reached the channel there (grey texture under noise).
+    // than the lowering's margin above its own quiet spots. A coarser band
+    // whose own quiet end spreads no wider than noise does follows anyway:
+    // the picture's coarser texture has not reached the channel there (grey
+    // texture under noise).
     const bool coarse = factor[0] > kAtItsQuietSpots && back[0] > EqualizerNoiseLimit::kBlockMargin;
     for (int k = 0; k < kBands; ++k) {
       if (!(factor[k] > EqualizerNoiseLimit::kBlockMargin) || (k > 0 && !coarse && !noiseAlone[k])) continue;
