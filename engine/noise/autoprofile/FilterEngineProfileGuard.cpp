@@ -4,23 +4,9 @@
 // band and more in the coarser ones, and a filter run with such a profile
 // smooths the texture away.
 //
-// The test: noise is Gaussian, texture of even-toned patches is not. Over
-// the build area at full resolution (the profile's sample), the median of
-// the differences between neighbouring samples follows the noise alone
-// while their RMS follows noise and texture; for Gaussian noise of any
-// spatial correlation the two stand in a fixed ratio, measured on the
-// synthetic white-noise plane with the same jitter. Areas of genuine noise,
-// synthetic or from a compressed camera photograph, read within 20 % of
-// that ratio and stay exactly as built. Where a channel's median falls
-// clearly short of it, its bands are lowered to the level white noise of
-// that median would read, the coarser bands with room for the
-// lower-frequency noise of real cameras, and never less than the finest
-// band is lowered: texture weighs more, not less, in the coarser bands.
-// Running after fine-tuning, the check sees the profile as the filter will;
-// fine-tuning measured blocks against the unlowered profile, so its
-// equalizer holds ratios near 1 that the lowered levels carry over. Where
-// it already holds the area's brightness lower (quieter blocks of that
-// brightness elsewhere), only the rest is taken off.
+// The first test asks whether the build area's finest detail is Gaussian,
+// as noise is and texture of even-toned patches is not
+// (GaussianShareLimit), and lowers the channels where it is clearly not.
 //
 // Texture can be Gaussian enough to pass that test (grass, gravel, brush
 // strokes), and an area can hold some noise-like texture besides its
@@ -63,43 +49,22 @@
 // picture's own correlation shows over that mean (LimitPeaksToNoiseShape).
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
-#include <vector>
 
 #include "core/image/ColourSpace.h"
-#include "core/image/Image.h"
-#include "core/memory/GrowingMemoryStack.h"
 #include "noise/autoprofile/ColourChannelRaise.h"
 #include "noise/autoprofile/CompressedColourNoise.h"
 #include "noise/autoprofile/EqualizerNoiseLimit.h"
+#include "noise/autoprofile/GaussianShareLimit.h"
 #include "noise/autoprofile/UnreadColourShape.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/measure/MeasureBandStatistics.h"
-#include "noise/measure/NeighbourDifference.h"
-#include "noise/measure/ReferenceDispersion.h"
 #include "noise/measure/WeakTextureNoise.h"
-#include "noise/stages/NoiseMaps.h"
 
 namespace {
 
 constexpr int kBands = 4;
 constexpr int kRecords = NoiseProfile::BandStatisticsCount;
-constexpr int64_t kSyntheticSide = 256;
-constexpr int64_t kMinSide = 16;
-constexpr float kFraction = 0.5f;
-// A channel is lowered only when its noise share is below 1 / kMargin of
-// the finest detail: genuine noise areas read 0.8 to 1, fine texture 0.3 to
-// 0.65.
-constexpr float kMargin = 1.4f;
 constexpr float kMinFactor = EqualizerNoiseLimit::kMinFactor;
-// How much more of its energy the noise of a real photograph may keep in
-// the coarser bands than white noise does: demosaiced camera noise keeps up
-// to 3.05 times white noise's band ratio (the red and blue channels' and
-// the colour differences' coarsest bands, on the grey charts of every
-// uncompressed pipeline measured), its luminance up to 2.3 times.
-constexpr float kCoarseAllowance = 3.1f;
 constexpr float kBlockMargin = EqualizerNoiseLimit::kBlockMargin;
 // How far above the quiet spots' reach a level must stand before the area
 // it was measured on counts as doubtful.
@@ -108,175 +73,6 @@ constexpr float kDoubtfulExcess = 2.0f;
 // of a real camera reads (it mixes white and blurred parts): up to 1.21
 // times in the finest band of every pipeline measured.
 constexpr float kPeakTolerance = 1.25f;
-// The least share of the neighbour pairs a clipped area is read from once
-// its clipped samples are left out: a white background or a black sky
-// channel may take most of them.
-constexpr float kMinUnclippedPairs = 0.125f;
-// The brightness between two equalizer points, on the 8-bit scale.
-constexpr float kEqualizerStep = 32.0f;
-
-// What Gaussian white noise shows, on the synthetic noise plane cut to the
-// area's side and jittered as 8-bit samples are: the quantile over the RMS
-// of the neighbour differences, the finest band's threshold over that RMS,
-// and each band's threshold over the finest band's.
-struct NoiseShape {
-  float quantileRatio = -1.0f;
-  float band0PerRms = -1.0f;
-  float bandRatio[kBands] = {};
-};
-
-NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scratch, GrowingMemoryStack* stack) {
-  NoiseShape shape;
-  std::vector<float> plane(static_cast<size_t>(kSyntheticSide * kSyntheticSide));
-  FillSyntheticNoisePlane(plane.data());
-  const int64_t s = std::min(side, kSyntheticSide);
-  std::vector<float> crop(static_cast<size_t>(s * s));
-  for (int64_t y = 0; y < s; ++y)
-    for (int64_t x = 0; x < s; ++x)
-      crop[static_cast<size_t>(y * s + x)] = plane[static_cast<size_t>(y * kSyntheticSide + x)];
-  scratch.resize(static_cast<size_t>(2 * s * s));
-  const NeighbourDifferences d = MeasureNeighbourDifferences(crop.data(), s, s, fraction, 1.0f, scratch.data());
-  BandStatistics stats;
-  MeasureBandStatistics(crop.data(), s, s, stats, kBands, 0, stack);
-  const float t0 = stats[BandStatistics::Threshold(0)];
-  if (!(d.rms > 0.0f) || !(d.quantile > 0.0f) || !(t0 > 0.0f)) return shape;
-  shape.quantileRatio = d.quantile / d.rms;
-  shape.band0PerRms = t0 / d.rms;
-  for (int k = 0; k < kBands; ++k) shape.bandRatio[k] = stats[BandStatistics::Threshold(k)] / t0;
-  return shape;
-}
-
-// The equalizer's level (relative to the band level) that the filter gives
-// record r's band k at the area's mean brightness per RGB channel:
-// interpolated between the points around it, the working channels' mixed
-// from the three as the noise maps mix them.
-float AreaEqualizerLevel(const FilterEngine& engine, const ProfileEqualizer& eq, const float (&mean)[3], int r,
-                         int k) {
-  float levels[3];
-  for (int c = 0; c < 3; ++c) {
-    const float at = std::clamp(mean[c] / kEqualizerStep, 0.0f, static_cast<float>(ProfileEqualizer::PointCount - 1));
-    const int j = std::min(static_cast<int>(at), ProfileEqualizer::PointCount - 2);
-    const float t = at - static_cast<float>(j);
-    levels[c] = (1.0f - t) * eq.points[c][j].BandLevel(k) + t * eq.points[c][j + 1].BandLevel(k);
-    if (!(levels[c] > 0.0f) || !std::isfinite(levels[c])) return 1.0f;
-  }
-  if (r < 3) return levels[r];
-  float weights[3][3];
-  NoiseMapBandWeights(engine, k, weights);
-  return MixNoiseLevels(weights[r - 3], levels);
-}
-
-// The first test, on the build area alone: lowers the channels whose finest
-// detail is clearly not Gaussian; an area clipped beyond
-// WeakTextureNoise::kClippedShare in a channel is read without its clipped
-// samples. True when it lowered any; `loweredRecords` marks those it
-// lowered. `meanAside` marks the records whose band means no longer follow
-// the noise: those it lowered (by their thresholds), and all of them where
-// the area is clipped so (clipped samples have no local level and pull the
-// mean down).
-bool LimitToGaussianShare(const FilterEngine& engine, NoiseProfile& target, bool (&meanAside)[kRecords],
-                          bool (&loweredRecords)[kRecords]) {
-  for (bool& l : meanAside) l = false;
-  for (bool& l : loweredRecords) l = false;
-  Image sample;
-  if (!target.DecodeSampleImage(sample) || sample.width < kMinSide || sample.height < kMinSide) return false;
-  const int64_t w = sample.width, h = sample.height, n = w * h;
-  const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 0;
-  std::vector<float> planes(static_cast<size_t>(6 * n));
-  float* p[6];
-  for (int r = 0; r < 6; ++r) p[r] = planes.data() + r * n;
-  sample.CopyToFloat(p[0], p[1], p[2]);
-  // Per sample, which RGB channels sit at black or white (bit c).
-  std::vector<uint8_t> clippedAt(static_cast<size_t>(n), 0);
-  for (int c = 0; c < 3; ++c) {
-    int64_t clipped = 0;
-    for (int64_t i = 0; i < n; ++i)
-      if (p[c][i] <= 0.0f || p[c][i] >= 255.0f) {
-        ++clipped;
-        clippedAt[static_cast<size_t>(i)] |= static_cast<uint8_t>(1 << c);
-      }
-    if (static_cast<float>(clipped) > WeakTextureNoise::kClippedShare * static_cast<float>(n))
-      for (bool& l : meanAside) l = true;
-  }
-  // The area's brightness, where its levels meet the equalizer.
-  float areaMean[3];
-  for (int c = 0; c < 3; ++c) {
-    double sum = 0.0;
-    for (int64_t i = 0; i < n; ++i) sum += p[c][i];
-    areaMean[c] = static_cast<float>(sum / static_cast<double>(n));
-  }
-  ColourSpaceTable.forward[space](p[0], p[1], p[2], p[3], p[4], p[5], n);
-  // A clipped sample holds none of its noise, and clipped neighbours differ
-  // by nothing: a sky whose red channel sits half at black would read as
-  // texture. Where the area is clipped beyond noise's own tail, each record
-  // is read without the samples clipped in its channel (any of the three
-  // for the working channels), from as little as kMinUnclippedPairs of the
-  // pairs; where even those are too few, as it is.
-  std::vector<float> unclipped;
-  if (meanAside[0]) {
-    unclipped = planes;
-    for (int r = 0; r < 6; ++r) {
-      const uint8_t mask = r < 3 ? static_cast<uint8_t>(1 << r) : 7;
-      for (int64_t i = 0; i < n; ++i)
-        if ((clippedAt[static_cast<size_t>(i)] & mask) != 0)
-          unclipped[static_cast<size_t>(r * n + i)] = std::numeric_limits<float>::quiet_NaN();
-    }
-  }
-
-  GrowingMemoryStack stack;
-  std::vector<float> scratch;
-  const NoiseShape white = WhiteNoiseShape(std::min(w, h), kFraction, scratch, &stack);
-  if (!(white.quantileRatio > 0.0f)) return false;
-  scratch.resize(static_cast<size_t>(2 * n));
-  bool lowered = false;
-  for (int r = 0; r < kRecords; ++r) {
-    NeighbourDifferences d;
-    if (!unclipped.empty())
-      d = MeasureNeighbourDifferences(unclipped.data() + r * n, w, h, kFraction, 1.0f, scratch.data(),
-                                      kMinUnclippedPairs);
-    if (!(d.rms > 0.0f) || d.quantile < 0.0f)
-      d = MeasureNeighbourDifferences(p[r], w, h, kFraction, 1.0f, scratch.data());
-    if (!(d.rms > 0.0f) || d.quantile < 0.0f) continue;
-    // The share of the finest detail that is noise; Gaussian detail is all
-    // noise, whatever its spatial correlation.
-    const float share = d.quantile / (white.quantileRatio * d.rms);
-    if (!(share * kMargin < 1.0f)) continue;
-    // Texture: the noise's own level, from the median difference, as white
-    // noise of that level would read in each band. Texture raises the
-    // profile's percentiles far more than the RMS, so the finest band is
-    // lowered at least by the noise share and further to that level; the
-    // coarser bands at least as much, and further to white noise's band
-    // ratios widened for the lower-frequency noise of demosaiced and
-    // compressed images.
-    //
-    // Those are the levels the area's brightness should be filtered with,
-    // and fine-tuning may have taken part of the texture out already: where
-    // other blocks of that brightness read quieter, the equalizer holds the
-    // area's levels below the built ones. Only what the filter would still
-    // read above the targets is taken off, or the two corrections compound
-    // (a cartoon whose build area caught an outline kept a tenth of its
-    // noise level). Where the equalizer stands above 1 there, the built
-    // level counts, as it always did.
-    BandStatistics& stats = target.bandStats[r];
-    const float bound0 = white.band0PerRms * d.quantile / white.quantileRatio;
-    float target0 = -1.0f;
-    for (int k = 0; k < kBands; ++k) {
-      const float level = stats[BandStatistics::Threshold(k)];
-      if (!(level > 0.0f) || !std::isfinite(level)) continue;
-      const float bound = k == 0 ? bound0 : bound0 * kCoarseAllowance * white.bandRatio[k];
-      // The built level lowered by the noise share (band 0) or as far as
-      // band 0 was (the coarser ones), and at most to the bound.
-      float wanted = std::min(level * (k == 0 ? share : target0), bound);
-      if (k == 0) target0 = wanted / level;
-      const float filtered = level * std::min(1.0f, AreaEqualizerLevel(engine, target.equalizer, areaMean, r, k));
-      float factor = filtered > wanted ? wanted / filtered : 1.0f;
-      if (!(factor < 1.0f)) continue;
-      stats.ScaleBand(k, std::max(factor, kMinFactor));
-    }
-    lowered = meanAside[r] = loweredRecords[r] = true;
-  }
-  return lowered;
-}
 
 // Whether the quiet spots show any level of the profile clearly too high in
 // an RGB channel at some brightness (against the equalizer's scale times
@@ -360,7 +156,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   NoiseProfile& target = *profile;
   const ColourChannelRaise::Built built = ColourChannelRaise::Take(target);
   bool meanAside[kRecords], shareLowered[kRecords];
-  bool lowered = LimitToGaussianShare(*this, target, meanAside, shareLowered);
+  bool lowered = GaussianShareLimit::Apply(*this, target, meanAside, shareLowered);
   // The area is doubtful when the older test found texture in it, or when
   // a level stands well above even the quiet spots' reach, which are an
   // upper bound of the noise. A smaller correction refines the curves
