@@ -15,6 +15,7 @@
 #include "noise/measure/NeighbourDifference.h"
 #include "noise/measure/ReferenceDispersion.h"
 #include "noise/measure/WeakTextureNoise.h"
+#include "noise/measure/WindowNoiseScale.h"
 #include "noise/stages/NoiseMaps.h"
 
 namespace {
@@ -27,8 +28,6 @@ constexpr float kMargin = GaussianShareLimit::kMargin;
 constexpr float kCoarseAllowance = GaussianShareLimit::kCoarseAllowance;
 constexpr float kMinUnclippedPairs = GaussianShareLimit::kMinUnclippedPairs;
 constexpr float kMinFactor = EqualizerNoiseLimit::kMinFactor;
-// The brightness between two equalizer points, on the 8-bit scale.
-constexpr float kEqualizerStep = 32.0f;
 
 // What Gaussian white noise shows, on the synthetic noise plane cut to the
 // area's side and jittered as 8-bit samples are: the quantile over the RMS
@@ -62,23 +61,15 @@ NoiseShape WhiteNoiseShape(int64_t side, float fraction, std::vector<float>& scr
 }
 
 // The equalizer's level (relative to the band level) that the filter gives
-// record r's band k at the area's mean brightness per RGB channel:
-// interpolated between the points around it, the working channels' mixed
-// from the three as the noise maps mix them.
+// record r's band k at the area's mean brightness per RGB channel, the
+// working channels' mixed from the three as the noise maps mix them; 1
+// where the curves give none.
 float AreaEqualizerLevel(const FilterEngine& engine, const ProfileEqualizer& eq, const float (&mean)[3], int r,
                          int k) {
-  float levels[3];
-  for (int c = 0; c < 3; ++c) {
-    const float at = std::clamp(mean[c] / kEqualizerStep, 0.0f, static_cast<float>(ProfileEqualizer::PointCount - 1));
-    const int j = std::min(static_cast<int>(at), ProfileEqualizer::PointCount - 2);
-    const float t = at - static_cast<float>(j);
-    levels[c] = (1.0f - t) * eq.points[c][j].BandLevel(k) + t * eq.points[c][j + 1].BandLevel(k);
-    if (!(levels[c] > 0.0f) || !std::isfinite(levels[c])) return 1.0f;
-  }
-  if (r < 3) return levels[r];
-  float weights[3][3];
-  NoiseMapBandWeights(engine, k, weights);
-  return MixNoiseLevels(weights[r - 3], levels);
+  float weights[3][3] = {};
+  if (r >= 3) NoiseMapBandWeights(engine, k, weights);
+  const float level = WindowNoiseScale::ExpectedLevel(eq, r, k, mean, weights[r >= 3 ? r - 3 : 0]);
+  return level > 0.0f && std::isfinite(level) ? level : 1.0f;
 }
 
 }  // namespace
