@@ -1,7 +1,8 @@
 // Speed of Auto Profile's analysis on a 12-megapixel 8-bit photograph
 // (4000 x 3000, grey cards and fine texture under noise): the uniform-area
 // search, the build from the chosen area and the check of the built
-// profile against the noise of that area and of the whole image.
+// profile against the noise of that area and of the whole image, and the
+// check's look for a compression's block grid.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "core/image/Image.h"
 #include "core/threads/ProcessorCount.h"
 #include "noise/filter/FilterEngine.h"
+#include "noise/measure/CompressionBlocks.h"
 #include "noise/profile/NoiseProfile.h"
 
 namespace {
@@ -71,6 +73,14 @@ void BuildAndCheck(benchmark::State& state) {
   }
   WorkerThreadCount = saved;
 }
+// The look for a compression's block grid, which the check adds where it
+// lowers a profile: one pass over the whole image on the calling thread.
+void CompressionGrid(benchmark::State& state) {
+  const Image& image = Photograph();
+  for (auto _ : state) benchmark::DoNotOptimize(CompressionBlocks::Read(image));
+}
+BENCHMARK(CompressionGrid)->Unit(benchmark::kMillisecond);
+
 // First argument 0: the build alone, 1: the build and the check. Second:
 // the engine's worker threads (the build runs on the calling thread alone;
 // the check measures its blocks on the workers). Wall time, so that the

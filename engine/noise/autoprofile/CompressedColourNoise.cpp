@@ -17,9 +17,10 @@ int CompressedColourNoise::LuminanceRecord(int32_t space) {
   return colours > 0 ? luminance : -1;
 }
 
-bool CompressedColourNoise::Detect(int32_t space, const Ratios& ratio) {
+bool CompressedColourNoise::Detect(int32_t space, const Ratios& ratio, bool blockGrid) {
   const int luminance = LuminanceRecord(space);
   if (luminance < 0) return false;
+  if (blockGrid) return true;
   const float own = ratio[luminance][0].width;
   if (!(own > 0.0f) || !std::isfinite(own)) return false;
   float sum = 0.0f;
@@ -34,8 +35,8 @@ bool CompressedColourNoise::Detect(int32_t space, const Ratios& ratio) {
   return colours > 0 && sum / static_cast<float>(colours) > kSpread * own;
 }
 
-bool CompressedColourNoise::Hold(int32_t space, Ratios& ratio) {
-  if (!Detect(space, ratio)) return false;
+bool CompressedColourNoise::Hold(int32_t space, Ratios& ratio, bool blockGrid) {
+  if (!Detect(space, ratio, blockGrid)) return false;
   const int luminance = LuminanceRecord(space);
   for (int r = 3; r < kRecords; ++r) {
     if (ColourSpaceChannelFlags[space][r - 3] != 0) continue;

@@ -23,6 +23,12 @@
 // read as noise, its lowering of the colour channels is taken back (in
 // the check, which holds the area as built).
 //
+// Texture widens the luminance's quiet end too, and in a busy photograph
+// (fur, foliage, a room full of things) as much as compression widens the
+// colour channels': the spreads then tell nothing. The block grid the
+// codec leaves in the colour differences does (CompressionBlocks), and
+// where it shows, the picture counts as compressed whatever the spreads.
+//
 // The luminance's finest quiet end spreads wider too, though far less: on
 // flat grey charts through JPEGs of quality 85 to 95 the narrowest spread
 // 1.05 to 1.10 times as wide as Gaussian noise's, where camera noise stays
@@ -47,13 +53,15 @@ struct CompressedColourNoise {
   static constexpr int kBlockBands = 2;
 
   // True when colour space `space` has colour-difference channels and
-  // their finest quiet ends (RecordRatios, working channels) spread more
-  // than kSpread times wider than its luminance's.
-  static bool Detect(int32_t space, const Ratios& ratio);
+  // either the picture shows a compression's block grid (`blockGrid`,
+  // CompressionBlocks::Detect) or their finest quiet ends (RecordRatios,
+  // working channels) spread more than kSpread times wider than its
+  // luminance's.
+  static bool Detect(int32_t space, const Ratios& ratio, bool blockGrid);
   // Where Detect holds, the colour-difference channels' quiet levels and
   // bounds of the kBlockBands finest bands are raised to the luminance's
   // where they read lower. True when Detect held.
-  static bool Hold(int32_t space, Ratios& ratio);
+  static bool Hold(int32_t space, Ratios& ratio, bool blockGrid);
   // The first luminance-like working record (3-5) of colour space
   // `space`; -1 where it has no colour-difference channel or is unknown.
   static int LuminanceRecord(int32_t space);

@@ -17,9 +17,11 @@
 // scatters), or the first test lowered it, the build has read texture as
 // noise and every level is doubtful: the equalizer's levels are brought
 // down to the bounds bin by bin, band by band, and the working channels'
-// band levels to theirs (in a compressed photograph, with the wider trust
-// its noise earns and its colour channels no lower than its luminance's in
-// the bands its blocks reach: CompressedColourNoise).
+// band levels to theirs (in a compressed photograph, told by its colour
+// channels' quiet spots or by the block grid the codec left in its colour
+// (CompressionBlocks), with the wider trust its noise earns and its colour
+// channels no lower than its luminance's in the bands its blocks reach:
+// CompressedColourNoise).
 // The bound errs low where the quiet spots spread wider than noise, so a
 // picture textured everywhere is filtered too little rather than smoothed;
 // and where not even the picture's most noise-like quiet spots spread as
@@ -58,6 +60,7 @@
 #include "noise/autoprofile/GaussianShareLimit.h"
 #include "noise/autoprofile/UnreadColourShape.h"
 #include "noise/filter/FilterEngine.h"
+#include "noise/measure/CompressionBlocks.h"
 #include "noise/measure/WeakTextureNoise.h"
 
 namespace {
@@ -186,7 +189,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     coloursMeasured = blocks.MeasureWorkingChannels(*this, image);
     blocks.RecordRatios(*this, ratio, 3);
     for (int r = 3; r < kRecords; ++r) coloursRead[r] = ratio[r][0].bound >= 0.0f;
-    if (CompressedColourNoise::Detect(target.colourSpace, ratio)) {
+    const bool blockGrid = CompressionBlocks::Detect(image);
+    if (CompressedColourNoise::Detect(target.colourSpace, ratio, blockGrid)) {
       // Only the working channels tell a compressed picture, and they are
       // read against the corrected curves: the curves are corrected again,
       // with the wider trust compressed noise earns.
@@ -200,7 +204,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       if (texture && EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
       blocks.RecordRatios(*this, ratio, 3);
     }
-    CompressedColourNoise::Hold(target.colourSpace, ratio);
+    CompressedColourNoise::Hold(target.colourSpace, ratio, blockGrid);
     for (int r = 3; r < kRecords && texture; ++r) {
       // Texture weighs more, not less, in the coarser bands: each is lowered
       // at least as much as the finer ones.

@@ -1,7 +1,9 @@
 // Compressed colour noise told from the quiet spots: a JPEG's colour
 // channels spread their finest quiet ends far wider than its luminance,
-// texture does the opposite. Where the colour channels spread so, their two
-// finest bands are held no lower than the luminance's; nothing else moves.
+// texture does the opposite. A block grid in the picture tells it whatever
+// the spreads. Where the picture counts as compressed, the colour
+// channels' two finest bands are held no lower than the luminance's;
+// nothing else moves.
 
 #include <gtest/gtest.h>
 
@@ -29,27 +31,31 @@ TEST(CompressedColourNoise, ColourWiderThanLuminanceIsCompressed) {
   struct Case {
     const char* name;
     float luminance, colour1, colour2;
-    bool compressed;
+    bool grid, compressed;
   };
   const Case cases[] = {
-      {"JPEG of a flat grey chart", 1.16f, 1.40f, 1.40f, true},
-      {"JPEG photograph, mildly", 1.08f, 1.22f, 1.20f, true},
-      {"uncompressed noise", 1.07f, 1.06f, 1.06f, false},
-      {"texture in the luminance", 1.45f, 1.22f, 1.25f, false},
-      {"just within the spread", 1.00f, 1.09f, 1.10f, false},
-      {"a colour channel not measured", 1.16f, 1.40f, -1.0f, false},
-      {"luminance not measured", -1.0f, 1.40f, 1.40f, false},
+      {"JPEG of a flat grey chart", 1.16f, 1.40f, 1.40f, false, true},
+      {"JPEG photograph, mildly", 1.08f, 1.22f, 1.20f, false, true},
+      {"uncompressed noise", 1.07f, 1.06f, 1.06f, false, false},
+      {"texture in the luminance", 1.45f, 1.22f, 1.25f, false, false},
+      {"texture in the luminance of a JPEG with its grid", 1.45f, 1.22f, 1.25f, true, true},
+      {"just within the spread", 1.00f, 1.09f, 1.10f, false, false},
+      {"a colour channel not measured", 1.16f, 1.40f, -1.0f, false, false},
+      {"a colour channel not measured, grid", 1.16f, 1.40f, -1.0f, true, true},
+      {"luminance not measured", -1.0f, 1.40f, 1.40f, false, false},
   };
   for (const Case& k : cases) {
     Ratios ratio;
     Fill(ratio, k.luminance, k.colour1, k.colour2);
-    EXPECT_EQ(CompressedColourNoise::Detect(kSpace, ratio), k.compressed) << k.name;
+    EXPECT_EQ(CompressedColourNoise::Detect(kSpace, ratio, k.grid), k.compressed) << k.name;
   }
   // A colour space without colour-difference channels has nothing to tell.
   Ratios ratio;
   Fill(ratio, 1.16f, 1.40f, 1.40f);
-  EXPECT_FALSE(CompressedColourNoise::Detect(0, ratio));
-  EXPECT_FALSE(CompressedColourNoise::Detect(-3, ratio));
+  for (bool grid : {false, true}) {
+    EXPECT_FALSE(CompressedColourNoise::Detect(0, ratio, grid));
+    EXPECT_FALSE(CompressedColourNoise::Detect(-3, ratio, grid));
+  }
 }
 
 TEST(CompressedColourNoise, HoldsTheFinestColourBandsNoLowerThanTheLuminance) {
@@ -64,7 +70,7 @@ TEST(CompressedColourNoise, HoldsTheFinestColourBandsNoLowerThanTheLuminance) {
   Ratios before;
   for (int r = 0; r < kRecords; ++r)
     for (int k = 0; k < kBands; ++k) before[r][k] = ratio[r][k];
-  ASSERT_TRUE(CompressedColourNoise::Hold(kSpace, ratio));
+  ASSERT_TRUE(CompressedColourNoise::Hold(kSpace, ratio, false));
   EXPECT_FLOAT_EQ(ratio[4][0].bound, 0.77f);
   EXPECT_FLOAT_EQ(ratio[4][0].quiet, 0.77f);
   EXPECT_FLOAT_EQ(ratio[5][0].bound, 0.77f);
@@ -79,12 +85,14 @@ TEST(CompressedColourNoise, HoldsTheFinestColourBandsNoLowerThanTheLuminance) {
       EXPECT_EQ(ratio[r][k].width, before[r][k].width) << "record " << r << " band " << k;
     }
 
-  // Not compressed: nothing moves.
+  // Not compressed: nothing moves. With the grid, the same spreads hold.
   Ratios plain;
   Fill(plain, 1.07f, 1.06f, 1.06f);
   plain[4][0].bound = 0.2f;
-  EXPECT_FALSE(CompressedColourNoise::Hold(kSpace, plain));
+  EXPECT_FALSE(CompressedColourNoise::Hold(kSpace, plain, false));
   EXPECT_FLOAT_EQ(plain[4][0].bound, 0.2f);
+  EXPECT_TRUE(CompressedColourNoise::Hold(kSpace, plain, true));
+  EXPECT_FLOAT_EQ(plain[4][0].bound, 0.8f);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ bool ReadsCompressed(const Image& image) {
   EXPECT_TRUE(blocks.MeasureWorkingChannels(run.engine, image));
   CompressedColourNoise::Ratios ratio;
   blocks.RecordRatios(run.engine, ratio, 3);
-  return CompressedColourNoise::Detect(run.profile.colourSpace, ratio);
+  return CompressedColourNoise::Detect(run.profile.colourSpace, ratio, false);
 }
 
 // The profile of a flat picture's central patch, fine-tuned on the whole
@@ -123,7 +123,7 @@ TEST(ProfileGuardCompressed, FlatJpegNoiseIsToldAndTrusted) {
     ASSERT_TRUE(blocks.MeasureWorkingChannels(patch.engine, *jpeg));
     CompressedColourNoise::Ratios ratio;
     blocks.RecordRatios(patch.engine, ratio, 3);
-    EXPECT_TRUE(CompressedColourNoise::Detect(patch.profile.colourSpace, ratio)) << "quality " << quality;
+    EXPECT_TRUE(CompressedColourNoise::Detect(patch.profile.colourSpace, ratio, false)) << "quality " << quality;
     EXPECT_LT(blocks.confidence, 0.9f) << "quality " << quality;
     blocks.TrustWider(CompressedColourNoise::kTrustedWidening);
     EXPECT_GT(blocks.confidence, 0.95f) << "quality " << quality;
