@@ -191,9 +191,10 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     for (int r = 3; r < kRecords; ++r) coloursRead[r] = ratio[r][0].bound >= 0.0f;
     const bool blockGrid = CompressionBlocks::Detect(image);
     if (CompressedColourNoise::Detect(target.colourSpace, ratio, blockGrid)) {
-      // Only the working channels tell a compressed picture, and they are
-      // read against the corrected curves: the curves are corrected again,
-      // with the wider trust compressed noise earns.
+      // Only the working channels or the block grid tell a compressed
+      // picture, once the curves were corrected for texture that is not
+      // there: the curves are corrected again, with the wider trust
+      // compressed noise earns.
       blocks.TrustWider(CompressedColourNoise::kTrustedWidening);
       target.equalizer = unlimited;
       // Whether the build read texture at all is asked again without the
