@@ -49,8 +49,8 @@ struct ColourChannelRaise {
   // wider than noise does: where the finest band kept about its level, the
   // coarser bands were lowered for texture of the picture's coarser scales,
   // which may be colour too, unless the channel's own spots show noise
-  // alone there. `blocks` must have measured the working
-  // channels. True when any band was raised.
+  // alone there. `blocks` must have measured the working channels. True
+  // when any band was raised.
   static bool Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built);
 
   // The level the noise maps give working channel `channel` (0-2) in band

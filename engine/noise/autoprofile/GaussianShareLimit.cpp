@@ -159,17 +159,19 @@ bool GaussianShareLimit::Apply(const FilterEngine& engine, NoiseProfile& target,
     // level counts, as it always did.
     BandStatistics& stats = target.bandStats[r];
     const float bound0 = white.band0PerRms * d.quantile / white.quantileRatio;
-    float target0 = -1.0f;
+    // As far as band 0 was taken down; by the noise share where band 0
+    // holds no level to take down.
+    float target0 = share;
     for (int k = 0; k < kBands; ++k) {
       const float level = stats[BandStatistics::Threshold(k)];
       if (!(level > 0.0f) || !std::isfinite(level)) continue;
       const float bound = k == 0 ? bound0 : bound0 * kCoarseAllowance * white.bandRatio[k];
       // The built level lowered by the noise share (band 0) or as far as
       // band 0 was (the coarser ones), and at most to the bound.
-      float wanted = std::min(level * (k == 0 ? share : target0), bound);
+      const float wanted = std::min(level * target0, bound);
       if (k == 0) target0 = wanted / level;
       const float filtered = level * std::min(1.0f, AreaEqualizerLevel(engine, target.equalizer, areaMean, r, k));
-      float factor = filtered > wanted ? wanted / filtered : 1.0f;
+      const float factor = filtered > wanted ? wanted / filtered : 1.0f;
       if (!(factor < 1.0f)) continue;
       stats.ScaleBand(k, std::max(factor, kMinFactor));
     }

@@ -7,7 +7,15 @@
 #include "noise/stages/NoiseMaps.h"
 
 namespace {
+
 constexpr int64_t kStride = WindowNoiseScale::kSide + 1;
+
+// A record's level from its RGB channels' levels: its own for the RGB
+// records, the three mixed by `weights` for the working channels.
+float RecordLevel(int record, const float weights[3], const float levels[3]) {
+  return record < 3 ? levels[record] : MixNoiseLevels(weights, levels);
+}
+
 }  // namespace
 
 void WindowNoiseScale::SetBlock(const float* red, const float* green, const float* blue, const float means[3]) {
@@ -42,7 +50,7 @@ void WindowNoiseScale::SetRecord(int newRecord) {
     float levels[3];
     bool modelled = false;
     for (int c = 0; c < 3; ++c) levels[c] = ChannelLevel(c, k, blockMean[c], modelled);
-    blockLevel[k] = record < 3 ? levels[record] : MixNoiseLevels(mix[k], levels);
+    blockLevel[k] = RecordLevel(record, mix[k], levels);
   }
 }
 
@@ -93,10 +101,10 @@ float WindowNoiseScale::ChannelLevel(int c, int band, float mean, bool& modelled
 
 float WindowNoiseScale::ExpectedLevel(const ProfileEqualizer& eq, int record, int band, const float means[3],
                                       const float weights[3]) {
-  if (record < 3) return EqualizerBandLevel(eq, record, band, means[record]);
-  float levels[3];
-  for (int c = 0; c < 3; ++c) levels[c] = EqualizerBandLevel(eq, c, band, means[c]);
-  return MixNoiseLevels(weights, levels);
+  float levels[3] = {};
+  for (int c = 0; c < 3; ++c)
+    if (record >= 3 || c == record) levels[c] = EqualizerBandLevel(eq, c, band, means[c]);
+  return RecordLevel(record, weights, levels);
 }
 
 float WindowNoiseScale::At(int band, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
@@ -128,7 +136,7 @@ float WindowNoiseScale::At(int band, int64_t x0, int64_t y0, int64_t x1, int64_t
       reach = std::max(reach, LevelReach(means[c], blockMean[c], modelled ? kDarkFloor : 16.0f));
   }
   if (!(reach > 1.0f)) return 1.0f;
-  const float own = record < 3 ? levels[record] : MixNoiseLevels(mix[band], levels);
+  const float own = RecordLevel(record, mix[band], levels);
   if (!(own > 0.0f) || !std::isfinite(own)) return 1.0f;
   return std::clamp(blockLevel[band] / own, 1.0f, reach);
 }

@@ -2,13 +2,17 @@
 // noise its finest detail shows, the coarser bands are held to the band
 // ratios noise can have. Demosaiced camera noise keeps two to three times
 // white noise's share of its energy there: a fur build under such noise is
-// lowered to that shape, not below it, or its coarse noise is left in.
+// lowered to that shape, not below it, or its coarse noise is left in. A
+// record whose finest band holds no level lowers its coarser ones by the
+// noise share, not to nothing.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "core/image/Image.h"
+#include "noise/autoprofile/EqualizerNoiseLimit.h"
+#include "noise/autoprofile/GaussianShareLimit.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/preset/FilterPreset.h"
 #include "noise/profile/NoiseProfile.h"
@@ -88,6 +92,36 @@ TEST(ProfileGuardCoarseShape, FurLoweredForItsTextureKeepsTheCoarseBandsOfDemosa
       EXPECT_GE(Ratio(coat.checked, r, k), 0.95f * Ratio(patch.built, r, k)) << "record " << r << " band " << k;
   }
   EXPECT_GE(lowered, 2);
+}
+
+TEST(ProfileGuardCoarseShape, AFinestBandWithoutALevelLeavesTheCoarserOnesToTheShare) {
+  synthetic::Plane fur[3];
+  textured::FurPlanes(kWidth, kHeight, 45.0f, 31, fur);
+  AddDemosaicedNoise(3.0f, 11, fur);
+  const std::unique_ptr<Image> image = textured::ToImage8(fur);
+  NoiseProfile profile;
+  FilterPreset preset = FilterPreset::Default(1);
+  FilterEngine engine;
+  engine.SetProfile(&profile);
+  engine.SetFilterParams(&kDefaultFilterParams);
+  engine.SetPreset(&preset);
+  int64_t x = 0, y = 0, w = 0, h = 0;
+  ASSERT_NE(engine.FindUniformArea(*image, 0, x, y, w, h), 1);
+  Image area;
+  ASSERT_TRUE(image->CopyRect(x, y, w, h, area, image->bitDepth));
+  ASSERT_EQ(engine.BuildProfile(area, 1), 1);
+  for (BandStatistics& stats : profile.bandStats) stats[BandStatistics::Threshold(0)] = 0.0f;
+  const NoiseProfile built = profile;
+  bool meanAside[GaussianShareLimit::kRecords], lowered[GaussianShareLimit::kRecords];
+  ASSERT_TRUE(GaussianShareLimit::Apply(engine, profile, meanAside, lowered));
+  for (int r = 0; r < GaussianShareLimit::kRecords; ++r) {
+    if (!lowered[r]) continue;
+    for (int k = 1; k < 4; ++k) {
+      const int t = BandStatistics::Threshold(k);
+      EXPECT_GT(profile.bandStats[r][t], 2.0f * EqualizerNoiseLimit::kMinFactor * built.bandStats[r][t])
+          << "record " << r << " band " << k;
+    }
+  }
 }
 
 }  // namespace
