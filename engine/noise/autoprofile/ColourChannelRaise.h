@@ -12,7 +12,9 @@
 // channel is raised again toward what its own quiet spots show, never above
 // the level the area measured for it, and only as far as those spots are
 // trusted. The luminance-like channels carry the texture the RGB curves
-// were lowered for and are never raised.
+// were lowered for and are not raised here (LuminanceShareRaise takes them
+// back up only where the Gaussian-share test left them below their own
+// quiet spots).
 
 #include "noise/profile/BandStatistics.h"
 #include "noise/profile/NoiseProfile.h"

@@ -38,7 +38,10 @@
 // bin call for it. And the RGB curves, lowered for texture of even tone by
 // fine-tuning or by this check, take the colour-difference channels down
 // with them: those are brought back toward their own quiet spots
-// (ColourChannelRaise).
+// (ColourChannelRaise). Where an outline or a clipped highlight crossed the
+// build area, the first test takes the luminance down to a fraction of its
+// noise; where its quiet spots show more, it is brought back toward them
+// (LuminanceShareRaise).
 //
 // Where no window of the picture escapes clipping, the colour channels'
 // quiet spots cannot be read at all; their coarser bands are then held to
@@ -58,6 +61,7 @@
 #include "noise/autoprofile/CompressedColourNoise.h"
 #include "noise/autoprofile/EqualizerNoiseLimit.h"
 #include "noise/autoprofile/GaussianShareLimit.h"
+#include "noise/autoprofile/LuminanceShareRaise.h"
 #include "noise/autoprofile/UnreadColourShape.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/CompressionBlocks.h"
@@ -111,11 +115,7 @@ bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq,
 bool LimitPeaksToNoiseShape(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], NoiseProfile& target) {
   const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 1;
   float noise[kBands];
-  for (int k = 0; k < kBands; ++k) {
-    noise[k] = -1.0f;
-    for (float n : blocks.neighbourCorrelation)  // -1 where not measured
-      if (n > -1.0f && n <= 1.0f) noise[k] = std::max(noise[k], WeakTextureNoise::PeakRatio(n, k));
-  }
+  for (int k = 0; k < kBands; ++k) noise[k] = blocks.WidestPeakRatio(k);
   bool lowered = false;
   for (int r = 3; r < kRecords; ++r) {
     if (skip[r] || ColourSpaceChannelFlags[space][r - 3] == 0) continue;
@@ -179,6 +179,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
   const bool rgbTexture = measured && TextureEvidence(blocks, target.equalizer);
   bool texture = measured && (lowered || rgbTexture);
+  bool luminanceRaised = false;
   if (texture) {
     const ProfileEqualizer unlimited = target.equalizer;
     if (EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
@@ -218,12 +219,16 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
         lowered = true;
       }
     }
+    // Where the Gaussian-share test took the luminance below what the
+    // quiet spots show, it is taken back up toward them.
+    luminanceRaised = texture && LuminanceShareRaise::Apply(blocks, ratio, shareLowered, built, target);
   }
   // Points the build could not reach are filled in from the levels it
   // measured; where the quiet spots of their brightness show more noise,
   // they are brought up to it. No reason for a warning: the built levels
   // stand.
-  bool raised = measured && EqualizerNoiseLimit::RaiseFilledIn(blocks, target.equalizer);
+  bool raised = luminanceRaised;
+  if (measured && EqualizerNoiseLimit::RaiseFilledIn(blocks, target.equalizer)) raised = true;
   // Lowered with the RGB curves for texture that barely reaches them, the
   // colour-difference channels are brought back toward their own noise.
   if (coloursMeasured && ColourChannelRaise::Apply(*this, blocks, built)) raised = true;

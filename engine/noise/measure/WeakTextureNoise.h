@@ -256,6 +256,9 @@ class WeakTextureNoise {
   // Band k's threshold over its mean level for noise of the given neighbour
   // correlation, interpolated in Shapes() (held at its ends).
   static float PeakRatio(float neighbour, int k);
+  // The widest PeakRatio of band k over the RGB channels' measured
+  // neighbourCorrelation; -1 where none was measured.
+  float WidestPeakRatio(int k) const;
   // Camera noise mixes white and blurred parts, whose coarser bands read up
   // to this much above the one family of Shapes() at the same correlation.
   static constexpr float kShapeTolerance = 1.2f;

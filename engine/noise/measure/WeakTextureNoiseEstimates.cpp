@@ -193,6 +193,13 @@ float WeakTextureNoise::PeakRatio(float neighbour, int k) {
   return AtCorrelation(t, t.peak, neighbour, k);
 }
 
+float WeakTextureNoise::WidestPeakRatio(int k) const {
+  float widest = -1.0f;
+  for (float n : neighbourCorrelation)  // -1 where not measured
+    if (n > -1.0f && n <= 1.0f) widest = std::max(widest, PeakRatio(n, k));
+  return widest;
+}
+
 WeakTextureNoise::Estimate WeakTextureNoise::Bound(float* values, int64_t n, int band, float widening) {
   Estimate e;
   // A low quantile needs enough levels below it to be more than the chance
