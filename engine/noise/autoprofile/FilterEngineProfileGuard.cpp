@@ -51,7 +51,8 @@
 // the bands' percentiles, which texture in the area inflates far more (a
 // brick's joints, a painting's brush strokes). Once the check has found
 // texture, the luminance's percentiles are held to what noise of the
-// picture's own correlation shows over that mean (LimitPeaksToNoiseShape).
+// picture's own correlation shows over that mean, and so are the colour
+// differences' unless the picture is compressed (PeakShapeLimit).
 
 #include <algorithm>
 #include <cstdint>
@@ -62,6 +63,7 @@
 #include "noise/autoprofile/EqualizerNoiseLimit.h"
 #include "noise/autoprofile/GaussianShareLimit.h"
 #include "noise/autoprofile/LuminanceShareRaise.h"
+#include "noise/autoprofile/PeakShapeLimit.h"
 #include "noise/autoprofile/UnreadColourShape.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/CompressionBlocks.h"
@@ -76,10 +78,6 @@ constexpr float kBlockMargin = EqualizerNoiseLimit::kBlockMargin;
 // How far above the quiet spots' reach a level must stand before the area
 // it was measured on counts as doubtful.
 constexpr float kDoubtfulExcess = 2.0f;
-// How far above the percentile ratio of the blurred-noise family the noise
-// of a real camera reads (it mixes white and blurred parts): up to 1.21
-// times in the finest band of every pipeline measured.
-constexpr float kPeakTolerance = 1.25f;
 
 // Whether the quiet spots show any level of the profile clearly too high in
 // an RGB channel at some brightness (against the equalizer's scale times
@@ -96,40 +94,6 @@ bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq,
         if (quiet >= 0.0f && quiet * kBlockMargin * excess < level) return true;
       }
   return false;
-}
-
-// Texture spreads a band's local levels far wider than noise: the build
-// area's percentiles (what the filter reads) stand higher over its mean
-// (what the quiet spots are compared by) than noise of any correlation
-// shows. Bringing the mean down to the noise then leaves the filter's
-// levels above it, the more so the more the area held texture. The
-// luminance-like working channels' percentiles are held to their mean times
-// the ratio that noise of the picture's own neighbour correlation shows
-// (the widest of the RGB channels'), with room for camera noise; records
-// whose mean does not follow the noise (`skip`) keep theirs. The
-// colour-difference channels keep theirs too: a compressed photograph's
-// colour noise, subsampled and quantised in blocks, spreads two to six
-// times wider than Gaussian noise without any texture. The RGB records only
-// weigh the channels against each other in the noise maps. True when any
-// was lowered.
-bool LimitPeaksToNoiseShape(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], NoiseProfile& target) {
-  const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 1;
-  float noise[kBands];
-  for (int k = 0; k < kBands; ++k) noise[k] = blocks.WidestPeakRatio(k);
-  bool lowered = false;
-  for (int r = 3; r < kRecords; ++r) {
-    if (skip[r] || ColourSpaceChannelFlags[space][r - 3] == 0) continue;
-    BandStatistics& stats = target.bandStats[r];
-    for (int k = 0; k < kBands; ++k) {
-      const float mean = stats[BandStatistics::Mean(k)], peak = stats[BandStatistics::Threshold(k)];
-      if (!(noise[k] > 0.0f) || !(mean > 0.0f) || !(peak > 0.0f)) continue;
-      const float allowed = mean * noise[k] * kPeakTolerance;
-      if (!(peak > allowed)) continue;
-      stats.ScalePeaks(k, allowed / peak);
-      lowered = true;
-    }
-  }
-  return lowered;
 }
 
 // The Gaussian-share test reads a compressed photograph's colour noise as
@@ -180,6 +144,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   const bool rgbTexture = measured && TextureEvidence(blocks, target.equalizer);
   bool texture = measured && (lowered || rgbTexture);
   bool luminanceRaised = false;
+  // Told by the working channels' quiet spots or the block grid.
+  bool compressed = false;
   if (texture) {
     const ProfileEqualizer unlimited = target.equalizer;
     if (EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
@@ -192,6 +158,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     for (int r = 3; r < kRecords; ++r) coloursRead[r] = ratio[r][0].bound >= 0.0f;
     const bool blockGrid = CompressionBlocks::Detect(image);
     if (CompressedColourNoise::Detect(target.colourSpace, ratio, blockGrid)) {
+      compressed = true;
       // Only the working channels or the block grid tell a compressed
       // picture, once the curves were corrected for texture that is not
       // there: the curves are corrected again, with the wider trust
@@ -233,7 +200,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // colour-difference channels are brought back toward their own noise.
   if (coloursMeasured && ColourChannelRaise::Apply(*this, blocks, built)) raised = true;
   // Last, as the raise compares the filter's levels with the area's.
-  if (texture && LimitPeaksToNoiseShape(blocks, meanAside, target)) lowered = true;
+  if (texture && PeakShapeLimit::Apply(blocks, meanAside, !compressed, target)) lowered = true;
   // A colour channel of a build that read texture which no quiet spot
   // could check is held to the shape of noise.
   if (measured && UnreadColourShape::Apply(blocks.neighbourCorrelation, coloursRead, target)) lowered = true;

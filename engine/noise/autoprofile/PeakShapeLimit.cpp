@@ -1,0 +1,26 @@
+#include "noise/autoprofile/PeakShapeLimit.h"
+
+#include "core/image/ColourSpace.h"
+#include "noise/profile/BandStatistics.h"
+
+bool PeakShapeLimit::Apply(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], bool colourToo,
+                           NoiseProfile& target) {
+  constexpr int kBands = WeakTextureNoise::kBands;
+  const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 1;
+  float noise[kBands];
+  for (int k = 0; k < kBands; ++k) noise[k] = blocks.WidestPeakRatio(k);
+  bool lowered = false;
+  for (int r = 3; r < kRecords; ++r) {
+    if (skip[r] || (ColourSpaceChannelFlags[space][r - 3] == 0 && !colourToo)) continue;
+    BandStatistics& stats = target.bandStats[r];
+    for (int k = 0; k < kBands; ++k) {
+      const float mean = stats[BandStatistics::Mean(k)], peak = stats[BandStatistics::Threshold(k)];
+      if (!(noise[k] > 0.0f) || !(mean > 0.0f) || !(peak > 0.0f)) continue;
+      const float allowed = mean * noise[k] * kPeakTolerance;
+      if (!(peak > allowed)) continue;
+      stats.ScalePeaks(k, allowed / peak);
+      lowered = true;
+    }
+  }
+  return lowered;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The working channels' percentiles held to the shape of the picture's
+// noise once the check has found texture.
+//
+// Texture spreads a band's local levels far wider than noise: the build
+// area's percentiles (what the filter reads) stand higher over its mean
+// (what the quiet spots are compared by) than noise of any correlation
+// shows. Bringing the mean down to the noise then leaves the filter's
+// levels above it, the more so the more the area held texture (a brick's
+// joints, a painting's brush strokes, a coin's rim).
+
+#include "noise/measure/WeakTextureNoise.h"
+#include "noise/profile/NoiseProfile.h"
+
+struct PeakShapeLimit {
+  static constexpr int kRecords = NoiseProfile::BandStatisticsCount;
+  // How far above the percentile ratio of the blurred-noise family the
+  // noise of a real camera reads (it mixes white and blurred parts): up to
+  // 1.21 times in the finest band of every pipeline measured.
+  static constexpr float kPeakTolerance = 1.25f;
+
+  // Holds each band's percentiles of the luminance-like working records of
+  // `target` to their mean times the ratio that noise of the picture's own
+  // neighbour correlation shows (WeakTextureNoise::WidestPeakRatio), times
+  // kPeakTolerance; records whose mean does not follow the noise (`skip`)
+  // keep theirs. So do the colour-difference records unless `colourToo`,
+  // which the caller sets where the picture shows no compression: a
+  // compressed photograph's colour noise, subsampled and quantised in
+  // blocks, spreads two to six times wider than Gaussian noise without any
+  // texture, while elsewhere an outline or a coloured rim in the area
+  // inflates the colour's percentiles as much as the luminance's. The RGB
+  // records only weigh the channels against each other in the noise maps
+  // and keep theirs. True when any was lowered.
+  static bool Apply(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], bool colourToo,
+                    NoiseProfile& target);
+};
