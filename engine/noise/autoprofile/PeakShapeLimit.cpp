@@ -1,7 +1,14 @@
 #include "noise/autoprofile/PeakShapeLimit.h"
 
+#include <algorithm>
+
 #include "core/image/ColourSpace.h"
 #include "noise/profile/BandStatistics.h"
+
+float PeakShapeLimit::Tolerance(float neighbour) {
+  const float mixed = std::clamp(neighbour / kMixedCorrelation, 0.0f, 1.0f);
+  return kWhitePeakTolerance + (kPeakTolerance - kWhitePeakTolerance) * mixed;
+}
 
 bool PeakShapeLimit::Apply(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], bool colourToo,
                            NoiseProfile& target) {
@@ -9,6 +16,9 @@ bool PeakShapeLimit::Apply(const WeakTextureNoise& blocks, const bool (&skip)[kR
   const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 1;
   float noise[kBands];
   for (int k = 0; k < kBands; ++k) noise[k] = blocks.WidestPeakRatio(k);
+  float correlation = -1.0f;
+  for (float n : blocks.neighbourCorrelation) correlation = std::max(correlation, n);
+  const float finer = Tolerance(correlation);
   bool lowered = false;
   for (int r = 3; r < kRecords; ++r) {
     if (skip[r] || (ColourSpaceChannelFlags[space][r - 3] == 0 && !colourToo)) continue;
@@ -16,7 +26,7 @@ bool PeakShapeLimit::Apply(const WeakTextureNoise& blocks, const bool (&skip)[kR
     for (int k = 0; k < kBands; ++k) {
       const float mean = stats[BandStatistics::Mean(k)], peak = stats[BandStatistics::Threshold(k)];
       if (!(noise[k] > 0.0f) || !(mean > 0.0f) || !(peak > 0.0f)) continue;
-      const float allowed = mean * noise[k] * kPeakTolerance;
+      const float allowed = mean * noise[k] * (k < kBands - 1 ? finer : kPeakTolerance);
       if (!(peak > allowed)) continue;
       stats.ScalePeaks(k, allowed / peak);
       lowered = true;

@@ -18,11 +18,23 @@ struct PeakShapeLimit {
   // noise of a real camera reads (it mixes white and blurred parts): up to
   // 1.21 times in the finest band of every pipeline measured.
   static constexpr float kPeakTolerance = 1.25f;
+  // Noise whose neighbours do not correlate is white, no mix of parts: in
+  // the finer bands it reads within 1.05 of the family, on a flat chart
+  // and on a 128-pixel area of one alike. The room grows to kPeakTolerance
+  // as the correlation grows to kMixedCorrelation, about where every camera
+  // pipeline measured stands (0.27 to 0.48). The coarsest band, read from
+  // a few dozen windows, scatters up to 1.2 in pure noise of any kind and
+  // keeps kPeakTolerance.
+  static constexpr float kWhitePeakTolerance = 1.1f;
+  static constexpr float kMixedCorrelation = 0.3f;
+  // The room in the finer bands for the picture's most correlated
+  // channel's `neighbour` correlation (-1 where none was measured).
+  static float Tolerance(float neighbour);
 
   // Holds each band's percentiles of the luminance-like working records of
   // `target` to their mean times the ratio that noise of the picture's own
   // neighbour correlation shows (WeakTextureNoise::WidestPeakRatio), times
-  // kPeakTolerance; records whose mean does not follow the noise (`skip`)
+  // Tolerance; records whose mean does not follow the noise (`skip`)
   // keep theirs. So do the colour-difference records unless `colourToo`,
   // which the caller sets where the picture shows no compression: a
   // compressed photograph's colour noise, subsampled and quantised in

@@ -40,7 +40,8 @@ struct Fixture {
   }
 };
 
-// What noise of the picture's correlation allows over the mean.
+// What noise of the picture's correlation (camera-like: 0.45) allows over
+// the mean.
 float Allowed(const Fixture& f, int k) { return f.blocks.WidestPeakRatio(k) * PeakShapeLimit::kPeakTolerance; }
 
 TEST(PeakShapeLimit, PercentilesFollowTheShapeOfTheNoiseOverAnUnchangedMean) {
@@ -66,6 +67,32 @@ TEST(PeakShapeLimit, PercentilesFollowTheShapeOfTheNoiseOverAnUnchangedMean) {
               << "record " << r << " band " << k << (colourToo ? "" : ", compressed");
         }
       }
+  }
+}
+
+// Percentiles 1.2 times what the noise's shape shows: camera noise, which
+// mixes white and blurred parts, may read so; white noise may not, except in
+// the coarsest band, which a few dozen windows give. Between the two the
+// room grows with the neighbour correlation.
+TEST(PeakShapeLimit, WhiteNoiseHasLessRoomThanCameraNoise) {
+  struct Case {
+    float neighbour, finer;  // the room left in the finer bands
+  } cases[] = {{-0.08f, PeakShapeLimit::kWhitePeakTolerance},
+               {0.0f, PeakShapeLimit::kWhitePeakTolerance},
+               {0.15f, 0.5f * (PeakShapeLimit::kWhitePeakTolerance + PeakShapeLimit::kPeakTolerance)},
+               {0.45f, 1.2f}};
+  for (const Case& c : cases) {
+    Fixture f;
+    for (float& n : f.blocks.neighbourCorrelation) n = c.neighbour;
+    for (int r = 3; r < kRecords; ++r)
+      for (int k = 0; k < kBands; ++k)
+        f.profile.bandStats[r][BandStatistics::Threshold(k)] =
+            1.2f * f.blocks.WidestPeakRatio(k) * f.profile.bandStats[r][BandStatistics::Mean(k)];
+    PeakShapeLimit::Apply(f.blocks, f.skip, true, f.profile);
+    for (int r = 3; r < kRecords; ++r)
+      for (int k = 0; k < kBands; ++k)
+        EXPECT_NEAR(f.Over(r, k) / f.blocks.WidestPeakRatio(k), k < kBands - 1 ? c.finer : 1.2f, 1e-4f)
+            << "correlation " << c.neighbour << " record " << r << " band " << k;
   }
 }
 
