@@ -19,7 +19,7 @@ struct PeakShapeLimit {
   // 1.21 times in the finest band of every pipeline measured.
   static constexpr float kPeakTolerance = 1.25f;
   // Noise whose neighbours do not correlate is white, no mix of parts: in
-  // the finer bands it reads within 1.05 of the family, on a flat chart
+  // the finer bands it reads within 1.06 of the family, on a flat chart
   // and on a 128-pixel area of one alike. The room grows to kPeakTolerance
   // as the correlation grows to kMixedCorrelation, about where every camera
   // pipeline measured stands (0.27 to 0.48). The coarsest band, read from
