@@ -200,7 +200,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // colour-difference channels are brought back toward their own noise.
   if (coloursMeasured && ColourChannelRaise::Apply(*this, blocks, built)) raised = true;
   // Last, as the raise compares the filter's levels with the area's.
-  if (texture && PeakShapeLimit::Apply(blocks, meanAside, !compressed, target)) lowered = true;
+  if (texture && PeakShapeLimit::Apply(blocks, meanAside, compressed, target)) lowered = true;
   // A colour channel of a build that read texture which no quiet spot
   // could check is held to the shape of noise.
   if (measured && UnreadColourShape::Apply(blocks.neighbourCorrelation, coloursRead, target)) lowered = true;

@@ -10,7 +10,7 @@ float PeakShapeLimit::Tolerance(float neighbour) {
   return kWhitePeakTolerance + (kPeakTolerance - kWhitePeakTolerance) * mixed;
 }
 
-bool PeakShapeLimit::Apply(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], bool colourToo,
+bool PeakShapeLimit::Apply(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], bool compressed,
                            NoiseProfile& target) {
   constexpr int kBands = WeakTextureNoise::kBands;
   const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 1;
@@ -18,15 +18,16 @@ bool PeakShapeLimit::Apply(const WeakTextureNoise& blocks, const bool (&skip)[kR
   for (int k = 0; k < kBands; ++k) noise[k] = blocks.WidestPeakRatio(k);
   float correlation = -1.0f;
   for (float n : blocks.neighbourCorrelation) correlation = std::max(correlation, n);
-  const float finer = Tolerance(correlation);
+  const float finer = compressed ? kCompressedPeakTolerance : Tolerance(correlation);
+  const float coarsest = compressed ? kCompressedPeakTolerance : kPeakTolerance;
   bool lowered = false;
   for (int r = 3; r < kRecords; ++r) {
-    if (skip[r] || (ColourSpaceChannelFlags[space][r - 3] == 0 && !colourToo)) continue;
+    if (skip[r] || (ColourSpaceChannelFlags[space][r - 3] == 0 && compressed)) continue;
     BandStatistics& stats = target.bandStats[r];
     for (int k = 0; k < kBands; ++k) {
       const float mean = stats[BandStatistics::Mean(k)], peak = stats[BandStatistics::Threshold(k)];
       if (!(noise[k] > 0.0f) || !(mean > 0.0f) || !(peak > 0.0f)) continue;
-      const float allowed = mean * noise[k] * (k < kBands - 1 ? finer : kPeakTolerance);
+      const float allowed = mean * noise[k] * (k < kBands - 1 ? finer : coarsest);
       if (!(peak > allowed)) continue;
       stats.ScalePeaks(k, allowed / peak);
       lowered = true;

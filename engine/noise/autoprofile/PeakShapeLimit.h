@@ -27,6 +27,10 @@ struct PeakShapeLimit {
   // keeps kPeakTolerance.
   static constexpr float kWhitePeakTolerance = 1.1f;
   static constexpr float kMixedCorrelation = 0.3f;
+  // A compressed photograph's luminance, quantised in blocks, reads up to
+  // 1.42 times the family's ratio in pure noise (a flat chart through a
+  // strong JPEG), in the finest band; every band gets this room.
+  static constexpr float kCompressedPeakTolerance = 1.5f;
   // The room in the finer bands for the picture's most correlated
   // channel's `neighbour` correlation (-1 where none was measured).
   static float Tolerance(float neighbour);
@@ -34,15 +38,15 @@ struct PeakShapeLimit {
   // Holds each band's percentiles of the luminance-like working records of
   // `target` to their mean times the ratio that noise of the picture's own
   // neighbour correlation shows (WeakTextureNoise::WidestPeakRatio), times
-  // Tolerance; records whose mean does not follow the noise (`skip`)
-  // keep theirs. So do the colour-difference records unless `colourToo`,
-  // which the caller sets where the picture shows no compression: a
-  // compressed photograph's colour noise, subsampled and quantised in
-  // blocks, spreads two to six times wider than Gaussian noise without any
-  // texture, while elsewhere an outline or a coloured rim in the area
-  // inflates the colour's percentiles as much as the luminance's. The RGB
-  // records only weigh the channels against each other in the noise maps
-  // and keep theirs. True when any was lowered.
-  static bool Apply(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], bool colourToo,
+  // Tolerance (kCompressedPeakTolerance where the picture is
+  // `compressed`); records whose mean does not follow the noise (`skip`)
+  // keep theirs. So do the colour-difference records of a compressed
+  // picture: its colour noise, subsampled and quantised in blocks, spreads
+  // two to six times wider than Gaussian noise without any texture, while
+  // elsewhere an outline or a coloured rim in the area inflates the
+  // colour's percentiles as much as the luminance's. The RGB records only
+  // weigh the channels against each other in the noise maps and keep
+  // theirs. True when any was lowered.
+  static bool Apply(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], bool compressed,
                     NoiseProfile& target);
 };

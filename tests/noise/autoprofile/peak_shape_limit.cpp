@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "noise/autoprofile/PeakShapeLimit.h"
 #include "noise/measure/WeakTextureNoise.h"
 #include "noise/profile/BandStatistics.h"
@@ -45,11 +47,13 @@ struct Fixture {
 float Allowed(const Fixture& f, int k) { return f.blocks.WidestPeakRatio(k) * PeakShapeLimit::kPeakTolerance; }
 
 TEST(PeakShapeLimit, PercentilesFollowTheShapeOfTheNoiseOverAnUnchangedMean) {
-  for (bool colourToo : {true, false}) {
+  for (bool compressed : {false, true}) {
     Fixture f;
     const NoiseProfile before = f.profile;
     ASSERT_LT(Allowed(f, 0), 2.9f) << "the fixture must stand above the noise's shape";
-    ASSERT_TRUE(PeakShapeLimit::Apply(f.blocks, f.skip, colourToo, f.profile));
+    ASSERT_TRUE(PeakShapeLimit::Apply(f.blocks, f.skip, compressed, f.profile));
+    // A compressed picture's luminance has the room its blocks need.
+    const float room = compressed ? PeakShapeLimit::kCompressedPeakTolerance : PeakShapeLimit::kPeakTolerance;
     for (int r = 0; r < kRecords; ++r)
       for (int k = 0; k < kBands; ++k) {
         const BandStatistics& now = f.profile.bandStats[r];
@@ -57,14 +61,15 @@ TEST(PeakShapeLimit, PercentilesFollowTheShapeOfTheNoiseOverAnUnchangedMean) {
         EXPECT_EQ(now[BandStatistics::Mean(k)], was[BandStatistics::Mean(k)]) << "record " << r;
         // The luminance always; the colour differences unless the picture is
         // compressed; the RGB records never.
-        const bool held = r == 3 || (r > 3 && colourToo);
+        const bool held = r == 3 || (r > 3 && !compressed);
+        const std::string what = "record " + std::to_string(r) + " band " + std::to_string(k) +
+                                 (compressed ? ", compressed" : "");
         if (held) {
-          EXPECT_NEAR(f.Over(r, k), Allowed(f, k), 1e-4f) << "record " << r << " band " << k;
+          EXPECT_NEAR(f.Over(r, k), f.blocks.WidestPeakRatio(k) * room, 1e-4f) << what;
           EXPECT_FLOAT_EQ(now[BandStatistics::Directional(1, k, 0)] / now[BandStatistics::Threshold(k)], 1.5f)
-              << "record " << r << " band " << k;
+              << what;
         } else {
-          EXPECT_EQ(now[BandStatistics::Threshold(k)], was[BandStatistics::Threshold(k)])
-              << "record " << r << " band " << k << (colourToo ? "" : ", compressed");
+          EXPECT_EQ(now[BandStatistics::Threshold(k)], was[BandStatistics::Threshold(k)]) << what;
         }
       }
   }
@@ -88,7 +93,7 @@ TEST(PeakShapeLimit, WhiteNoiseHasLessRoomThanCameraNoise) {
       for (int k = 0; k < kBands; ++k)
         f.profile.bandStats[r][BandStatistics::Threshold(k)] =
             1.2f * f.blocks.WidestPeakRatio(k) * f.profile.bandStats[r][BandStatistics::Mean(k)];
-    PeakShapeLimit::Apply(f.blocks, f.skip, true, f.profile);
+    PeakShapeLimit::Apply(f.blocks, f.skip, false, f.profile);
     for (int r = 3; r < kRecords; ++r)
       for (int k = 0; k < kBands; ++k)
         EXPECT_NEAR(f.Over(r, k) / f.blocks.WidestPeakRatio(k), k < kBands - 1 ? c.finer : 1.2f, 1e-4f)
@@ -127,7 +132,7 @@ TEST(PeakShapeLimit, LevelsStayWhereTheyFollowTheNoiseOrItsShapeIsUnknown) {
     Fixture f;
     c.change(f);
     const NoiseProfile before = f.profile;
-    EXPECT_FALSE(PeakShapeLimit::Apply(f.blocks, f.skip, true, f.profile)) << c.name;
+    EXPECT_FALSE(PeakShapeLimit::Apply(f.blocks, f.skip, false, f.profile)) << c.name;
     for (int r = 0; r < kRecords; ++r)
       for (int i = 0; i < BandStatistics::kCount; ++i)
         EXPECT_EQ(f.profile.bandStats[r][i], before.bandStats[r][i]) << c.name;
