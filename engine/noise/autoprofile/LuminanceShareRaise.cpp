@@ -12,6 +12,8 @@ bool LuminanceShareRaise::Apply(const WeakTextureNoise& blocks,
                                 const bool (&shareLowered)[kRecords], const ColourChannelRaise::Built& built,
                                 NoiseProfile& target) {
   const int32_t space = IsValidColourSpace(target.colourSpace) ? target.colourSpace : 1;
+  float noisePeak[kBands];
+  for (int k = 0; k < kBands; ++k) noisePeak[k] = blocks.WidestPeakRatio(k);
   bool raised = false;
   for (int r = 3; r < kRecords; ++r) {
     if (!shareLowered[r] || ColourSpaceChannelFlags[space][r - 3] == 0) continue;
@@ -20,11 +22,10 @@ bool LuminanceShareRaise::Apply(const WeakTextureNoise& blocks,
     for (int k = 0; k < kBands; ++k) {
       const float mean = stats[BandStatistics::Mean(k)], peak = stats[BandStatistics::Threshold(k)];
       const float area = built.records[r][BandStatistics::Threshold(k)];
-      const float noisePeak = blocks.WidestPeakRatio(k);
-      if (!(mean > 0.0f) || !(peak > 0.0f) || !std::isfinite(peak) || !(noisePeak > 0.0f)) break;
+      if (!(mean > 0.0f) || !(peak > 0.0f) || !std::isfinite(peak) || !(noisePeak[k] > 0.0f)) break;
       // A band without quiet spots of its own follows the finer ones.
       if (ratio[r][k].bound >= 0.0f) {
-        const float quiet = ratio[r][k].bound * blocks.BandConfidence(k) * mean * noisePeak / peak;
+        const float quiet = ratio[r][k].bound * blocks.BandConfidence(k) * mean * noisePeak[k] / peak;
         factor = factor < 0.0f ? quiet : std::min(factor, quiet);
       }
       if (factor < 0.0f) break;

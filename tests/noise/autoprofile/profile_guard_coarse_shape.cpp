@@ -14,9 +14,8 @@
 #include "noise/autoprofile/EqualizerNoiseLimit.h"
 #include "noise/autoprofile/GaussianShareLimit.h"
 #include "noise/filter/FilterEngine.h"
-#include "noise/preset/FilterPreset.h"
 #include "noise/profile/NoiseProfile.h"
-#include "noise/stages/FilterParams.h"
+#include "noise/support/AutoProfileFlow.h"
 #include "noise/support/SyntheticScene.h"
 #include "noise/support/TexturedPhotos.h"
 
@@ -44,20 +43,21 @@ struct Built {
   NoiseProfile built, checked;
 };
 
+// The profile built from the area the search picks in `image`.
+void BuildFromSearch(const Image& image, autoprofile::Run& run) {
+  ASSERT_NE(run.engine.FindUniformArea(image, 0, run.x, run.y, run.w, run.h), 1);
+  Image area;
+  ASSERT_TRUE(image.CopyRect(run.x, run.y, run.w, run.h, area, image.bitDepth));
+  ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
+}
+
 // The build from the area the search picks, and the same after the check.
 void BuildAndCheck(const Image& image, Built& out) {
-  FilterPreset preset = FilterPreset::Default(1);
-  FilterEngine engine;
-  engine.SetProfile(&out.checked);
-  engine.SetFilterParams(&kDefaultFilterParams);
-  engine.SetPreset(&preset);
-  int64_t x = 0, y = 0, w = 0, h = 0;
-  ASSERT_NE(engine.FindUniformArea(image, 0, x, y, w, h), 1);
-  Image area;
-  ASSERT_TRUE(image.CopyRect(x, y, w, h, area, image.bitDepth));
-  ASSERT_EQ(engine.BuildProfile(area, 1), 1);
-  out.built = out.checked;
-  engine.LimitProfileToNoise(image);
+  autoprofile::Run run;
+  ASSERT_NO_FATAL_FAILURE(BuildFromSearch(image, run));
+  out.built = run.profile;
+  run.engine.LimitProfileToNoise(image);
+  out.checked = run.profile;
 }
 
 float Ratio(const NoiseProfile& p, int r, int k) {
@@ -99,21 +99,13 @@ TEST(ProfileGuardCoarseShape, AFinestBandWithoutALevelLeavesTheCoarserOnesToTheS
   textured::FurPlanes(kWidth, kHeight, 45.0f, 31, fur);
   AddDemosaicedNoise(3.0f, 11, fur);
   const std::unique_ptr<Image> image = textured::ToImage8(fur);
-  NoiseProfile profile;
-  FilterPreset preset = FilterPreset::Default(1);
-  FilterEngine engine;
-  engine.SetProfile(&profile);
-  engine.SetFilterParams(&kDefaultFilterParams);
-  engine.SetPreset(&preset);
-  int64_t x = 0, y = 0, w = 0, h = 0;
-  ASSERT_NE(engine.FindUniformArea(*image, 0, x, y, w, h), 1);
-  Image area;
-  ASSERT_TRUE(image->CopyRect(x, y, w, h, area, image->bitDepth));
-  ASSERT_EQ(engine.BuildProfile(area, 1), 1);
+  autoprofile::Run run;
+  ASSERT_NO_FATAL_FAILURE(BuildFromSearch(*image, run));
+  NoiseProfile& profile = run.profile;
   for (BandStatistics& stats : profile.bandStats) stats[BandStatistics::Threshold(0)] = 0.0f;
   const NoiseProfile built = profile;
   bool meanAside[GaussianShareLimit::kRecords], lowered[GaussianShareLimit::kRecords];
-  ASSERT_TRUE(GaussianShareLimit::Apply(engine, profile, meanAside, lowered));
+  ASSERT_TRUE(GaussianShareLimit::Apply(run.engine, profile, meanAside, lowered));
   for (int r = 0; r < GaussianShareLimit::kRecords; ++r) {
     if (!lowered[r]) continue;
     for (int k = 1; k < 4; ++k) {
