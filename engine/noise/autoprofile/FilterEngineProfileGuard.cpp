@@ -15,8 +15,11 @@
 // and brightness bin (WeakTextureNoise). When some level of the profile
 // stands clearly above its bound (the tolerance covers how far pure noise
 // scatters), or the first test lowered it, the build has read texture as
-// noise and every level is doubtful: the equalizer's levels are brought
-// down to the bounds bin by bin, band by band, and the working channels'
+// noise and every level is doubtful (a coarser band too few windows of a
+// bin could read stands against the finest band's bound held to the shape
+// of noise, unless the picture shows a codec's block grid): the
+// equalizer's levels are brought down to the bounds bin by bin, band by
+// band, and the working channels'
 // band levels to theirs (in a compressed photograph, told by its colour
 // channels' quiet spots or by the block grid the codec left in its colour
 // (CompressionBlocks), with the wider trust its noise earns and its colour
@@ -78,6 +81,13 @@ constexpr float kBlockMargin = EqualizerNoiseLimit::kBlockMargin;
 // How far above the quiet spots' reach a level must stand before the area
 // it was measured on counts as doubtful.
 constexpr float kDoubtfulExcess = 2.0f;
+// How far above the finest band's bound held to the shape of noise a
+// coarser band must stand to witness texture: the hold is read from the
+// finest band, not the band's own quiet spots, and on flat charts under
+// every uncompressed pipeline measured the coarser bands of noise alone
+// stand up to 1.32 times above it (1.15 times that margin), a JPEG of
+// quality 90 whose blocks do not show up to 2.1 times.
+constexpr float kHeldExcess = 2.0f;
 
 // Whether the quiet spots show any level of the profile clearly too high in
 // an RGB channel at some brightness (against the equalizer's scale times
@@ -85,13 +95,25 @@ constexpr float kDoubtfulExcess = 2.0f;
 // channels are no witness: compressed photographs keep their colour
 // difference noise in patches (subsampled, quantised in blocks), so their
 // quiet spots read low without any texture in the profile.
-bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq, float excess = 1.0f) {
+//
+// With `held`, a coarser band whose own quiet spots are too few to read in
+// a bin witnesses by the finest band's bound held to the shape of noise
+// (WeakTextureNoise::BoundCoarseBands), where its level stands kHeldExcess
+// above it: under mild noise, smooth shading in the build area fills the
+// coarsest bands many times over while the finest band agrees with the
+// quiet spots, and a bin of a handful of blocks never reads the coarsest
+// band itself.
+bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq, float excess = 1.0f,
+                     bool held = false) {
   for (int c = 0; c < 3; ++c)
     for (int j = 0; j < WeakTextureNoise::kBins; ++j)
       for (int k = 0; k < kBands; ++k) {
         const float level = eq.points[c][j].BandLevel(k);
-        const float quiet = blocks.bin[c][j][k].quiet;
-        if (quiet >= 0.0f && quiet * kBlockMargin * excess < level) return true;
+        const WeakTextureNoise::Estimate& e = blocks.bin[c][j][k];
+        // A coarse band's bound without quiet spots of its own is the hold.
+        const bool hold = held && k > 0 && e.quiet < 0.0f;
+        const float quiet = hold ? e.bound : e.quiet;
+        if (quiet >= 0.0f && quiet * kBlockMargin * excess * (hold ? kHeldExcess : 1.0f) < level) return true;
       }
   return false;
 }
@@ -141,7 +163,15 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // throughout: every level is brought down to its bound.
   const bool measured = blocks.Measure(*this, image);
   if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
-  const bool rgbTexture = measured && TextureEvidence(blocks, target.equalizer);
+  bool rgbTexture = measured && TextureEvidence(blocks, target.equalizer);
+  // The hold is no witness where the picture shows a codec's block grid:
+  // quantisation takes more of the noise from the finest band than from
+  // the coarser ones than any uncompressed noise keeps.
+  int8_t blockGrid = -1;  // not read yet
+  if (measured && !rgbTexture && TextureEvidence(blocks, target.equalizer, 1.0f, true)) {
+    blockGrid = CompressionBlocks::Detect(image) ? 1 : 0;
+    rgbTexture = blockGrid == 0;
+  }
   bool texture = measured && (lowered || rgbTexture);
   bool luminanceRaised = false;
   // Told by the working channels' quiet spots or the block grid.
@@ -156,8 +186,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     coloursMeasured = blocks.MeasureWorkingChannels(*this, image);
     blocks.RecordRatios(*this, ratio, 3);
     for (int r = 3; r < kRecords; ++r) coloursRead[r] = ratio[r][0].bound >= 0.0f;
-    const bool blockGrid = CompressionBlocks::Detect(image);
-    if (CompressedColourNoise::Detect(target.colourSpace, ratio, blockGrid)) {
+    if (blockGrid < 0) blockGrid = CompressionBlocks::Detect(image) ? 1 : 0;
+    if (CompressedColourNoise::Detect(target.colourSpace, ratio, blockGrid == 1)) {
       compressed = true;
       // Only the working channels or the block grid tell a compressed
       // picture, once the curves were corrected for texture that is not
@@ -173,7 +203,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       if (texture && EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
       blocks.RecordRatios(*this, ratio, 3);
     }
-    CompressedColourNoise::Hold(target.colourSpace, ratio, blockGrid);
+    CompressedColourNoise::Hold(target.colourSpace, ratio, blockGrid == 1);
     for (int r = 3; r < kRecords && texture; ++r) {
       // Texture weighs more, not less, in the coarser bands: each is lowered
       // at least as much as the finer ones.

@@ -4,10 +4,14 @@
 // white noise's share of its energy there: a fur build under such noise is
 // lowered to that shape, not below it, or its coarse noise is left in. A
 // record whose finest band holds no level lowers its coarser ones by the
-// noise share, not to nothing.
+// noise share, not to nothing. Where the picture's quiet spots are too few
+// to read a coarse band, the finest band's bound held to noise's shape
+// witnesses for it: smooth shading under mild noise fills the coarsest
+// bands of a build that the finest band finds right.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "core/image/Image.h"
@@ -114,6 +118,68 @@ TEST(ProfileGuardCoarseShape, AFinestBandWithoutALevelLeavesTheCoarserOnesToTheS
           << "record " << r << " band " << k;
     }
   }
+}
+
+// Gentle shading edge to edge, brightening from left to right so that each
+// column of the quiet spots' blocks falls in a brightness bin of its own,
+// too few to read the coarsest band: a ripple of `amplitude` levels and a
+// 40-pixel period, the same in the three channels.
+void ShadedPlanes(float amplitude, synthetic::Plane planes[3]) {
+  constexpr float kPi = 3.14159265f;
+  for (int c = 0; c < 3; ++c) planes[c] = synthetic::Plane(kWidth, kHeight, 0.0f);
+  for (int64_t y = 0; y < kHeight; ++y)
+    for (int64_t x = 0; x < kWidth; ++x) {
+      const float ramp = 40.0f + 180.0f * static_cast<float>(x) / static_cast<float>(kWidth);
+      const float ripple = amplitude * std::sin(2.0f * kPi * static_cast<float>(x) / 40.0f) *
+                           std::cos(2.0f * kPi * static_cast<float>(y) / 40.0f);
+      for (int c = 0; c < 3; ++c) planes[c].at(x, y) = ramp + ripple;
+    }
+}
+
+TEST(ProfileGuardCoarseShape, ShadingReadByTheCoarsestBandIsTakenDownByTheFinestBandsHold) {
+  // The noise alone, on a flat patch: its coarse bands as a build reads them.
+  synthetic::Plane flat[3];
+  for (int c = 0; c < 3; ++c) {
+    flat[c] = synthetic::Plane(kWidth, kHeight, 120.0f);
+    synthetic::AddGaussianNoise(flat[c], 2.0f, 51 + static_cast<uint32_t>(c));
+  }
+  Built patch;
+  BuildAndCheck(*textured::ToImage8(flat), patch);
+
+  synthetic::Plane clean[3], noisy[3];
+  ShadedPlanes(6.0f, clean);
+  for (int c = 0; c < 3; ++c) {
+    noisy[c] = clean[c];
+    synthetic::AddGaussianNoise(noisy[c], 2.0f, 51 + static_cast<uint32_t>(c));
+  }
+  const std::unique_ptr<Image> image = textured::ToImage8(noisy);
+  autoprofile::Run run;
+  ASSERT_NO_FATAL_FAILURE(BuildFromSearch(*image, run));
+  const NoiseProfile built = run.profile;
+  Image unchecked;
+  ASSERT_TRUE(run.engine.Filter(*image, unchecked, BitDepthFloat));
+  // Not a doubtful area: its finest band is right.
+  EXPECT_EQ(run.engine.LimitProfileToNoise(*image), 0);
+  const NoiseProfile& checked = run.profile;
+  for (int c = 0; c < 3; ++c) {
+    const int t3 = BandStatistics::Threshold(3);
+    // The shading, several times the noise in the build's coarsest band.
+    ASSERT_GT(built.bandStats[c][t3], 4.0f * patch.built.bandStats[c][t3]) << "channel " << c;
+    for (int j = 0; j < ProfileEqualizer::PointCount; ++j) {
+      const EqPoint& before = built.equalizer.points[c][j];
+      const EqPoint& after = checked.equalizer.points[c][j];
+      for (int k = 0; k < 2; ++k) EXPECT_FLOAT_EQ(after.BandLevel(k), before.BandLevel(k)) << c << " " << j << " " << k;
+      // The coarsest band brought down to about the noise's own level (the
+      // bins darker than every quiet spot keep a bin's brightness reach).
+      const float level = checked.bandStats[c][t3] * after.BandLevel(3);
+      EXPECT_LT(level, 2.5f * patch.built.bandStats[c][t3]) << "channel " << c << " bin " << j;
+      EXPECT_GT(level, 0.5f * patch.built.bandStats[c][t3]) << "channel " << c << " bin " << j;
+    }
+  }
+  Image filtered;
+  ASSERT_TRUE(run.engine.Filter(*image, filtered, BitDepthFloat));
+  // The shading kept: far closer to the clean picture than the build filters it.
+  EXPECT_GT(textured::Psnr(filtered, clean), textured::Psnr(unchecked, clean) + 2.0);
 }
 
 }  // namespace
