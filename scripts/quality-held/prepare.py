@@ -1,7 +1,7 @@
 """Builds the held-apart quality sets: other pictures and other noise models than the
 development set, to check that a change to Auto Profile is a method and not a fit.
 
-Usage: prepare.py WORKDIR
+Usage: prepare.py WORKDIR [CONDITION...]   (the seven held-apart conditions by default)
 Writes WORKDIR/<cond>/{noisy,ref}/*.png and WORKDIR/<cond>/chart.png. Deterministic.
 """
 import os, sys
@@ -26,6 +26,7 @@ PICTURES = [
 # noise of half the development set's strength.
 CCM_B = np.array([[1.45, -0.35, -0.10], [-0.20, 1.40, -0.20], [0.02, -0.40, 1.38]])
 CCM_LIN = np.array([[1.70, -0.55, -0.15], [-0.25, 1.55, -0.30], [0.05, -0.55, 1.50]])
+CCM_C = np.array([[1.60, -0.45, -0.15], [-0.30, 1.50, -0.20], [0.00, -0.50, 1.50]])
 CONDITIONS = {
     'b-2000':   ('sensor', 2000, 2.5, CCM_B, 2.2),
     'b-400':    ('sensor', 400, 2.0, CCM_B, 2.2),
@@ -34,13 +35,22 @@ CONDITIONS = {
     'jpeg-1000': ('sensor', 1000, 2.5, CCM_B, 2.2),
     'jpeg-400': ('sensor', 400, 2.0, CCM_B, 2.2),
     'jpeg-2500': ('sensor', 2500, 2.5, CCM_B, 2.2),
+    # The extremes, prepared only when asked for: a very high and a very low ISO of a third
+    # colour matrix and a steeper gamma (2.4) with more read noise, white noise of four times
+    # and of a fifth of the development set's, and the high ISO through a quality-75 JPEG.
+    'c-150':    ('sensor', 150, 3.0, CCM_C, 2.4),
+    'c-8000':   ('sensor', 8000, 2.0, CCM_C, 2.4),
+    'awgn-20':  ('awgn', 20, 0, None, None),
+    'awgn-2':   ('awgn', 2, 0, None, None),
+    'jpeg-150': ('sensor', 150, 3.0, CCM_C, 2.4),
 }
+DEFAULT = ['b-2000', 'b-400', 'lin-1500', 'awgn-5', 'jpeg-1000', 'jpeg-400', 'jpeg-2500']
 # Conditions whose pictures (and chart) were saved as a camera's JPEG of that quality (4:2:0
 # chroma): the noise then spreads by 8 x 8 block and its colour is subsampled, as in most
 # photographs users filter. Stored decoded, as PNG. The reference is the noise-free picture
 # through the same JPEG: subsampling takes fine colour from both, which no filter restores.
 # Three strengths: mild noise under stronger compression keeps the least of its noise.
-JPEG_QUALITY = {'jpeg-1000': 90, 'jpeg-400': 85, 'jpeg-2500': 80}
+JPEG_QUALITY = {'jpeg-1000': 90, 'jpeg-400': 85, 'jpeg-2500': 80, 'jpeg-150': 75}
 
 
 def mosaic(cam):
@@ -96,9 +106,11 @@ def chart():
     return c
 
 
-def main(work):
+def main(work, conds):
     pictures = {os.path.splitext(n)[0]: load(f, n) for f, n in PICTURES}
     for seed, cond in enumerate(CONDITIONS):
+        if cond not in conds:
+            continue
         rng = np.random.default_rng(7000 + seed)
         for sub in ('noisy', 'ref'):
             os.makedirs(os.path.join(work, cond, sub), exist_ok=True)
@@ -110,8 +122,11 @@ def main(work):
         _, shot = add_noise(chart(), cond, rng)
         shot = compress(shot, cond)
         cv2.imwrite(os.path.join(work, cond, 'chart.png'), cv2.cvtColor(shot, cv2.COLOR_RGB2BGR))
-    print('prepared %d pictures x %d conditions in %s' % (len(pictures), len(CONDITIONS), work))
+    print('prepared %d pictures x %d conditions in %s' % (len(pictures), len(conds), work))
 
 
 if __name__ == '__main__':
-    main(sys.argv[1])
+    unknown = [c for c in sys.argv[2:] if c not in CONDITIONS]
+    if unknown:
+        sys.exit('unknown condition ' + ' '.join(unknown))
+    main(sys.argv[1], sys.argv[2:] or DEFAULT)
