@@ -19,12 +19,11 @@
 // bin could read stands against the finest band's bound held to the shape
 // of noise, unless the picture shows a codec's block grid): the
 // equalizer's levels are brought down to the bounds bin by bin, band by
-// band, and the working channels'
-// band levels to theirs (in a compressed photograph, told by its colour
-// channels' quiet spots or by the block grid the codec left in its colour
-// (CompressionBlocks), with the wider trust its noise earns and its colour
-// channels no lower than its luminance's in the bands its blocks reach:
-// CompressedColourNoise).
+// band, and the working channels' band levels to theirs (in a compressed
+// photograph, told by its colour channels' quiet spots or by the block grid
+// the codec left in its colour (CompressionBlocks), with the wider trust
+// its noise earns and its colour channels no lower than its luminance's in
+// the bands its blocks reach: CompressedColourNoise).
 // The bound errs low where the quiet spots spread wider than noise, so a
 // picture textured everywhere is filtered too little rather than smoothed;
 // and where not even the picture's most noise-like quiet spots spread as
@@ -164,14 +163,17 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   const bool measured = blocks.Measure(*this, image);
   if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
   bool rgbTexture = measured && TextureEvidence(blocks, target.equalizer);
-  // The hold is no witness where the picture shows a codec's block grid:
-  // quantisation takes more of the noise from the finest band than from
-  // the coarser ones than any uncompressed noise keeps.
-  int8_t blockGrid = -1;  // not read yet
-  if (measured && !rgbTexture && TextureEvidence(blocks, target.equalizer, 1.0f, true)) {
-    blockGrid = CompressionBlocks::Detect(image) ? 1 : 0;
-    rgbTexture = blockGrid == 0;
-  }
+  // Whether the picture shows a codec's block grid: read once, and only
+  // where it is asked.
+  int8_t grid = -1;
+  const auto blockGrid = [&] {
+    if (grid < 0) grid = CompressionBlocks::Detect(image) ? 1 : 0;
+    return grid == 1;
+  };
+  // The hold is no witness where it does: quantisation takes more of the
+  // noise from the finest band than from the coarser ones than any
+  // uncompressed noise keeps.
+  if (measured && !rgbTexture && TextureEvidence(blocks, target.equalizer, 1.0f, true)) rgbTexture = !blockGrid();
   bool texture = measured && (lowered || rgbTexture);
   bool luminanceRaised = false;
   // Told by the working channels' quiet spots or the block grid.
@@ -186,8 +188,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     coloursMeasured = blocks.MeasureWorkingChannels(*this, image);
     blocks.RecordRatios(*this, ratio, 3);
     for (int r = 3; r < kRecords; ++r) coloursRead[r] = ratio[r][0].bound >= 0.0f;
-    if (blockGrid < 0) blockGrid = CompressionBlocks::Detect(image) ? 1 : 0;
-    if (CompressedColourNoise::Detect(target.colourSpace, ratio, blockGrid == 1)) {
+    if (CompressedColourNoise::Detect(target.colourSpace, ratio, blockGrid())) {
       compressed = true;
       // Only the working channels or the block grid tell a compressed
       // picture, once the curves were corrected for texture that is not
@@ -203,7 +204,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       if (texture && EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
       blocks.RecordRatios(*this, ratio, 3);
     }
-    CompressedColourNoise::Hold(target.colourSpace, ratio, blockGrid == 1);
+    CompressedColourNoise::Hold(target.colourSpace, ratio, blockGrid());
     for (int r = 3; r < kRecords && texture; ++r) {
       // Texture weighs more, not less, in the coarser bands: each is lowered
       // at least as much as the finer ones.
