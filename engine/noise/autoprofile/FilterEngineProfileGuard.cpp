@@ -82,10 +82,10 @@ constexpr float kBlockMargin = EqualizerNoiseLimit::kBlockMargin;
 constexpr float kDoubtfulExcess = 2.0f;
 // How far above the finest band's bound held to the shape of noise a
 // coarser band must stand to witness texture: the hold is read from the
-// finest band, not the band's own quiet spots, and on flat charts under
-// every uncompressed pipeline measured the coarser bands of noise alone
-// stand up to 1.32 times above it (1.15 times that margin), a JPEG of
-// quality 90 whose blocks do not show up to 2.1 times.
+// finest band, not the band's own quiet spots. The coarsest band of noise
+// alone stands up to 1.04 times above it on flat charts under every
+// uncompressed pipeline measured, 1.32 times on a grey card in a fur
+// photograph, and up to 2.1 times under JPEGs of quality 85 to 95.
 constexpr float kHeldExcess = 2.0f;
 
 // Whether the quiet spots show any level of the profile clearly too high in
