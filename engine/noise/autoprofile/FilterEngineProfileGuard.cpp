@@ -66,6 +66,7 @@
 #include "noise/autoprofile/GaussianShareLimit.h"
 #include "noise/autoprofile/LuminanceShareRaise.h"
 #include "noise/autoprofile/PeakShapeLimit.h"
+#include "noise/autoprofile/TextureEvidence.h"
 #include "noise/autoprofile/UnreadColourShape.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/CompressionBlocks.h"
@@ -80,42 +81,6 @@ constexpr float kBlockMargin = EqualizerNoiseLimit::kBlockMargin;
 // How far above the quiet spots' reach a level must stand before the area
 // it was measured on counts as doubtful.
 constexpr float kDoubtfulExcess = 2.0f;
-// How far above the finest band's bound held to the shape of noise a
-// coarser band must stand to witness texture: the hold is read from the
-// finest band, not the band's own quiet spots. The coarsest band of noise
-// alone stands up to 1.04 times above it on flat charts under every
-// uncompressed pipeline measured, 1.32 times on a grey card in a fur
-// photograph, and up to 2.1 times under JPEGs of quality 85 to 95.
-constexpr float kHeldExcess = 2.0f;
-
-// Whether the quiet spots show any level of the profile clearly too high in
-// an RGB channel at some brightness (against the equalizer's scale times
-// band factor). Only then has the build read texture as noise. The working
-// channels are no witness: compressed photographs keep their colour
-// difference noise in patches (subsampled, quantised in blocks), so their
-// quiet spots read low without any texture in the profile.
-//
-// With `held`, a coarser band whose own quiet spots are too few to read in
-// a bin witnesses by the finest band's bound held to the shape of noise
-// (WeakTextureNoise::BoundCoarseBands), where its level stands kHeldExcess
-// above it: under mild noise, smooth shading in the build area fills the
-// coarsest bands many times over while the finest band agrees with the
-// quiet spots, and a bin of a handful of blocks never reads the coarsest
-// band itself.
-bool TextureEvidence(const WeakTextureNoise& blocks, const ProfileEqualizer& eq, float excess = 1.0f,
-                     bool held = false) {
-  for (int c = 0; c < 3; ++c)
-    for (int j = 0; j < WeakTextureNoise::kBins; ++j)
-      for (int k = 0; k < kBands; ++k) {
-        const float level = eq.points[c][j].BandLevel(k);
-        const WeakTextureNoise::Estimate& e = blocks.bin[c][j][k];
-        // A coarse band's bound without quiet spots of its own is the hold.
-        const bool hold = held && k > 0 && e.quiet < 0.0f;
-        const float quiet = hold ? e.bound : e.quiet;
-        if (quiet >= 0.0f && quiet * kBlockMargin * excess * (hold ? kHeldExcess : 1.0f) < level) return true;
-      }
-  return false;
-}
 
 // The Gaussian-share test reads a compressed photograph's colour noise as
 // texture too: side by side its samples differ by nothing where a block
@@ -161,8 +126,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // as built. One that read texture as noise anywhere is doubtful
   // throughout: every level is brought down to its bound.
   const bool measured = blocks.Measure(*this, image);
-  if (measured && TextureEvidence(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
-  bool rgbTexture = measured && TextureEvidence(blocks, target.equalizer);
+  if (measured && TextureEvidence::Find(blocks, target.equalizer, kDoubtfulExcess)) doubtful = true;
+  bool rgbTexture = measured && TextureEvidence::Find(blocks, target.equalizer);
   // Whether the picture shows a codec's block grid: read once, and only
   // where it is asked.
   int8_t grid = -1;
@@ -173,7 +138,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // The hold is no witness where it does: quantisation takes more of the
   // noise from the finest band than from the coarser ones than any
   // uncompressed noise keeps.
-  if (measured && !rgbTexture && TextureEvidence(blocks, target.equalizer, 1.0f, true)) rgbTexture = !blockGrid();
+  if (measured && !rgbTexture && TextureEvidence::Find(blocks, target.equalizer, 1.0f, true)) rgbTexture = !blockGrid();
   bool texture = measured && (lowered || rgbTexture);
   bool luminanceRaised = false;
   // Told by the working channels' quiet spots or the block grid.
@@ -200,7 +165,7 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       // colour channels the first test took for texture.
       lowered = TakeBackCompressedColour(built, target, shareLowered);
       texture = lowered || rgbTexture;
-      doubtful = lowered || TextureEvidence(blocks, target.equalizer, kDoubtfulExcess);
+      doubtful = lowered || TextureEvidence::Find(blocks, target.equalizer, kDoubtfulExcess);
       if (texture && EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
       blocks.RecordRatios(*this, ratio, 3);
     }
