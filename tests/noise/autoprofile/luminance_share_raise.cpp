@@ -127,7 +127,8 @@ TEST(LuminanceShareRaise, LevelsStayWhereNothingShowsThemTooLow) {
     const NoiseProfile before = f.profile;
     EXPECT_FALSE(f.Apply()) << c.name;
     for (int r = 0; r < kRecords; ++r)
-      for (int i = 0; i < BandStatistics::kCount; ++i) EXPECT_EQ(f.profile.bandStats[r][i], before.bandStats[r][i]) << c.name;
+      for (int i = 0; i < BandStatistics::kCount; ++i)
+        EXPECT_EQ(f.profile.bandStats[r][i], before.bandStats[r][i]) << c.name;
   }
 }
 
