@@ -46,8 +46,10 @@
 // (LuminanceShareRaise).
 //
 // Where no window of the picture escapes clipping, the colour channels'
-// quiet spots cannot be read at all; their coarser bands are then held to
-// the shape of noise (UnreadColourShape).
+// quiet spots cannot be read at all, and where only the finest bands'
+// windows do, not in the coarser bands, whose windows reach farther; the
+// coarser bands left unread are then held to the shape of noise
+// (UnreadColourShape).
 //
 // The quiet spots are compared with the band means, while the filter reads
 // the bands' percentiles, which texture in the area inflates far more (a
@@ -118,10 +120,12 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // The bound from the whole image, against the profile as lowered so far.
   WeakTextureNoise blocks;
   bool coloursMeasured = false;
-  // False for the working records whose quiet spots were asked for and
-  // could not be read.
-  bool coloursRead[kRecords];
-  for (bool& r : coloursRead) r = true;
+  // False for the bands of the working records whose quiet spots were
+  // asked for and could not be read (every band of a record whose finest
+  // band could not be).
+  bool coloursRead[kRecords][kBands];
+  for (auto& record : coloursRead)
+    for (bool& band : record) band = true;
   // A profile whose levels all stand within the quiet spots' reach is left
   // as built. One that read texture as noise anywhere is doubtful
   // throughout: every level is brought down to its bound.
@@ -152,7 +156,6 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
     // Read only now: most profiles never get here.
     coloursMeasured = blocks.MeasureWorkingChannels(*this, image);
     blocks.RecordRatios(*this, ratio, 3);
-    for (int r = 3; r < kRecords; ++r) coloursRead[r] = ratio[r][0].bound >= 0.0f;
     if (CompressedColourNoise::Detect(target.colourSpace, ratio, blockGrid())) {
       compressed = true;
       // Only the working channels or the block grid tell a compressed
@@ -169,6 +172,13 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
       if (texture && EqualizerNoiseLimit::Apply(blocks, target.equalizer)) lowered = true;
       blocks.RecordRatios(*this, ratio, 3);
     }
+    // A coarser band no quiet spot read counts as unread only in an
+    // uncompressed picture: a codec's subsampled colour keeps more of its
+    // noise in the coarser bands than the shape of noise allows (flat JPEGs
+    // of quality 85 and 90 hold their colour channels' band 3 above it).
+    for (int r = 3; r < kRecords; ++r)
+      for (int k = 0; k < kBands; ++k)
+        coloursRead[r][k] = ratio[r][0].bound >= 0.0f && (k == 0 || compressed || ratio[r][k].bound >= 0.0f);
     CompressedColourNoise::Hold(target.colourSpace, ratio, blockGrid());
     for (int r = 3; r < kRecords && texture; ++r) {
       // Texture weighs more, not less, in the coarser bands: each is lowered
@@ -197,8 +207,8 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   if (coloursMeasured && ColourChannelRaise::Apply(*this, blocks, built)) raised = true;
   // Last, as the raise compares the filter's levels with the area's.
   if (texture && PeakShapeLimit::Apply(blocks, meanAside, compressed, target)) lowered = true;
-  // A colour channel of a build that read texture which no quiet spot
-  // could check is held to the shape of noise.
+  // A colour channel's band of a build that read texture which no quiet
+  // spot could check is held to the shape of noise.
   if (measured && UnreadColourShape::Apply(blocks.neighbourCorrelation, coloursRead, target)) lowered = true;
   if (lowered || raised) target.UpdateChecksum();
   return lowered && doubtful ? 1 : 0;

@@ -1,8 +1,8 @@
-// Colour-difference channels no quiet spot could check are held to the
-// shape of noise: their coarser bands keep no more over the finest than
-// noise of the picture's correlation does, with the allowance for real
-// cameras. Channels their quiet spots checked, the luminance, and a build
-// already shaped like noise are left alone.
+// Colour-difference bands no quiet spot could check are held to the shape
+// of noise: a coarser band keeps no more over the finest than noise of the
+// picture's correlation does, with the allowance for real cameras. Bands
+// their quiet spots checked, the luminance, and a build already shaped like
+// noise are left alone.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kRecords = UnreadColourShape::kRecords;
+constexpr int kBands = UnreadColourShape::kBands;
 
 // Every working record with band means 4 at the finest band and `coarse`
 // times white noise's band ratios beyond; peaks twice the means.
@@ -36,9 +37,9 @@ TEST(UnreadColourShape, UnreadColourChannelsKeepTheShapeOfNoise) {
   ASSERT_NE(ColourSpaceChannelFlags[1][0], 0);  // luminance first, then two colour channels
   ASSERT_EQ(ColourSpaceChannelFlags[1][1], 0);
   const float white[3] = {-1.0f, -1.0f, -1.0f};
-  const bool unread[kRecords] = {};
-  bool read[kRecords] = {};
-  read[5] = true;
+  const bool unread[kRecords][kBands] = {};
+  bool read[kRecords][kBands] = {};
+  for (bool& band : read[5]) band = true;
 
   NoiseProfile p;
   Shape(p, 6.0f);  // a colour edge in the area
@@ -72,6 +73,27 @@ TEST(UnreadColourShape, UnreadColourChannelsKeepTheShapeOfNoise) {
   EXPECT_FALSE(UnreadColourShape::Apply(white, unread, rgb));
   rgb.colourSpace = 99;
   EXPECT_FALSE(UnreadColourShape::Apply(white, unread, rgb));
+}
+
+// A large picture of sweets on white: every colour channel's finest bands
+// read, the coarser ones, whose windows reach the clipped white, not. Only
+// the unread bands are held.
+TEST(UnreadColourShape, OnlyTheBandsLeftUnreadAreHeld) {
+  const float white[3] = {-1.0f, -1.0f, -1.0f};
+  bool read[kRecords][kBands];
+  for (auto& record : read)
+    for (int k = 0; k < kBands; ++k) record[k] = k < 2;
+  NoiseProfile p;
+  Shape(p, 6.0f);
+  ASSERT_TRUE(UnreadColourShape::Apply(white, read, p));
+  for (int r = 4; r < kRecords; ++r) {
+    EXPECT_NEAR(Ratio(p, r, 1), 6.0f * WeakTextureNoise::BandRatio(-1.0f, 1), 1e-4f) << "read, record " << r;
+    for (int k = 2; k < kBands; ++k) {
+      const float allowed = WeakTextureNoise::BandRatio(-1.0f, k) * UnreadColourShape::kCoarseAllowance;
+      EXPECT_NEAR(Ratio(p, r, k), allowed, 1e-4f * allowed) << "record " << r << ", band " << k;
+    }
+  }
+  EXPECT_NEAR(Ratio(p, 3, 3), 6.0f * WeakTextureNoise::BandRatio(-1.0f, 3), 1e-4f) << "luminance";
 }
 
 }  // namespace
