@@ -44,6 +44,11 @@ CONDITIONS = {
     'awgn-2':   ('awgn', 2, 0, None, None),
     'jpeg-150': ('sensor', 150, 3.0, CCM_C, 2.4),
 }
+# Large pictures, prepared only when asked for: every picture mirrored into a 3 x 3 tile
+# of itself (nine times the area, as a photograph of several megapixels holds many more
+# blocks to read its noise from than a small picture does), under two of the conditions.
+LARGE = {'b-400-x3': 'b-400', 'awgn-5-x3': 'awgn-5'}
+CONDITIONS.update({large: CONDITIONS[base] for large, base in LARGE.items()})
 DEFAULT = ['b-2000', 'b-400', 'lin-1500', 'awgn-5', 'jpeg-1000', 'jpeg-400', 'jpeg-2500']
 # Conditions whose pictures (and chart) were saved as a camera's JPEG of that quality (4:2:0
 # chroma): the noise then spreads by 8 x 8 block and its colour is subsampled, as in most
@@ -97,6 +102,12 @@ def load(folder, name):
     return im
 
 
+def tile(im):
+    """The picture mirrored into a 3 x 3 tile of itself: no seam breaks its texture."""
+    row = np.concatenate([im, im[:, ::-1], im], 1)
+    return np.ascontiguousarray(np.concatenate([row, row[::-1], row], 0))
+
+
 def chart():
     levels = [20, 40, 60, 85, 110, 135, 160, 185, 205, 225, 240, 250]
     c = np.zeros((1500, 2000, 3), np.uint8)
@@ -115,7 +126,7 @@ def main(work, conds):
         for sub in ('noisy', 'ref'):
             os.makedirs(os.path.join(work, cond, sub), exist_ok=True)
         for stem, im in pictures.items():
-            ref, noisy = add_noise(im, cond, rng)
+            ref, noisy = add_noise(tile(im) if cond in LARGE else im, cond, rng)
             ref, noisy = compress(ref, cond), compress(noisy, cond)
             for sub, pic in (('ref', ref), ('noisy', noisy)):
                 cv2.imwrite(os.path.join(work, cond, sub, stem + '.png'), cv2.cvtColor(pic, cv2.COLOR_RGB2BGR))
