@@ -46,10 +46,11 @@
 // (LuminanceShareRaise).
 //
 // Where no window of the picture escapes clipping, the colour channels'
-// quiet spots cannot be read at all, and where only the finest bands'
-// windows do, not in the coarser bands, whose windows reach farther; the
+// quiet spots cannot be read at all; where only the finer bands' windows
+// escape it, the coarser bands, whose windows reach farther, cannot. The
 // coarser bands left unread are then held to the shape of noise
-// (UnreadColourShape).
+// (UnreadColourShape), in an uncompressed picture any of them, in a
+// compressed one only those of a channel not read at all.
 //
 // The quiet spots are compared with the band means, while the filter reads
 // the bands' percentiles, which texture in the area inflates far more (a
