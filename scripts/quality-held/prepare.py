@@ -46,8 +46,8 @@ CONDITIONS = {
 }
 # Large pictures, prepared only when asked for: every picture mirrored into a 3 x 3 tile
 # of itself (nine times the area, as a photograph of several megapixels holds many more
-# blocks to read its noise from than a small picture does), under two of the conditions.
-LARGE = {'b-400-x3': 'b-400', 'awgn-5-x3': 'awgn-5'}
+# blocks to read its noise from than a small picture does), under three of the conditions.
+LARGE = {'b-400-x3': 'b-400', 'awgn-5-x3': 'awgn-5', 'jpeg-400-x3': 'jpeg-400'}
 CONDITIONS.update({large: CONDITIONS[base] for large, base in LARGE.items()})
 DEFAULT = ['b-2000', 'b-400', 'lin-1500', 'awgn-5', 'jpeg-1000', 'jpeg-400', 'jpeg-2500']
 # Conditions whose pictures (and chart) were saved as a camera's JPEG of that quality (4:2:0
@@ -55,7 +55,7 @@ DEFAULT = ['b-2000', 'b-400', 'lin-1500', 'awgn-5', 'jpeg-1000', 'jpeg-400', 'jp
 # photographs users filter. Stored decoded, as PNG. The reference is the noise-free picture
 # through the same JPEG: subsampling takes fine colour from both, which no filter restores.
 # Three strengths: mild noise under stronger compression keeps the least of its noise.
-JPEG_QUALITY = {'jpeg-1000': 90, 'jpeg-400': 85, 'jpeg-2500': 80, 'jpeg-150': 75}
+JPEG_QUALITY = {'jpeg-1000': 90, 'jpeg-400': 85, 'jpeg-2500': 80, 'jpeg-150': 75, 'jpeg-400-x3': 85}
 
 
 def mosaic(cam):

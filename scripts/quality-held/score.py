@@ -17,7 +17,7 @@ def psnr(ref, path):
 
 def main(work, conds):
     worse, sums = [], {}
-    print('%-10s %-20s %8s %8s %8s %8s' % ('condition', 'picture', 'input', 'auto', 'chart', 'auto-in'))
+    print('%-11s %-20s %8s %8s %8s %8s' % ('condition', 'picture', 'input', 'auto', 'chart', 'auto-in'))
     for cond in conds:
         rows = []
         for ref_path in sorted(glob.glob(os.path.join(work, cond, 'ref', '*.png'))):
@@ -30,11 +30,11 @@ def main(work, conds):
             flag = '' if row[1] > row[0] else '  WORSE'
             if flag:
                 worse.append('%s/%s' % (cond, stem))
-            print('%-10s %-20s %8.2f %8.2f %8.2f %+8.2f%s' % (cond, stem, row[0], row[1], row[2], row[1] - row[0], flag))
+            print('%-11s %-20s %8.2f %8.2f %8.2f %+8.2f%s' % (cond, stem, row[0], row[1], row[2], row[1] - row[0], flag))
         sums[cond] = np.mean(rows, axis=0)
-    print('\n%-10s %8s %8s %8s %8s' % ('condition', 'input', 'auto', 'chart', 'chart-auto'))
+    print('\n%-11s %8s %8s %8s %8s' % ('condition', 'input', 'auto', 'chart', 'chart-auto'))
     for cond, (p_in, p_auto, p_chart) in sums.items():
-        print('%-10s %8.2f %8.2f %8.2f %8.2f' % (cond, p_in, p_auto, p_chart, p_chart - p_auto))
+        print('%-11s %8.2f %8.2f %8.2f %8.2f' % (cond, p_in, p_auto, p_chart, p_chart - p_auto))
     gap = np.mean([v[2] - v[1] for v in sums.values()])
     print('\nheld apart: %d output(s) not better than the input; mean gap to the chart profile %.2f dB' % (len(worse), gap))
     if worse:
