@@ -2,6 +2,7 @@
 development set, to check that a change to Auto Profile is a method and not a fit.
 
 Usage: prepare.py WORKDIR [CONDITION...]   (the seven held-apart conditions by default)
+       prepare.py --names default|extremes|large   (prints the conditions of a group)
 Writes WORKDIR/<cond>/{noisy,ref}/*.png and WORKDIR/<cond>/chart.png. Deterministic.
 """
 import os, sys
@@ -50,12 +51,15 @@ CONDITIONS = {
 LARGE = {'b-400-x3': 'b-400', 'awgn-5-x3': 'awgn-5', 'jpeg-400-x3': 'jpeg-400'}
 CONDITIONS.update({large: CONDITIONS[base] for large, base in LARGE.items()})
 DEFAULT = ['b-2000', 'b-400', 'lin-1500', 'awgn-5', 'jpeg-1000', 'jpeg-400', 'jpeg-2500']
+GROUPS = {'default': DEFAULT, 'extremes': ['c-150', 'c-8000', 'awgn-20', 'awgn-2', 'jpeg-150'],
+          'large': list(LARGE)}
 # Conditions whose pictures (and chart) were saved as a camera's JPEG of that quality (4:2:0
 # chroma): the noise then spreads by 8 x 8 block and its colour is subsampled, as in most
 # photographs users filter. Stored decoded, as PNG. The reference is the noise-free picture
 # through the same JPEG: subsampling takes fine colour from both, which no filter restores.
 # Three strengths: mild noise under stronger compression keeps the least of its noise.
-JPEG_QUALITY = {'jpeg-1000': 90, 'jpeg-400': 85, 'jpeg-2500': 80, 'jpeg-150': 75, 'jpeg-400-x3': 85}
+JPEG_QUALITY = {'jpeg-1000': 90, 'jpeg-400': 85, 'jpeg-2500': 80, 'jpeg-150': 75}
+JPEG_QUALITY.update({large: JPEG_QUALITY[base] for large, base in LARGE.items() if base in JPEG_QUALITY})
 
 
 def mosaic(cam):
@@ -137,6 +141,11 @@ def main(work, conds):
 
 
 if __name__ == '__main__':
+    if sys.argv[1:2] == ['--names']:
+        if len(sys.argv) != 3 or sys.argv[2] not in GROUPS:
+            sys.exit('usage: prepare.py --names ' + '|'.join(GROUPS))
+        print(' '.join(GROUPS[sys.argv[2]]))
+        sys.exit(0)
     unknown = [c for c in sys.argv[2:] if c not in CONDITIONS]
     if unknown:
         sys.exit('unknown condition ' + ' '.join(unknown))
