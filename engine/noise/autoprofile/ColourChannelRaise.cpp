@@ -49,6 +49,9 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
       own[k] = WeakTextureNoise::WidthConfidence(ratio[r][k].width, k);
       noiseAlone[k] = ratio[r][k].width > 0.0f && own[k] >= 1.0f;
     }
+    bool clearlyNoise = true;
+    for (int k = 0; k < kSelfTrustedBands; ++k)
+      clearlyNoise = clearlyNoise && ratio[r][k].width > 0.0f && ratio[r][k].width <= kClearWidth;
     for (int k = 0; k < kBands; ++k) {
       factor[k] = back[k] = 1.0f;
       const WeakTextureNoise::Estimate& e = ratio[r][k];
@@ -63,12 +66,13 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
         if (now > 0.0f && std::isfinite(now)) back[k] = std::min(back[k], then / now);
       }
       // Where the channel's own quiet ends spread no wider than noise, in
-      // the finest band and in this one, its spots show the noise alone and
-      // are trusted by themselves: the doubt the RGB channels' quiet spots
-      // carry is texture of even tone, which has not reached the channel
-      // (grey bricks or gravel under colour noise). Otherwise both doubts
-      // count.
-      const float trusted = noiseAlone[0] && noiseAlone[k] ? 1.0f : blocks.BandConfidence(k) * own[k];
+      // the finest band and in this one (one of the two finest), its spots
+      // show the noise alone and are trusted by themselves: the doubt the
+      // RGB channels' quiet spots carry is texture of even tone, which has
+      // not reached the channel (grey bricks or gravel under colour noise).
+      // Otherwise both doubts count.
+      const bool alone = noiseAlone[0] && noiseAlone[k] && (k < kSelfTrustedBands || clearlyNoise);
+      const float trusted = alone ? 1.0f : blocks.BandConfidence(k) * own[k];
       factor[k] = std::min(e.bound * trusted, back[k]);
     }
     // The finest band decides whether the coarser ones may follow: it must

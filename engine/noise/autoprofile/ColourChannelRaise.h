@@ -26,6 +26,18 @@ class WeakTextureNoise;
 struct ColourChannelRaise {
   static constexpr int kRecords = NoiseProfile::BandStatisticsCount;
   static constexpr int kBands = 4;
+  // The bands whose own quiet end can vouch for a channel by itself. The
+  // two coarsest give a block a sixteenth and a sixty-fourth of the finest
+  // band's windows, too few for their spread to tell colour texture from
+  // noise: on fur with mild noise, band 2 of a colour channel spread within
+  // the trusted width or just beyond it depending on where the blocks fell,
+  // and trusting it cost the picture more than its noise. They vouch for
+  // themselves only where the channel's finer bands spread within
+  // kClearWidth of noise (noise alone there, as in a grey wall under colour
+  // noise: within 2 %; colour fur: 2.3 to 3.1 %), and are otherwise trusted
+  // as far as the RGB channels' quiet spots are.
+  static constexpr int kSelfTrustedBands = 2;
+  static constexpr float kClearWidth = 1.02f;
 
   // The channels' levels as the area measured them, before the check
   // changed them (fine-tuning leaves them and changes the equalizer only).
@@ -39,7 +51,8 @@ struct ColourChannelRaise {
   // RecordRatios, against the profile as it is now) times the band's
   // confidence and the width confidence of the channel's own quiet end
   // (the bound alone where that quiet end, and the finest band's, spread
-  // no wider than noise: WeakTextureNoise::WidthConfidence 1); what takes
+  // no wider than noise: WeakTextureNoise::WidthConfidence 1, in the bands
+  // below kSelfTrustedBands only); what takes
   // it back to the area's level (the built record with the equalizer at 1)
   // at the brightness bin where the curves, mixed as the noise maps mix
   // them, now stand highest; and kMaxRaise. Only a factor above

@@ -46,8 +46,10 @@ struct CompressedColourNoise {
   // How much wider than the luminance's the colour channels' finest quiet
   // ends must spread, on average, to count as compressed.
   static constexpr float kSpread = 1.1f;
-  // How much wider than camera noise's compressed noise's finest quiet end
-  // may spread and still be trusted to show the noise.
+  // How much wider than camera noise's compressed noise's quiet ends may
+  // spread and still be trusted to show the noise (band 1's narrowest
+  // spreads wider still on flat JPEG charts, so the coarser bands' doubt
+  // is eased no further than the finest band's).
   static constexpr float kTrustedWidening = 1.1f;
   // The bands whose windows lie within a block or two.
   static constexpr int kBlockBands = 2;

@@ -79,8 +79,10 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
   chosen = 0;
   const NoiseProfile* profile = engine.profile;
   if (profile == nullptr || profile->hasProfile != 1 || !image.HoldsPixels()) return false;
-  const int64_t total = (image.width / kSide) * (image.height / kSide);
-  if (total < kMinBlocks) return false;
+  // The picture must hold kMinBlocks blocks side by side, however many
+  // overlapping places its grid has.
+  if ((image.width / kSide) * (image.height / kSide) < kMinBlocks) return false;
+  const int64_t total = GridPlaces(image.width) * GridPlaces(image.height);
   const int64_t count = std::min(total, kMaxBlocks);
   // Each record and band gets room for its largest share from every block;
   // the pool is written before it is read, so it is not cleared.
@@ -138,7 +140,7 @@ bool WeakTextureNoise::Measure(const FilterEngine& engine, const Image& image) {
 
 void WeakTextureNoise::TrustWider(float trustScale) {
   confidence = Confidence(bin, 0, trustScale);
-  coarseConfidence = std::min(confidence, Confidence(bin, 1));
+  coarseConfidence = std::min(confidence, Confidence(bin, 1, trustScale));
 }
 
 bool WeakTextureNoise::MeasureWorkingChannels(const FilterEngine& engine, const Image& image) {
@@ -149,8 +151,8 @@ bool WeakTextureNoise::MeasureWorkingChannels(const FilterEngine& engine, const 
 bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& image, int firstRecord,
                                       int lastRecord) {
   const NoiseProfile* profile = engine.profile;
-  const int64_t columns = image.width / kSide;
-  const int64_t total = columns * (image.height / kSide);
+  const int64_t columns = GridPlaces(image.width);
+  const int64_t total = columns * GridPlaces(image.height);
   const int64_t count = chosen;
   const int32_t space = IsValidColourSpace(profile->colourSpace) ? profile->colourSpace : 0;
   const float* gaussian = Gaussian().meanPerQuantile;
@@ -193,7 +195,7 @@ bool WeakTextureNoise::MeasureRecords(const FilterEngine& engine, const Image& i
       const int64_t i = choosing ? job : block.grid;
       // Evenly over the grid in row-major order.
       const int64_t index = i * total / count;
-      const int64_t bx = (index % columns) * kSide, by = (index / columns) * kSide;
+      const int64_t bx = (index % columns) * kGridStep, by = (index / columns) * kGridStep;
       if (!image.CopyRect(bx, by, kSide, kSide, cut, image.bitDepth)) continue;
       if (choosing) {
         bool clipped[3];

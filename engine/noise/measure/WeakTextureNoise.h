@@ -7,11 +7,11 @@
 // from above, and the bound is close wherever the picture has some smooth
 // spots at all. Where texture covers everything the bound stays above the
 // noise, never below it, so a level lowered to it errs toward filtering too
-// little. The image is read in blocks spread evenly over it; in each block
-// every band of the filter's own decomposition gives the local RMS around
-// its samples, the quantity a profile's band means summarise, and a low
-// quantile of these over many blocks is turned into a mean level by the
-// ratio Gaussian noise shows between the two. Camera noise depends on
+// little. The image is read in half-overlapping blocks spread evenly over
+// it; in each block every band of the filter's own decomposition gives the
+// local RMS around its samples, the quantity a profile's band means
+// summarise, and a low quantile of these over many blocks is turned into a
+// mean level by the ratio Gaussian noise shows between the two. Camera noise depends on
 // brightness, so the RGB channels are read per brightness bin of the
 // profile's equalizer; the working channels against what the profile and
 // its equalizer expect at each block's brightness.
@@ -64,12 +64,22 @@ class WeakTextureNoise {
   static constexpr int kBands = 4;
   static constexpr int kRecords = NoiseProfile::BandStatisticsCount;
   static constexpr int kBins = 9;
-  // Blocks of this side; at most kMaxBlocks of them, spread evenly over the
-  // image, are read.
+  // Blocks of this side, on a grid of kGridStep; at most kMaxBlocks of them,
+  // spread evenly over the grid, are read. Neighbouring blocks overlap by
+  // half: a smooth spot one and a half block sides across holds a whole
+  // block wherever it lies, so what a small picture's quiet spots show
+  // depends little on where the grid falls (on a grid of whole blocks, a
+  // shift of 16 pixels could move the filtered result by a decibel). A
+  // large picture fills kMaxBlocks either way.
   static constexpr int64_t kBlockSide = 64;
+  static constexpr int64_t kGridStep = kBlockSide / 2;
   static constexpr int64_t kMaxBlocks = 400;
+  // How many grid places fit along a side of `length` samples.
+  static constexpr int64_t GridPlaces(int64_t length) {
+    return length < kBlockSide ? 0 : (length - kBlockSide) / kGridStep + 1;
+  }
   // An estimate needs this many unclipped blocks (in a brightness bin, for
-  // the per-bin levels).
+  // the per-bin levels), and the picture room for as many side by side.
   static constexpr int64_t kMinBlocks = 4;
   // The share of local windows read as the noise: low enough to find the
   // smooth spots of a mostly textured picture, high enough that a few
@@ -152,9 +162,10 @@ class WeakTextureNoise {
   // correlation (demosaicing ties only neighbouring samples), which gives
   // the tighter trusted width.
   float coarseConfidence = 1.0f;
-  // Noise that went through lossy compression spreads its finest quiet end
-  // wider than camera noise does: `confidence` and `coarseConfidence` taken
-  // again with the finest band's trusted width `trustScale` times wider.
+  // Noise that went through lossy compression spreads its quiet ends wider
+  // than camera noise does, the coarser bands' as well as the finest's:
+  // `confidence` and `coarseConfidence` taken again with both trusted
+  // widths `trustScale` times wider.
   void TrustWider(float trustScale);
   // The confidence that applies to band k's bounds.
   float BandConfidence(int k) const { return k == 0 ? confidence : coarseConfidence; }

@@ -105,7 +105,8 @@ TEST(WeakTextureNoise, ReadsPureNoiseAtTheProfileLevel) {
 
     WeakTextureNoise noise;
     ASSERT_TRUE(noise.Measure(run.engine, *measured)) << k.name;
-    EXPECT_EQ(noise.blocksUsed, (kWidth / 64) * (kHeight / 64)) << k.name;
+    // Every place of the half-overlapping grid: 15 x 11.
+    EXPECT_EQ(noise.blocksUsed, ((kWidth - 64) / 32 + 1) * ((kHeight - 64) / 32 + 1)) << k.name;
     // Noise alone, white or camera-like, is trusted as it reads, in the
     // coarse bands too.
     EXPECT_EQ(noise.confidence, 1.0f) << k.name;
@@ -151,7 +152,12 @@ TEST(WeakTextureNoise, ProfileFromNoiseIsLeftAsBuilt) {
 // bin reads its own noise against the profile measured at 120 (whose
 // equalizer is left flat here), so the bound follows the noise curve.
 TEST(WeakTextureNoise, FollowsNoiseThatGrowsWithBrightness) {
-  const float levels[6] = {40.0f, 72.0f, 120.0f, 152.0f, 184.0f, 216.0f};
+  // Stripes of 128 columns. The grid's blocks overlap, so some span two
+  // stripes and count in the bin of their mean; the stripes are ordered so
+  // that no such block adds windows quieter than a bin's own noise to a
+  // tested bin (40 beside 72 would put its quieter half in 72's bin, as any
+  // sharp edge does where the profile does not know the curve).
+  const float levels[6] = {72.0f, 120.0f, 40.0f, 152.0f, 184.0f, 216.0f};
   const float a = 2.0f, b = 0.15f;
   synthetic::Plane clean[3];
   for (auto& p : clean) {
@@ -164,7 +170,7 @@ TEST(WeakTextureNoise, FollowsNoiseThatGrowsWithBrightness) {
   const std::unique_ptr<Image> image = textured::ToImage8(noisy);
   autoprofile::Run run;
   Image area;
-  ASSERT_TRUE(image->CopyRect(2 * 128, 64, 128, 128, area, BitDepth8));
+  ASSERT_TRUE(image->CopyRect(1 * 128, 64, 128, 128, area, BitDepth8));
   ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
   run.profile.equalizer.Reset();
 
@@ -252,6 +258,40 @@ TEST(WeakTextureNoise, ShadowsInsideABrightBlockReadAtTheBlocksBrightness) {
       // sigma(12) / sigma(mean): 0.37 and 0.46 of the bin's level.
       EXPECT_GT(noise.bin[c][bin][0].quiet, 0.8f * expected) << "shadow " << shadow << " channel " << c;
       EXPECT_LT(noise.bin[c][bin][0].quiet, 1.25f * expected) << "shadow " << shadow << " channel " << c;
+    }
+  }
+}
+
+// Fur with one smooth card two and a half blocks a side, at four places a
+// quarter block apart, the same white noise over both: the card holds the
+// blocks its bin needs wherever it lies (nine of the grid), and the bin
+// reads the noise alone. On a grid of whole blocks it held four only where
+// it met the grid, and elsewhere one: too few to read the card's bin at
+// all.
+TEST(WeakTextureNoise, SmallSmoothSpotIsReadWhereverItLies) {
+  constexpr float kCard = 118.0f;
+  constexpr int64_t kCardSide = 160;
+  const std::unique_ptr<Image> flat = FlatNoise(kCard, 16.0f, -1.0f, 3);
+  autoprofile::Run run;
+  Image area;
+  ASSERT_TRUE(flat->CopyRect(128, 96, 256, 256, area, BitDepth8));
+  ASSERT_EQ(run.engine.BuildProfile(area, 1), 1);
+  const int64_t bin = BrightnessBin(kCard);
+  for (int64_t place : {64, 80, 96, 112}) {
+    synthetic::Plane clean[3];
+    textured::FurPlanes(kWidth, kHeight, 45.0f, 29, clean);
+    for (int c = 0; c < 3; ++c) {
+      for (int64_t y = place; y < place + kCardSide; ++y)
+        for (int64_t x = place; x < place + kCardSide; ++x) clean[c].at(x, y) = kCard;
+      synthetic::AddGaussianNoise(clean[c], 4.0f, 11 + c);
+    }
+    const std::unique_ptr<Image> image = textured::ToImage8(clean);
+    WeakTextureNoise noise;
+    ASSERT_TRUE(noise.Measure(run.engine, *image)) << place;
+    for (int c = 0; c < 3; ++c) {
+      const float quiet = noise.bin[c][bin][0].quiet;
+      EXPECT_GT(quiet, 0.8f) << "card at " << place << " channel " << c << ": " << quiet;
+      EXPECT_LT(quiet, 1.2f) << "card at " << place << " channel " << c << ": " << quiet;
     }
   }
 }
