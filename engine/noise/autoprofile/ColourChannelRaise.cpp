@@ -66,11 +66,11 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
         if (now > 0.0f && std::isfinite(now)) back[k] = std::min(back[k], then / now);
       }
       // Where the channel's own quiet ends spread no wider than noise, in
-      // the finest band and in this one (one of the two finest), its spots
-      // show the noise alone and are trusted by themselves: the doubt the
-      // RGB channels' quiet spots carry is texture of even tone, which has
-      // not reached the channel (grey bricks or gravel under colour noise).
-      // Otherwise both doubts count.
+      // the finest band and in this one (and, for the two coarsest, clearly
+      // as noise in the finer two), its spots show the noise alone and are
+      // trusted by themselves: the doubt the RGB channels' quiet spots carry
+      // is texture of even tone, which has not reached the channel (grey
+      // bricks or gravel under colour noise). Otherwise both doubts count.
       const bool alone = noiseAlone[0] && noiseAlone[k] && (k < kSelfTrustedBands || clearlyNoise);
       const float trusted = alone ? 1.0f : blocks.BandConfidence(k) * own[k];
       factor[k] = std::min(e.bound * trusted, back[k]);

@@ -51,11 +51,11 @@ struct ColourChannelRaise {
   // RecordRatios, against the profile as it is now) times the band's
   // confidence and the width confidence of the channel's own quiet end
   // (the bound alone where that quiet end, and the finest band's, spread
-  // no wider than noise: WeakTextureNoise::WidthConfidence 1, in the bands
-  // below kSelfTrustedBands only); what takes
-  // it back to the area's level (the built record with the equalizer at 1)
-  // at the brightness bin where the curves, mixed as the noise maps mix
-  // them, now stand highest; and kMaxRaise. Only a factor above
+  // no wider than noise: WeakTextureNoise::WidthConfidence 1; a band from
+  // kSelfTrustedBands on only where the finer ones spread within
+  // kClearWidth too); what takes it back to the area's level (the built
+  // record with the equalizer at 1) at the brightness bin where the curves,
+  // mixed as the noise maps mix them, now stand highest; and kMaxRaise. Only a factor above
   // kBlockMargin is applied (within it the two agree as far as noise
   // scatters), and a coarser band only where the finest band was taken more
   // than kBlockMargin below the area's level and its factor stands at
