@@ -49,23 +49,23 @@ struct ColourChannelRaise {
   // Raises band k of each colour-difference working channel of the engine's
   // profile by the least of: its quiet spots' bound (WeakTextureNoise::
   // RecordRatios, against the profile as it is now) times the band's
-  // confidence and the width confidence of the channel's own quiet end
-  // (the bound alone where that quiet end, and the finest band's, spread
-  // no wider than noise: WeakTextureNoise::WidthConfidence 1; a band from
-  // kSelfTrustedBands on only where the finer ones spread within
-  // kClearWidth too); what takes it back to the area's level (the built
-  // record with the equalizer at 1) at the brightness bin where the curves,
-  // mixed as the noise maps mix them, now stand highest; and kMaxRaise. Only a factor above
+  // confidence and the width confidence of the channel's own quiet end (the
+  // bound alone where that quiet end, and the finest band's, spread no wider
+  // than noise: WeakTextureNoise::WidthConfidence 1; a band from
+  // kSelfTrustedBands on only where the finer ones spread within kClearWidth
+  // too); what takes it back to the area's level (the built record with the
+  // equalizer at 1) at the brightness bin where the curves, mixed as the noise
+  // maps mix them, now stand highest; and kMaxRaise. Only a factor above
   // kBlockMargin is applied (within it the two agree as far as noise
   // scatters), and a coarser band only where the finest band was taken more
   // than kBlockMargin below the area's level and its factor stands at
   // 1 / kBlockMargin or above (no higher than the lowering leaves a level
-  // over its quiet spots), or where the band's own quiet end spreads no
-  // wider than noise does: where the finest band kept about its level, the
-  // coarser bands were lowered for texture of the picture's coarser scales,
-  // which may be colour too, unless the channel's own spots show noise
-  // alone there. `blocks` must have measured the working channels. True
-  // when any band was raised.
+  // over its quiet spots), or where the band's own quiet end spreads no wider than
+  // noise does: where the finest band kept about its level, the coarser bands
+  // were lowered for texture of the picture's coarser scales, which may be
+  // colour too, unless the channel's own spots show noise alone there.
+  // `blocks` must have measured the working channels. True when any band was
+  // raised.
   static bool Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built);
 
   // The level the noise maps give working channel `channel` (0-2) in band

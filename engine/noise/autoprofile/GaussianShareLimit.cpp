@@ -24,9 +24,6 @@ constexpr int kBands = GaussianShareLimit::kBands;
 constexpr int64_t kSyntheticSide = 256;
 constexpr int64_t kMinSide = 16;
 constexpr float kFraction = 0.5f;
-constexpr float kMargin = GaussianShareLimit::kMargin;
-constexpr float kCoarseAllowance = GaussianShareLimit::kCoarseAllowance;
-constexpr float kMinUnclippedPairs = GaussianShareLimit::kMinUnclippedPairs;
 constexpr float kMinFactor = EqualizerNoiseLimit::kMinFactor;
 
 // What Gaussian white noise shows, on the synthetic noise plane cut to the

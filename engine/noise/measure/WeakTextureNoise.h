@@ -11,10 +11,10 @@
 // it; in each block every band of the filter's own decomposition gives the
 // local RMS around its samples, the quantity a profile's band means
 // summarise, and a low quantile of these over many blocks is turned into a
-// mean level by the ratio Gaussian noise shows between the two. Camera noise depends on
-// brightness, so the RGB channels are read per brightness bin of the
-// profile's equalizer; the working channels against what the profile and
-// its equalizer expect at each block's brightness.
+// mean level by the ratio Gaussian noise shows between the two. Camera
+// noise depends on brightness, so the RGB channels are read per brightness
+// bin of the profile's equalizer; the working channels against what the
+// profile and its equalizer expect at each block's brightness.
 //
 // Blocks dominated by one clipped level are skipped whole, and so is every
 // window that reaches more than kClippedShare of clipped samples: noise cut
