@@ -5,6 +5,7 @@
 
 #include "core/image/ColourSpace.h"
 #include "noise/autoprofile/EqualizerNoiseLimit.h"
+#include "noise/autoprofile/PeakShapeLimit.h"
 #include "noise/filter/FilterEngine.h"
 #include "noise/measure/WeakTextureNoise.h"
 #include "noise/stages/NoiseMaps.h"
@@ -29,7 +30,8 @@ float ColourChannelRaise::MixedLevel(const float weights[3], const ProfileEquali
   return MixNoiseLevels(weights, levels);
 }
 
-bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built) {
+bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built,
+                               bool compressed) {
   if (engine.profile == nullptr) return false;
   NoiseProfile& target = *engine.profile;
   WeakTextureNoise::Estimate ratio[kRecords][kBands];
@@ -73,7 +75,12 @@ bool ColourChannelRaise::Apply(const FilterEngine& engine, const WeakTextureNois
       // bricks or gravel under colour noise). Otherwise both doubts count.
       const bool alone = noiseAlone[0] && noiseAlone[k] && (k < kSelfTrustedBands || clearlyNoise);
       const float trusted = alone ? 1.0f : blocks.BandConfidence(k) * own[k];
-      factor[k] = std::min(e.bound * trusted, back[k]);
+      // An outline the area held lifts the channel's threshold over its
+      // mean, and a raise by the means would lift it with them; a
+      // compressed picture's colour noise spreads so by itself.
+      const float excess =
+          compressed ? 1.0f : PeakShapeLimit::RaiseExcess(target.bandStats[r], k, blocks.WidestPeakRatio(k));
+      factor[k] = std::min(e.bound * trusted / excess, back[k]);
     }
     // The finest band decides whether the coarser ones may follow: it must
     // have been taken clearly below the area's level and stand no higher

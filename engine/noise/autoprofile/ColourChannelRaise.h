@@ -64,9 +64,13 @@ struct ColourChannelRaise {
   // noise does: where the finest band kept about its level, the coarser bands
   // were lowered for texture of the picture's coarser scales, which may be
   // colour too, unless the channel's own spots show noise alone there.
+  // Where the channel's threshold stands above its mean further than a
+  // raise may take it (an outline in the area), the factor is held by
+  // PeakShapeLimit::RaiseExcess, unless the picture is `compressed`.
   // `blocks` must have measured the working channels. True when any band was
   // raised.
-  static bool Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built);
+  static bool Apply(const FilterEngine& engine, const WeakTextureNoise& blocks, const Built& built,
+                    bool compressed);
 
   // The level the noise maps give working channel `channel` (0-2) in band
   // k at brightness bin j, relative to its band level: the RGB curves mixed

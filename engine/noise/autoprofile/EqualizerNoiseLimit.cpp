@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "noise/autoprofile/PeakShapeLimit.h"
 #include "noise/measure/WeakTextureNoise.h"
+#include "noise/profile/BandStatistics.h"
 #include "noise/profile/ProfileEqualizer.h"
 
 namespace {
@@ -88,7 +90,14 @@ bool EqualizerNoiseLimit::Apply(const WeakTextureNoise& blocks, ProfileEqualizer
   return lowered;
 }
 
-bool EqualizerNoiseLimit::RaiseFilledIn(const WeakTextureNoise& blocks, ProfileEqualizer& eq) {
+bool EqualizerNoiseLimit::RaiseFilledIn(const WeakTextureNoise& blocks, const BandStatistics* rgb,
+                                        ProfileEqualizer& eq) {
+  // Per channel and band, how many times a raise must be held for the
+  // build's threshold over its mean.
+  float peakExcess[3][kBands];
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < kBands; ++k)
+      peakExcess[c][k] = rgb == nullptr ? 1.0f : PeakShapeLimit::RaiseExcess(rgb[c], k, blocks.WidestPeakRatio(k));
   float factor[3][kBins];
   for (int c = 0; c < 3; ++c)
     for (int j = 0; j < kBins; ++j) {
@@ -106,7 +115,8 @@ bool EqualizerNoiseLimit::RaiseFilledIn(const WeakTextureNoise& blocks, ProfileE
         const float level = point.BandLevel(k);
         const float bound = blocks.bin[c][j][k].bound;
         if (!(level > 0.0f) || !std::isfinite(level)) f = 0.0f;
-        if (bound >= 0.0f && level > 0.0f) f = std::min(f, bound * blocks.BandConfidence(k) / level);
+        if (bound >= 0.0f && level > 0.0f)
+          f = std::min(f, bound * blocks.BandConfidence(k) / (level * peakExcess[c][k]));
       }
       factor[c][j] = f;
     }

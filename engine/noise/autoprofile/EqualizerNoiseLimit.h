@@ -4,6 +4,7 @@
 // they stand above it, and filled-in levels brought up to it.
 
 class WeakTextureNoise;
+struct BandStatistics;
 struct ProfileEqualizer;
 
 struct EqualizerNoiseLimit {
@@ -43,6 +44,11 @@ struct EqualizerNoiseLimit {
   // clipped shadow, the only flat spot of a picture) fills every other bin
   // with that brightness's noise, while camera noise changes with
   // brightness and fine-tuning only measures blocks near the built level.
-  // Measured points stay. True when any point was raised.
-  static bool RaiseFilledIn(const WeakTextureNoise& blocks, ProfileEqualizer& eq);
+  // Measured points stay. The bound compares means, while the filter reads
+  // each band's threshold: where the build area held an outline, its RGB
+  // records `rgb` (null: not checked) stand far higher there over their
+  // means than noise does, and fine-tuning took the curve down for it. The
+  // raise is held so that it takes no threshold higher than
+  // PeakShapeLimit::RaiseExcess allows. True when any point was raised.
+  static bool RaiseFilledIn(const WeakTextureNoise& blocks, const BandStatistics* rgb, ProfileEqualizer& eq);
 };

@@ -40,10 +40,12 @@
 // bin call for it. And the RGB curves, lowered for texture of even tone by
 // fine-tuning or by this check, take the colour-difference channels down
 // with them: those are brought back toward their own quiet spots
-// (ColourChannelRaise). Where an outline or a clipped highlight crossed the
-// build area, the first test takes the luminance down to a fraction of its
-// noise; where its quiet spots show more, it is brought back toward them
-// (LuminanceShareRaise).
+// (ColourChannelRaise). Those raises follow the quiet spots' means; where
+// an outline in the area lifted its thresholds far over its means, they
+// take no threshold back up with them (PeakShapeLimit::RaiseExcess).
+// Where an outline or a clipped highlight crossed the build area, the first
+// test takes the luminance down to a fraction of its noise; where its quiet
+// spots show more, it is brought back toward them (LuminanceShareRaise).
 //
 // Where no window of the picture escapes clipping, the colour channels'
 // quiet spots cannot be read at all; where only the finer bands' windows
@@ -202,10 +204,10 @@ uint8_t FilterEngine::LimitProfileToNoise(const Image& image) {
   // they are brought up to it. No reason for a warning: the built levels
   // stand.
   bool raised = luminanceRaised;
-  if (measured && EqualizerNoiseLimit::RaiseFilledIn(blocks, target.equalizer)) raised = true;
+  if (measured && EqualizerNoiseLimit::RaiseFilledIn(blocks, target.bandStats, target.equalizer)) raised = true;
   // Lowered with the RGB curves for texture that barely reaches them, the
   // colour-difference channels are brought back toward their own noise.
-  if (coloursMeasured && ColourChannelRaise::Apply(*this, blocks, built)) raised = true;
+  if (coloursMeasured && ColourChannelRaise::Apply(*this, blocks, built, compressed)) raised = true;
   // Last, as the raise compares the filter's levels with the area's.
   if (texture && PeakShapeLimit::Apply(blocks, meanAside, compressed, target)) lowered = true;
   // A colour channel's band of a build that read texture which no quiet

@@ -10,6 +10,12 @@ float PeakShapeLimit::Tolerance(float neighbour) {
   return kWhitePeakTolerance + (kPeakTolerance - kWhitePeakTolerance) * mixed;
 }
 
+float PeakShapeLimit::RaiseExcess(const BandStatistics& stats, int k, float noisePeak) {
+  const float mean = stats[BandStatistics::Mean(k)], peak = stats[BandStatistics::Threshold(k)];
+  if (!(noisePeak > 0.0f) || !(mean > 0.0f) || !(peak > 0.0f)) return 1.0f;
+  return std::max(1.0f, peak / (mean * noisePeak * kRaisePeakRoom));
+}
+
 bool PeakShapeLimit::Apply(const WeakTextureNoise& blocks, const bool (&skip)[kRecords], bool compressed,
                            NoiseProfile& target) {
   constexpr int kBands = WeakTextureNoise::kBands;

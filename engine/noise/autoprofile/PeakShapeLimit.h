@@ -35,6 +35,23 @@ struct PeakShapeLimit {
   // channel's `neighbour` correlation (-1 where none was measured).
   static float Tolerance(float neighbour);
 
+  // How far a raise by the quiet spots may take a band's threshold over its
+  // mean: kRaisePeakRoom times what noise of the picture's correlation
+  // shows. The quiet spots compare means, while the filter reads the
+  // thresholds, and a build area that held an outline (a cartoon's rim, a
+  // bubble on white) stands 3 to 12 times higher there; raised by the
+  // means, its levels would carry the outline's threshold back into the
+  // filter. Texture of the area spreads less: brick joints and a crowd under
+  // mild camera noise read up to 2.3 times noise's in their colour
+  // channels, and raising those by their means filters the colour noise as
+  // a chart's profile does.
+  static constexpr float kRaisePeakRoom = 2.0f;
+  // Band k's threshold of `stats` over its mean, over `noisePeak`
+  // (WeakTextureNoise::WidestPeakRatio) times kRaisePeakRoom: how many times
+  // a raise of that band must be held; 1 where within the room or not
+  // measured.
+  static float RaiseExcess(const BandStatistics& stats, int k, float noisePeak);
+
   // Holds each band's percentiles of the luminance-like working records of
   // `target` to their mean times the ratio that noise of the picture's own
   // neighbour correlation shows (WeakTextureNoise::WidestPeakRatio), times

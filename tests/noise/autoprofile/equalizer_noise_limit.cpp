@@ -10,7 +10,9 @@
 #include <cmath>
 
 #include "noise/autoprofile/EqualizerNoiseLimit.h"
+#include "noise/autoprofile/PeakShapeLimit.h"
 #include "noise/measure/WeakTextureNoise.h"
+#include "noise/profile/BandStatistics.h"
 #include "noise/profile/ProfileEqualizer.h"
 
 namespace {
@@ -149,7 +151,7 @@ TEST(EqualizerNoiseLimit, RaisesFilledInPointsToTheirBinsBound) {
         eq.points[c][j].scale = test.builtLevel;
         eq.points[c][j].autoFilled = test.filledIn ? 1 : 0;
       }
-    const bool raised = EqualizerNoiseLimit::RaiseFilledIn(blocks, eq);
+    const bool raised = EqualizerNoiseLimit::RaiseFilledIn(blocks, nullptr, eq);
     EXPECT_EQ(raised, test.expected[0] > test.builtLevel) << test.what;
     for (int c = 0; c < 3; ++c) {
       for (int j = 3; j <= 5; ++j) {
@@ -173,11 +175,68 @@ TEST(EqualizerNoiseLimit, RaisesFilledInPointsToTheirBinsBound) {
   eq.Reset();
   for (int c = 0; c < 3; ++c)
     for (int j = 0; j < kBins; ++j) eq.points[c][j].autoFilled = 1;
-  EXPECT_TRUE(EqualizerNoiseLimit::RaiseFilledIn(blocks, eq));
+  EXPECT_TRUE(EqualizerNoiseLimit::RaiseFilledIn(blocks, nullptr, eq));
   EXPECT_EQ(Level(eq, 2, 3, 0), 1.0f);
   EXPECT_NEAR(Level(eq, 1, 4, 0), 2.0f, 1e-5f);
   EXPECT_NEAR(Level(eq, 2, 4, 0), 2.0f, 1e-5f);
   EXPECT_EQ(Level(eq, 0, 4, 0), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EqualizerNoiseLimit, RaiseCarriesNoOutlinesThresholdIntoTheFilter) {
+  // A filled-in level half its bins' bound: raised twice over by the means.
+  // Where the build area's thresholds stand within the room over its
+  // means, the raise stands; where an outline lifted them (a bubble's rim
+  // on white: 8 times what noise shows), the raise may take the threshold
+  // no higher than the room allows, and here takes none.
+  WeakTextureNoise blocks = Witnesses(3, 5, 2.0f, 1.0f);
+  for (float& n : blocks.neighbourCorrelation) n = 0.0f;
+  struct Case {
+    const char* what;
+    float over;    // the build's threshold over its mean, in noise's ratios
+    float raised;  // the level afterwards
+  } cases[] = {
+      {"as noise", 1.0f, 2.0f},
+      {"at the room", PeakShapeLimit::kRaisePeakRoom, 2.0f},
+      {"an outline, 8 times noise's", 8.0f, 1.0f},
+  };
+  for (const Case& test : cases) {
+    BandStatistics rgb[3];
+    for (BandStatistics& record : rgb) {
+      record.Reset();
+      for (int k = 0; k < kBands; ++k) {
+        record[BandStatistics::Mean(k)] = 1.0f;
+        record[BandStatistics::Threshold(k)] = test.over * blocks.WidestPeakRatio(k);
+      }
+    }
+    ProfileEqualizer eq;
+    eq.Reset();
+    for (int c = 0; c < 3; ++c)
+      for (int j = 0; j < kBins; ++j) eq.points[c][j].autoFilled = 1;
+    EXPECT_EQ(EqualizerNoiseLimit::RaiseFilledIn(blocks, rgb, eq), test.raised > 1.0f) << test.what;
+    for (int c = 0; c < 3; ++c)
+      for (int j = 3; j <= 5; ++j) EXPECT_NEAR(Level(eq, c, j, 0), test.raised, 1e-4f) << test.what << " bin " << j;
+  }
+  // The same outline's threshold over its mean, where noise's is unknown
+  // (no neighbour correlation measured): the raise stands.
+  WeakTextureNoise unknown = Witnesses(3, 5, 2.0f, 1.0f);
+  BandStatistics rgb[3];
+  for (BandStatistics& record : rgb) {
+    record.Reset();
+    for (int k = 0; k < kBands; ++k) {
+      record[BandStatistics::Mean(k)] = 1.0f;
+      record[BandStatistics::Threshold(k)] = 20.0f;
+    }
+  }
+  ProfileEqualizer eq;
+  eq.Reset();
+  for (int c = 0; c < 3; ++c)
+    for (int j = 0; j < kBins; ++j) eq.points[c][j].autoFilled = 1;
+  EXPECT_TRUE(EqualizerNoiseLimit::RaiseFilledIn(unknown, rgb, eq));
+  EXPECT_NEAR(Level(eq, 0, 4, 0), 2.0f, 1e-4f);
 }
 
 }  // namespace
