@@ -41,10 +41,10 @@ struct PeakShapeLimit {
   // thresholds, and a build area that held an outline (a cartoon's rim, a
   // bubble on white) stands 3 to 12 times higher there; raised by the
   // means, its levels would carry the outline's threshold back into the
-  // filter. Texture of the area spreads less: brick joints and a crowd under
-  // mild camera noise read up to 2.3 times noise's in their colour
-  // channels, and raising those by their means filters the colour noise as
-  // a chart's profile does.
+  // filter. Texture of the area spreads less: a brick wall's joints read
+  // 1.7 times noise's in its colour channels, and raising those by their
+  // means filters the colour noise as a chart's profile does (held from
+  // 1.5 times on, brick walls under mild camera noise lost up to 0.8 dB).
   static constexpr float kRaisePeakRoom = 2.0f;
   // Band k's threshold of `stats` over its mean, over `noisePeak`
   // (WeakTextureNoise::WidestPeakRatio) times kRaisePeakRoom: how many times
