@@ -38,21 +38,26 @@ def load(folder, name):
     return cv2.resize(im, size, interpolation=cv2.INTER_AREA)
 
 
+def with_pictures(path, pictures):
+    """The prepare module of the set at `path`, loading `pictures` as this set loads them."""
+    sys.path.insert(0, path)
+    try:
+        import prepare
+    finally:
+        sys.path.pop(0)
+    del sys.modules['prepare']  # the other set's module has the same name
+    prepare.load, prepare.PICTURES = load, pictures
+    return prepare
+
+
 def main(work):
     os.makedirs(work, exist_ok=True)
     folder = fetch(work)
     pictures = [(folder, n) for n in sorted(os.listdir(folder)) if n.endswith('.jpg') and n not in LEFT_OUT]
-    for path, sub, conds in ((DEV, 'dev', None), (HELD, 'held', 'all')):
-        sys.path.insert(0, path)
-        import prepare
-        prepare.load, prepare.PICTURES = load, pictures
-        out = os.path.join(work, sub)
-        if conds is None:
-            prepare.main(out)
-        else:
-            prepare.main(out, [c for c in prepare.CONDITIONS if c not in prepare.LARGE])
-        sys.path.pop(0)
-        del sys.modules['prepare']
+    with_pictures(DEV, pictures).main(os.path.join(work, 'dev'))
+    held = with_pictures(HELD, pictures)
+    # The conditions the run scores: the held set's default group and its extremes.
+    held.main(os.path.join(work, 'held'), held.GROUPS['default'] + held.GROUPS['extremes'])
 
 
 if __name__ == '__main__':
