@@ -248,12 +248,24 @@ class WeakTextureNoise {
   static bool ClippedSamples(const Image& block, int channel, int32_t* table);
   static int64_t WorkFloats();
 
-  // Noise of one spatial correlation: white, and blurred by Gaussians ever
-  // wider. For each, the finest band's neighbour correlation over its quiet
-  // windows (as measured here) and each band's mean level over the finest
-  // band's, as a profile stores them; measured once per process.
+  // Noise of one spatial correlation: white, and blurred by Gaussians of
+  // kShapeBlur. For each, the finest band's neighbour correlation over its
+  // quiet windows (as measured here) and each band's mean level over the
+  // finest band's, as a profile stores them; the levels measured once per
+  // process on the synthetic noise plane.
+  //
+  // The correlation is not: it is a statistic of the lowest kQuantile of
+  // the windows, of which that plane holds some 125, and there it scatters
+  // by 0.04 from one plane to the next (white noise read -0.14 there, and
+  // -0.06 to -0.10 in pictures: a picture of white noise had its coarser
+  // bands held a quarter looser than white noise's). kQuietNeighbour holds
+  // it as read on planes of Gaussian noise 2048 samples a side, where four
+  // planes agree within 0.004; a test measures it again.
   struct NoiseShapes {
     static constexpr int kCount = 9;
+    static constexpr float kShapeBlur[kCount] = {0.0f, 0.4f, 0.55f, 0.7f, 0.85f, 1.0f, 1.2f, 1.5f, 2.0f};
+    static constexpr float kQuietNeighbour[kCount] = {-0.084f, -0.039f, 0.117f, 0.298f, 0.438f,
+                                                      0.536f,  0.628f,  0.724f, 0.817f};
     float neighbour[kCount];
     float ratio[kCount][kBands];
     // Each band's threshold (the 99th percentile of its local RMS) over its

@@ -81,15 +81,10 @@ const WeakTextureNoise::NoiseShapes& WeakTextureNoise::Shapes() {
     // White noise, and blurred by Gaussians ever wider: the neighbour
     // correlations of camera noise, from none to strong demosaicing and
     // noise reduction, in between.
-    const float widths[NoiseShapes::kCount] = {0.0f, 0.4f, 0.55f, 0.7f, 0.85f, 1.0f, 1.2f, 1.5f, 2.0f};
+    const float* widths = NoiseShapes::kShapeBlur;
     std::vector<float> white(static_cast<size_t>(kSyntheticSide * kSyntheticSide));
     FillSyntheticNoisePlane(white.data());
     std::vector<float> plane(white.size()), pass(white.size());
-    constexpr int64_t blocks = (kSyntheticSide / kSide) * (kSyntheticSide / kSide);
-    const int64_t most = LevelsPerBand(0);
-    std::vector<float> levels(static_cast<size_t>(blocks * most)), neighbours(levels.size());
-    std::vector<float> block(static_cast<size_t>(kArea)), scratch(static_cast<size_t>(WorkFloats()));
-    std::vector<float> coarse(static_cast<size_t>(kArea));  // room for the coarser bands' levels
     GrowingMemoryStack stack;
     for (int n = 0; n < NoiseShapes::kCount; ++n) {
       const float s = widths[n];
@@ -128,17 +123,7 @@ const WeakTextureNoise::NoiseShapes& WeakTextureNoise::Shapes() {
         const float mean = whole[BandStatistics::Mean(k)];
         t.peak[n][k] = mean > 0.0f ? whole[BandStatistics::Threshold(k)] / mean : -1.0f;
       }
-      int64_t filled = 0;
-      for (int64_t by = 0; by + kSide <= kSyntheticSide; by += kSide)
-        for (int64_t bx = 0; bx + kSide <= kSyntheticSide; bx += kSide) {
-          for (int64_t y = 0; y < kSide; ++y)
-            std::copy_n(plane.data() + (by + y) * kSyntheticSide + bx, kSide, block.data() + y * kSide);
-          float* out[kBands] = {levels.data() + filled, coarse.data(), coarse.data(), coarse.data()};
-          int64_t counts[kBands];
-          BlockBandLevels(block.data(), out, counts, scratch.data(), neighbours.data() + filled);
-          filled += counts[0];
-        }
-      t.neighbour[n] = QuietNeighbourCorrelation(levels.data(), neighbours.data(), filled, -1.0f);
+      t.neighbour[n] = NoiseShapes::kQuietNeighbour[n];
     }
     return t;
   }();

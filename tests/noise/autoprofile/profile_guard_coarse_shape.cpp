@@ -168,7 +168,13 @@ TEST(ProfileGuardCoarseShape, ShadingReadByTheCoarsestBandIsTakenDownByTheFinest
     for (int j = 0; j < ProfileEqualizer::PointCount; ++j) {
       const EqPoint& before = built.equalizer.points[c][j];
       const EqPoint& after = checked.equalizer.points[c][j];
-      for (int k = 0; k < 2; ++k) EXPECT_FLOAT_EQ(after.BandLevel(k), before.BandLevel(k)) << c << " " << j << " " << k;
+      EXPECT_FLOAT_EQ(after.BandLevel(0), before.BandLevel(0)) << c << " " << j;
+      // Band 1 holds some of the shading too (half again the noise's level
+      // in the build): it may come down toward the noise, never below it.
+      const int t1 = BandStatistics::Threshold(1);
+      const float level1 = checked.bandStats[c][t1] * after.BandLevel(1);
+      EXPECT_LE(level1, 1.0001f * built.bandStats[c][t1] * before.BandLevel(1)) << c << " " << j;
+      EXPECT_GT(level1, patch.built.bandStats[c][t1]) << c << " " << j;
       // The coarsest band brought down to about the noise's own level (the
       // bins darker than every quiet spot keep a bin's brightness reach).
       const float level = checked.bandStats[c][t3] * after.BandLevel(3);

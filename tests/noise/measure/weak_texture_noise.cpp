@@ -471,7 +471,8 @@ TEST(WeakTextureNoise, NeighbourCorrelationGivesTheBandShape) {
     EXPECT_NEAR(WeakTextureNoise::BandRatio(middle, k), 0.5f * (t.ratio[3][k] + t.ratio[4][k]), 1e-5f);
   }
 
-  // Measured on flat noise: white reads as the table's white noise, camera
+  // Measured on flat noise: white reads as the table's white noise, so
+  // that its coarser bands are held to white noise's shape, and camera
   // noise (blurred in part) as more correlated.
   autoprofile::Run run;
   const std::unique_ptr<Image> built = FlatNoise(120.0f, 25.0f, -1.0f, 41);
@@ -482,10 +483,42 @@ TEST(WeakTextureNoise, NeighbourCorrelationGivesTheBandShape) {
   ASSERT_TRUE(white.Measure(run.engine, *FlatNoise(120.0f, 25.0f, -1.0f, 43)));
   ASSERT_TRUE(camera.Measure(run.engine, *FlatNoise(120.0f, 4.0f, 0.1f, 47)));
   for (int c = 0; c < 3; ++c) {
-    // (The table spans about -0.14 for white noise to 0.8 for strongly
+    // (The table spans about -0.08 for white noise to 0.8 for strongly
     // blurred noise.)
-    EXPECT_NEAR(white.neighbourCorrelation[c], t.neighbour[0], 0.1f) << c;
+    EXPECT_NEAR(white.neighbourCorrelation[c], t.neighbour[0], 0.03f) << c;
+    for (int k = 1; k < WeakTextureNoise::kBands; ++k)
+      EXPECT_NEAR(WeakTextureNoise::BandRatio(white.neighbourCorrelation[c], k) / t.ratio[0][k], 1.0f, 0.06f)
+          << c << " " << k;
     EXPECT_GT(camera.neighbourCorrelation[c], white.neighbourCorrelation[c] + 0.05f) << c;
+  }
+}
+
+// The table's quiet-window correlations against Gaussian noise of each
+// shape, on a plane large enough for the lowest hundredth of its windows
+// to settle (some 2000 of them; a plane of 256 a side, with 125, scatters
+// by 0.04).
+TEST(WeakTextureNoise, QuietNeighbourTableMatchesGaussianNoise) {
+  constexpr int64_t kSide = 1024;
+  constexpr int64_t kBlock = WeakTextureNoise::kBlockSide;
+  const synthetic::Plane white = synthetic::GaussianNoise(kSide, kSide, 1.0f, 61);
+  std::vector<float> block(kBlock * kBlock), scratch(WeakTextureNoise::WorkFloats()), coarse(kBlock * kBlock);
+  const int64_t most = WeakTextureNoise::LevelsPerBand(0);
+  for (int n = 0; n < WeakTextureNoise::NoiseShapes::kCount; ++n) {
+    const synthetic::Plane plane = synthetic::GaussianBlur(white, WeakTextureNoise::NoiseShapes::kShapeBlur[n]);
+    std::vector<float> levels, neighbours, l(most), m(most);
+    for (int64_t by = 0; by + kBlock <= kSide; by += kBlock)
+      for (int64_t bx = 0; bx + kBlock <= kSide; bx += kBlock) {
+        for (int64_t y = 0; y < kBlock; ++y)
+          for (int64_t x = 0; x < kBlock; ++x) block[y * kBlock + x] = plane.at(bx + x, by + y);
+        float* out[WeakTextureNoise::kBands] = {l.data(), coarse.data(), coarse.data(), coarse.data()};
+        int64_t counts[WeakTextureNoise::kBands];
+        WeakTextureNoise::BlockBandLevels(block.data(), out, counts, scratch.data(), m.data());
+        levels.insert(levels.end(), l.begin(), l.begin() + counts[0]);
+        neighbours.insert(neighbours.end(), m.begin(), m.begin() + counts[0]);
+      }
+    const float measured = WeakTextureNoise::QuietNeighbourCorrelation(levels.data(), neighbours.data(),
+                                                                       static_cast<int64_t>(levels.size()), -1.0f);
+    EXPECT_NEAR(measured, WeakTextureNoise::Shapes().neighbour[n], 0.01f) << "blur " << WeakTextureNoise::NoiseShapes::kShapeBlur[n];
   }
 }
 

@@ -95,4 +95,31 @@ Plane BoxBlur(const Plane& plane, int64_t r) {
   return out;
 }
 
+Plane GaussianBlur(const Plane& plane, float sigma) {
+  if (!(sigma > 0.0f)) return plane;
+  const int64_t radius = static_cast<int64_t>(std::ceil(3.0f * sigma));
+  std::vector<double> kernel(static_cast<size_t>(2 * radius + 1));
+  double total = 0;
+  for (int64_t d = -radius; d <= radius; ++d)
+    total += kernel[static_cast<size_t>(d + radius)] = std::exp(-0.5 * double(d * d) / (double(sigma) * sigma));
+  for (double& v : kernel) v /= total;
+  const auto mirror = [](int64_t v, int64_t n) { return v < 0 ? -v : (v >= n ? 2 * n - 2 - v : v); };
+  Plane pass(plane.width, plane.height), out(plane.width, plane.height);
+  for (int64_t y = 0; y < plane.height; ++y)
+    for (int64_t x = 0; x < plane.width; ++x) {
+      double sum = 0;
+      for (int64_t d = -radius; d <= radius; ++d)
+        sum += kernel[static_cast<size_t>(d + radius)] * plane.at(mirror(x + d, plane.width), y);
+      pass.at(x, y) = static_cast<float>(sum);
+    }
+  for (int64_t y = 0; y < plane.height; ++y)
+    for (int64_t x = 0; x < plane.width; ++x) {
+      double sum = 0;
+      for (int64_t d = -radius; d <= radius; ++d)
+        sum += kernel[static_cast<size_t>(d + radius)] * pass.at(x, mirror(y + d, plane.height));
+      out.at(x, y) = static_cast<float>(sum);
+    }
+  return out;
+}
+
 }  // namespace synthetic

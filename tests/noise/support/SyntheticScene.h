@@ -67,4 +67,8 @@ double ColumnMean(const Plane& plane, int64_t x, int64_t y0, int64_t y1);
 // Box blur of radius r with clamped edges (a reference smoother for tests).
 Plane BoxBlur(const Plane& plane, int64_t r);
 
+// Separable Gaussian blur of deviation `sigma` (a copy for 0), over three
+// deviations each side, edges mirrored.
+Plane GaussianBlur(const Plane& plane, float sigma);
+
 }  // namespace synthetic
