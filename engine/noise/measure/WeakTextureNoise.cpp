@@ -272,12 +272,7 @@ void WeakTextureNoise::BoundCoarseBands(const NoiseProfile& profile, int64_t cou
       const Estimate& e = bin[c][BrightnessBin(b.mean[c])][0];
       if (!(e.quiet >= 0.0f)) continue;
       const float* neighbours = neighbourPool.data() + c * count * finest + b.start[c][0];
-      for (int64_t t = 0; t < b.count[c][0]; ++t) {
-        const float v = values[b.start[c][0] + t];
-        if (v > e.quiet) continue;
-        num += double(neighbours[t]) * double(v) * double(v);
-        den += double(v) * double(v);
-      }
+      AddQuietCorrelation(values + b.start[c][0], neighbours, b.count[c][0], e.quiet, num, den);
     }
     if (!(den > 0.0)) continue;
     neighbourCorrelation[c] = static_cast<float>(num / den);

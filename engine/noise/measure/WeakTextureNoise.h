@@ -286,8 +286,14 @@ class WeakTextureNoise {
   // to this much above the one family of Shapes() at the same correlation.
   static constexpr float kShapeTolerance = 1.2f;
   // The pooled neighbour correlation of the windows at or below `quiet`
-  // (the kQuantile quantile of the levels where quiet < 0).
+  // (the kQuantile quantile of the levels where quiet < 0): what Measure
+  // reads per channel, each bin's windows against that bin's quiet level.
   static float QuietNeighbourCorrelation(const float* levels, const float* neighbours, int64_t n, float quiet);
+  // Adds to `num` and `den` the sums that correlation pools over the n
+  // windows at or below `quiet`: each window's correlation weighted by its
+  // energy, and the energy.
+  static void AddQuietCorrelation(const float* levels, const float* neighbours, int64_t n, float quiet, double& num,
+                                  double& den);
 
  private:
   struct Block {

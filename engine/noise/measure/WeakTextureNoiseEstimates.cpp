@@ -140,13 +140,18 @@ float WeakTextureNoise::QuietNeighbourCorrelation(const float* levels, const flo
     quiet = *q;
   }
   double num = 0.0, den = 0.0;
+  AddQuietCorrelation(levels, neighbours, n, quiet, num, den);
+  return den > 0.0 ? static_cast<float>(num / den) : 0.0f;
+}
+
+void WeakTextureNoise::AddQuietCorrelation(const float* levels, const float* neighbours, int64_t n, float quiet,
+                                           double& num, double& den) {
   for (int64_t i = 0; i < n; ++i)
     if (levels[i] <= quiet) {
-      const double e = double(levels[i]) * double(levels[i]);
-      num += double(neighbours[i]) * e;
-      den += e;
+      const double v = levels[i];
+      num += double(neighbours[i]) * v * v;
+      den += v * v;
     }
-  return den > 0.0 ? static_cast<float>(num / den) : 0.0f;
 }
 
 namespace {
