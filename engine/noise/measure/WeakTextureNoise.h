@@ -250,9 +250,9 @@ class WeakTextureNoise {
 
   // Noise of one spatial correlation: white, and blurred by Gaussians of
   // kShapeBlur. For each, the finest band's neighbour correlation over its
-  // quiet windows (as measured here) and each band's mean level over the
-  // finest band's, as a profile stores them; the levels measured once per
-  // process on the synthetic noise plane.
+  // quiet windows (as measured here: kQuietNeighbour) and each band's mean
+  // level over the finest band's, as a profile stores them; the levels
+  // measured once per process on the synthetic noise plane.
   //
   // The correlation is not: it is a statistic of the lowest kQuantile of
   // the windows, of which that plane holds some 125, and there it scatters
@@ -266,7 +266,6 @@ class WeakTextureNoise {
     static constexpr float kShapeBlur[kCount] = {0.0f, 0.4f, 0.55f, 0.7f, 0.85f, 1.0f, 1.2f, 1.5f, 2.0f};
     static constexpr float kQuietNeighbour[kCount] = {-0.084f, -0.039f, 0.117f, 0.298f, 0.438f,
                                                       0.536f,  0.628f,  0.724f, 0.817f};
-    float neighbour[kCount];
     float ratio[kCount][kBands];
     // Each band's threshold (the 99th percentile of its local RMS) over its
     // mean local RMS.

@@ -81,13 +81,12 @@ const WeakTextureNoise::NoiseShapes& WeakTextureNoise::Shapes() {
     // White noise, and blurred by Gaussians ever wider: the neighbour
     // correlations of camera noise, from none to strong demosaicing and
     // noise reduction, in between.
-    const float* widths = NoiseShapes::kShapeBlur;
     std::vector<float> white(static_cast<size_t>(kSyntheticSide * kSyntheticSide));
     FillSyntheticNoisePlane(white.data());
     std::vector<float> plane(white.size()), pass(white.size());
     GrowingMemoryStack stack;
     for (int n = 0; n < NoiseShapes::kCount; ++n) {
-      const float s = widths[n];
+      const float s = NoiseShapes::kShapeBlur[n];
       plane = white;
       if (s > 0.0f) {
         // Separable Gaussian, edges mirrored.
@@ -123,7 +122,6 @@ const WeakTextureNoise::NoiseShapes& WeakTextureNoise::Shapes() {
         const float mean = whole[BandStatistics::Mean(k)];
         t.peak[n][k] = mean > 0.0f ? whole[BandStatistics::Threshold(k)] / mean : -1.0f;
       }
-      t.neighbour[n] = NoiseShapes::kQuietNeighbour[n];
     }
     return t;
   }();
@@ -160,12 +158,13 @@ namespace {
 // between the two shapes around it and held at the ends.
 using ShapeValues = float[WeakTextureNoise::NoiseShapes::kCount][WeakTextureNoise::kBands];
 
-float AtCorrelation(const WeakTextureNoise::NoiseShapes& t, const ShapeValues& value, float neighbour, int k) {
+float AtCorrelation(const ShapeValues& value, float neighbour, int k) {
   constexpr int kCount = WeakTextureNoise::NoiseShapes::kCount;
-  if (!(neighbour > t.neighbour[0])) return value[0][k];
+  constexpr const float* at = WeakTextureNoise::NoiseShapes::kQuietNeighbour;
+  if (!(neighbour > at[0])) return value[0][k];
   for (int n = 1; n < kCount; ++n)
-    if (neighbour < t.neighbour[n]) {
-      const float a = (neighbour - t.neighbour[n - 1]) / (t.neighbour[n] - t.neighbour[n - 1]);
+    if (neighbour < at[n]) {
+      const float a = (neighbour - at[n - 1]) / (at[n] - at[n - 1]);
       return value[n - 1][k] + a * (value[n][k] - value[n - 1][k]);
     }
   return value[kCount - 1][k];
@@ -174,13 +173,11 @@ float AtCorrelation(const WeakTextureNoise::NoiseShapes& t, const ShapeValues& v
 }  // namespace
 
 float WeakTextureNoise::BandRatio(float neighbour, int k) {
-  const NoiseShapes& t = Shapes();
-  return AtCorrelation(t, t.ratio, neighbour, k);
+  return AtCorrelation(Shapes().ratio, neighbour, k);
 }
 
 float WeakTextureNoise::PeakRatio(float neighbour, int k) {
-  const NoiseShapes& t = Shapes();
-  return AtCorrelation(t, t.peak, neighbour, k);
+  return AtCorrelation(Shapes().peak, neighbour, k);
 }
 
 float WeakTextureNoise::WidestPeakRatio(int k) const {

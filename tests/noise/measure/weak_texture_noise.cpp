@@ -461,13 +461,13 @@ TEST(WeakTextureNoise, QuietBinsBoundTheOthers) {
 TEST(WeakTextureNoise, NeighbourCorrelationGivesTheBandShape) {
   const WeakTextureNoise::NoiseShapes& t = WeakTextureNoise::Shapes();
   for (int n = 1; n < WeakTextureNoise::NoiseShapes::kCount; ++n) {
-    EXPECT_GT(t.neighbour[n], t.neighbour[n - 1]) << n;
+    EXPECT_GT(WeakTextureNoise::NoiseShapes::kQuietNeighbour[n], WeakTextureNoise::NoiseShapes::kQuietNeighbour[n - 1]) << n;
     for (int k = 1; k < WeakTextureNoise::kBands; ++k) EXPECT_GT(t.ratio[n][k], t.ratio[n - 1][k]) << n << " " << k;
   }
   for (int k = 1; k < WeakTextureNoise::kBands; ++k) {
     EXPECT_EQ(WeakTextureNoise::BandRatio(-1.0f, k), t.ratio[0][k]);
     EXPECT_EQ(WeakTextureNoise::BandRatio(1.0f, k), t.ratio[WeakTextureNoise::NoiseShapes::kCount - 1][k]);
-    const float middle = 0.5f * (t.neighbour[3] + t.neighbour[4]);
+    const float middle = 0.5f * (WeakTextureNoise::NoiseShapes::kQuietNeighbour[3] + WeakTextureNoise::NoiseShapes::kQuietNeighbour[4]);
     EXPECT_NEAR(WeakTextureNoise::BandRatio(middle, k), 0.5f * (t.ratio[3][k] + t.ratio[4][k]), 1e-5f);
   }
 
@@ -485,7 +485,7 @@ TEST(WeakTextureNoise, NeighbourCorrelationGivesTheBandShape) {
   for (int c = 0; c < 3; ++c) {
     // (The table spans about -0.08 for white noise to 0.8 for strongly
     // blurred noise.)
-    EXPECT_NEAR(white.neighbourCorrelation[c], t.neighbour[0], 0.03f) << c;
+    EXPECT_NEAR(white.neighbourCorrelation[c], WeakTextureNoise::NoiseShapes::kQuietNeighbour[0], 0.03f) << c;
     for (int k = 1; k < WeakTextureNoise::kBands; ++k)
       EXPECT_NEAR(WeakTextureNoise::BandRatio(white.neighbourCorrelation[c], k) / t.ratio[0][k], 1.0f, 0.06f)
           << c << " " << k;
@@ -518,7 +518,7 @@ TEST(WeakTextureNoise, QuietNeighbourTableMatchesGaussianNoise) {
       }
     const float measured = WeakTextureNoise::QuietNeighbourCorrelation(levels.data(), neighbours.data(),
                                                                        static_cast<int64_t>(levels.size()), -1.0f);
-    EXPECT_NEAR(measured, WeakTextureNoise::Shapes().neighbour[n], 0.01f) << "blur " << WeakTextureNoise::NoiseShapes::kShapeBlur[n];
+    EXPECT_NEAR(measured, WeakTextureNoise::NoiseShapes::kQuietNeighbour[n], 0.01f) << "blur " << WeakTextureNoise::NoiseShapes::kShapeBlur[n];
   }
 }
 
